@@ -1,0 +1,39 @@
+# The two entry points of the README: `make run` and `make test`.
+# Each installs missing Debian packages, configures once, builds, then acts.
+BUILD_DIR   ?= build
+PRESET      ?= dev
+WERROR      ?= $(or $(TARNWICK_WERROR),OFF)
+JOBS        ?= $(shell nproc)
+
+.PHONY: deps configure build run test bench asan clean format
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD_DIR)/build.ninja:
+	cmake --preset $(PRESET) -DTARNWICK_WERROR=$(WERROR)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/app/tarnwick
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+asan: deps
+	cmake --preset asan
+	cmake --build build-asan --parallel $(JOBS)
+	cd build-asan && ctest --output-on-failure --parallel $(JOBS) --timeout 1800
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan

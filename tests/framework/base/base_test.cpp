@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "framework/base/clock.h"
+#include "framework/base/dynlib.h"
+#include "framework/base/hash.h"
+#include "framework/base/mutex.h"
+#include "framework/base/platform_services.h"
+#include "framework/base/program_folder.h"
+#include "framework/base/random.h"
+#include "framework/base/stream.h"
+#include "framework/base/text.h"
+#include "support/temp_dir.h"
+
+TEST(ByteBufferHash, FollowsTheWordThenByteRule) {
+    EXPECT_EQ(ByteBufferHash(QByteArray()), 0u);
+    // "a": h = 1, then 1*5 + 0x61 = 0x66.
+    EXPECT_EQ(ByteBufferHash(QByteArray("a")), 0x66u);
+    // "abcd" is one little-endian word: 4*5 + 0x64636261.
+    EXPECT_EQ(ByteBufferHash(QByteArray("abcd")), (4u * 5u + 0x64636261u) & 0x7FFFFFFFu);
+    // "abcde": the word, then the last byte.
+    uint32_t h = (4u * 0 + 5u) * 5u + 0x64636261u;
+    h = h * 5u + 0x65u;
+    EXPECT_EQ(ByteBufferHash(QByteArray("abcde")), h & 0x7FFFFFFFu);
+    // The top bit never survives.
+    QByteArray big(1000, char(0xFF));
+    EXPECT_EQ(ByteBufferHash(big) & 0x80000000u, 0u);
+}
+
+TEST(Mutex, IsRecursiveAndCopiesShare) {
+    rg_HuChiSuoLei a;
+    a.Lock();
+    EXPECT_TRUE(a.TryLock()); // the holder may lock again
+    a.Unlock();
+    rg_HuChiSuoLei copy = a;
+    EXPECT_TRUE(copy.SharesWith(a));
+    bool otherGot = true;
+    std::thread([&] { otherGot = copy.TryLock(); }).join();
+    EXPECT_FALSE(otherGot);
+    a.Unlock();
+    EXPECT_FALSE(rg_HuChiSuoLei().SharesWith(a));
+}
+
+TEST(Clock, HookReplacesTheTickSource) {
+    SetTickClockHook([] { return uint64_t(12345); });
+    EXPECT_EQ(GetTickCount64(), 12345u);
+    SetTickClockHook(nullptr);
+    uint64_t a = GetTickCount64();
+    EXPECT_GE(GetTickCount64(), a);
+}
+
+TEST(Random, StateIsPerThread) {
+    RandomSeed(1);
+    int first = RandomNext();
+    EXPECT_EQ(first, 41); // the classic sequence from seed 1
+    int other = -1;
+    std::thread([&] {
+        RandomSeed(1);
+        other = RandomNext();
+        EXPECT_FALSE(RandomSeeded());
+    }).join();
+    EXPECT_EQ(other, 41);
+    EXPECT_EQ(RandomNext(), 18467);
+}
+
+TEST(ObjectStream, RoundTripsAndShortReadSetsMinusThree) {
+    CObjectStream out;
+    out.WriteAll(int32_t(-7), double(2.5), QStringLiteral("中文abc"), QByteArray("xy"));
+    CObjectStream in(out.Bytes());
+    int32_t i = 0;
+    double d = 0;
+    QString s;
+    QByteArray b;
+    in.ReadAll(i, d, s, b);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_EQ(i, -7);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(s, QStringLiteral("中文abc"));
+    EXPECT_EQ(b, QByteArray("xy"));
+
+    CObjectStream cut(out.Bytes().left(out.Bytes().size() - 1));
+    cut.ReadAll(i, d, s, b);
+    EXPECT_EQ(cut.Status(), -3);
+    // A text length beyond the data is a short read, not a huge allocation.
+    CObjectStream lying(QByteArray("\xff\xff\xff\x7f", 4));
+    lying.Read(s);
+    EXPECT_EQ(lying.Status(), -3);
+    EXPECT_TRUE(s.isEmpty());
+}
+
+TEST(PlatformServicesHook, NextAnswerIsTakenBeforeAsking) {
+    ShownMessageBox seen;
+    SetMessageBoxObserver([&](const ShownMessageBox& b) { seen = b; });
+    PushNextMessageBoxAnswer(mb::IdNo);
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("q?"), QStringLiteral("信息:"), mb::YesNoCancel),
+              mb::IdNo);
+    EXPECT_EQ(seen.text, QStringLiteral("q?"));
+    EXPECT_EQ(seen.title, QStringLiteral("信息:"));
+    // Without a queued answer the headless default answers the default button.
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("x"), QString(), mb::OkCancel), mb::IdOk);
+    SetMessageBoxObserver(nullptr);
+}
+
+TEST(ProgramFolder, OverrideAndTrailingSlash) {
+    testsupport::TempDir dir;
+    SetProgramFolderForTesting(dir.Path());
+    EXPECT_EQ(ProgramFolder(), dir.Path());
+    SetProgramFolderForTesting(QString());
+    EXPECT_TRUE(ProgramFolder().endsWith(QLatin1Char('/')));
+}
+
+TEST(FrameworkText, TrimKeepsNoBreakSpace) {
+    EXPECT_EQ(FrameworkTrim(QStringLiteral("\t\u3000 ab c\r\n ")), QStringLiteral("ab c"));
+    EXPECT_EQ(FrameworkTrim(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));
+    EXPECT_EQ(FrameworkTrim(QStringLiteral(" \u3000 ")), QString());
+    EXPECT_EQ(AsciiUpper(QStringLiteral("aZé")), QStringLiteral("AZé"));
+    EXPECT_EQ(SplitText(QStringLiteral("a\r\n\r\nb"), QStringLiteral("\r\n")),
+              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
+    EXPECT_EQ(SplitText(QStringLiteral("a//b/"), QStringLiteral("/"), true),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(DynamicLibrary, OpensByNameAndReportsMissing) {
+    DynamicLibrary lib(QStringLiteral("libc.so.6"));
+    ASSERT_TRUE(lib.IsOpen());
+    EXPECT_NE(lib.Symbol("strlen"), nullptr);
+    EXPECT_EQ(lib.Symbol("no_such_function_here"), nullptr);
+    EXPECT_FALSE(DynamicLibrary(QStringLiteral("libno-such-library.so.9")).IsOpen());
+}
