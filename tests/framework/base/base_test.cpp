@@ -128,3 +128,28 @@ TEST(DynamicLibrary, OpensByNameAndReportsMissing) {
     EXPECT_EQ(lib.Symbol("no_such_function_here"), nullptr);
     EXPECT_FALSE(DynamicLibrary(QStringLiteral("libno-such-library.so.9")).IsOpen());
 }
+
+#include "framework/base/event.h"
+
+TEST(EventBinding, VetoResultAndDestroyedReceiver) {
+    EventBinding<int, int> clicked;
+    EXPECT_EQ(clicked.Raise(1, 2), 0); // nothing bound
+    int seen = 0;
+    {
+        EventReceiver owner;
+        clicked.Bind([&](int a, int b) { seen = a + b; return 1; }, owner.ReceiverRef(), 7);
+        EXPECT_EQ(clicked.Raise(2, 3), 1);
+        EXPECT_EQ(seen, 5);
+        EXPECT_EQ(clicked.Extra(), 7);
+        owner.MarkDestroying();
+        EXPECT_EQ(clicked.Raise(10, 10), 0);
+        EXPECT_EQ(seen, 5);
+    }
+    // Unbinding from inside the handler is safe.
+    EventBinding<> once;
+    int calls = 0;
+    once.Bind([&] { ++calls; once.Unbind(); return 0; });
+    once.Raise();
+    once.Raise();
+    EXPECT_EQ(calls, 1);
+}
