@@ -1,10 +1,10 @@
 #include "net/html_redirect.h"
 
+#include "core/text_helpers.h"
 #include "net/html_parse.h"
 #include "net/html_standins.h"
 
 using html_standin::MatchAnyAlternative;
-using html_standin::ResolveUrl;
 using html_standin::TextBetween;
 using namespace Qt::StringLiterals;
 

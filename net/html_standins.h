@@ -1,7 +1,7 @@
 #pragma once
 // STAND-INS, to be replaced by the core helpers once they land on main: the marker
-// search, the range sort, the alternative matcher, the URL resolver and the small
-// records that the HTML code uses. Kept in their own namespace so the real functions
+// search, the range sort, the alternative matcher and the small records that the HTML
+// code uses. Kept in their own namespace so the real functions
 // can arrive without a clash; switch the using-declarations in the .cpp files over.
 #include <QList>
 #include <QString>
@@ -115,41 +115,6 @@ inline bool MatchAnyAlternative(const QString& text, const QString& alternatives
         if (mode == 2 ? hay == alt : hay.contains(alt)) return true;
     }
     return false;
-}
-
-inline QString PathFolderSlash(const QString& path) {
-    const qsizetype at = path.lastIndexOf(u'/');
-    return at < 0 ? QString() : path.left(at);
-}
-
-inline QString UrlSiteRoot(const QString& address, bool withScheme) {
-    const qsizetype slashes = address.indexOf(u"//"_s);
-    const qsizetype hostStart = slashes < 0 ? 0 : slashes + 2;
-    qsizetype hostEnd = address.indexOf(u'/', hostStart);
-    if (hostEnd < 0) hostEnd = address.size();
-    QString out = address.mid(hostStart, hostEnd - hostStart);
-    const qsizetype scheme = address.indexOf(u"://"_s);
-    if (withScheme && scheme >= 0) out.prepend(address.left(scheme + 3));
-    return out;
-}
-
-inline QString ResolveUrl(const QString& base, const QString& relative) {
-    QString rel = FrameworkTrim(relative);
-    const qsizetype hash = rel.indexOf(u'#');
-    if (hash >= 0) rel.truncate(hash);
-    if (rel.startsWith(u"//"_s)) return u"https:"_s + rel;
-    if (rel.contains(u"://"_s)) return rel;
-    if (rel.startsWith(u'/')) return UrlSiteRoot(base, true) + rel;
-    if (rel.startsWith(u"./"_s)) return PathFolderSlash(base) + u'/' + rel.remove(u"./"_s);
-    if (rel.startsWith(u"../"_s)) {
-        rel.remove(u"../"_s);
-        const QString up = PathFolderSlash(PathFolderSlash(base));
-        if (up.contains(u"://"_s)) return up + u'/' + rel;
-        QString root = UrlSiteRoot(base, true);
-        if (!root.endsWith(u'/')) root += u'/';
-        return root + rel;
-    }
-    return PathFolderSlash(base) + u'/' + rel;
 }
 
 } // namespace html_standin
