@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "core/text_files.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
+#include "net/html_standins.h"
 #include "net/html_strip.h"
 
-using html_standin::MakeKeyValue;
 using html_standin::MatchAnyAlternative;
-using html_standin::PositionRecord;
-using html_standin::TextBetween;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -255,7 +254,11 @@ QString rg_VelmarWangYeJieXiLei::QueryElements(const QString& page, const QStrin
             f_.SearchCopy.clear();
             return f_.LastElement;
         }
-        f_.Matches << PositionRecord{f_.OpeningCount, int(u * 2), int(end * 2)};
+        rg_VelmarWeiZhiLei record;
+        record.f.Count = f_.OpeningCount;
+        record.f.Start = int(u * 2);
+        record.f.End = int(end * 2);
+        f_.Matches << record;
         ++recorded;
     }
     f_.SearchCopy.clear();
@@ -303,8 +306,8 @@ void rg_VelmarWangYeJieXiLei::RemoveElements(QString& page, const QString& query
 
 QString rg_VelmarWangYeJieXiLei::GetMatchText(int index) const {
     if (index < 0 || index >= f_.Matches.size()) return QString();
-    const PositionRecord& r = f_.Matches[index];
-    const qsizetype start = r.Start / 2, end = std::min<qsizetype>(r.End / 2, f_.Page.size());
+    const rg_VelmarWeiZhiLei& r = f_.Matches[index];
+    const qsizetype start = r.f.Start / 2, end = std::min<qsizetype>(r.f.End / 2, f_.Page.size());
     if (start < 0 || start >= end) return QString();
     return f_.Page.mid(start, end - start);
 }
@@ -312,7 +315,8 @@ QString rg_VelmarWangYeJieXiLei::GetMatchText(int index) const {
 namespace {
 
 // Shell sort (gap halving) of the match order by a key, ascending.
-template <class Key> QList<PositionRecord> ShellSorted(const QList<PositionRecord>& in, Key key) {
+template <class Key>
+QList<rg_VelmarWeiZhiLei> ShellSorted(const QList<rg_VelmarWeiZhiLei>& in, Key key) {
     QList<qsizetype> order(in.size());
     for (qsizetype i = 0; i < in.size(); ++i)
         order[i] = i;
@@ -321,7 +325,7 @@ template <class Key> QList<PositionRecord> ShellSorted(const QList<PositionRecor
         for (qsizetype i = gap; i < n; ++i)
             for (qsizetype j = i; j >= gap && key(in[order[j]]) < key(in[order[j - gap]]); j -= gap)
                 std::swap(order[j], order[j - gap]);
-    QList<PositionRecord> out;
+    QList<rg_VelmarWeiZhiLei> out;
     out.reserve(n);
     for (qsizetype i : order)
         out << in[i];
@@ -331,11 +335,11 @@ template <class Key> QList<PositionRecord> ShellSorted(const QList<PositionRecor
 } // namespace
 
 void rg_VelmarWangYeJieXiLei::SortMatchesByStart() {
-    f_.Matches = ShellSorted(f_.Matches, [](const PositionRecord& r) { return r.Start; });
+    f_.Matches = ShellSorted(f_.Matches, [](const rg_VelmarWeiZhiLei& r) { return r.f.Start; });
 }
 
 void rg_VelmarWangYeJieXiLei::SortMatchesLongestFirst() {
-    f_.Matches =
-        ShellSorted(f_.Matches, [](const PositionRecord& r) { return r.End - r.Start + 1; });
+    f_.Matches = ShellSorted(f_.Matches,
+                             [](const rg_VelmarWeiZhiLei& r) { return r.f.End - r.f.Start + 1; });
     std::reverse(f_.Matches.begin(), f_.Matches.end());
 }

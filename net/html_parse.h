@@ -5,10 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include "core/records.h"
 #include "core/regex.h"
-#include "net/html_standins.h"
 
-using HtmlKeyValue = html_standin::KeyValue;
+using HtmlKeyValue = rg_VelmarJianZhiLei;
 using HtmlKeyValueList = QList<HtmlKeyValue>;
 
 // HTML parse class
@@ -21,7 +21,7 @@ public:
     struct Fields {
         int OpeningCount = 0;
         int ClosingCount = 0;
-        QList<html_standin::PositionRecord> Matches;
+        QList<rg_VelmarWeiZhiLei> Matches;
         QString SearchCopy;
         QString Page;
         QString LastElement;

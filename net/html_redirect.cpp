@@ -1,11 +1,11 @@
 #include "net/html_redirect.h"
 
+#include "core/text_files.h"
 #include "core/text_helpers.h"
 #include "net/html_parse.h"
 #include "net/html_standins.h"
 
 using html_standin::MatchAnyAlternative;
-using html_standin::TextBetween;
 using namespace Qt::StringLiterals;
 
 rg_VelmarZhengZeBiaoDaShiLei HtmlCommentRegex;

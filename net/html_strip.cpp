@@ -2,11 +2,10 @@
 
 #include <set>
 
+#include "core/text_files.h"
 #include "framework/base/text.h"
 #include "framework/base/types.h"
-#include "net/html_standins.h"
 
-using html_standin::ShellSortParallel;
 using namespace Qt::StringLiterals;
 
 namespace {

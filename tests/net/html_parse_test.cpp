@@ -62,7 +62,7 @@ TEST(HtmlParse, CollectingQueryRecordsEveryNestedElement) {
     ASSERT_EQ(parser.MatchCount(), 2);
     EXPECT_EQ(parser.GetMatchText(0), page);
     EXPECT_EQ(parser.GetMatchText(1), u"<div>x</div>"_s);
-    EXPECT_EQ(parser.GetFields().Matches[1].Start, 10); // byte offset of the inner "<"
+    EXPECT_EQ(parser.GetFields().Matches[1].f.Start, 10); // byte offset of the inner "<"
     EXPECT_EQ(parser.GetMatchText(2), QString());
     EXPECT_EQ(parser.GetMatchText(-1), QString());
 
