@@ -1,0 +1,212 @@
+#include "framework/net/http_client.h"
+
+#include <QUrl>
+#include <chrono>
+#include <curl/curl.h>
+#include <mutex>
+
+QByteArray rg_WangYeFangWenXiangYingLei::Header(const QByteArray& name) const {
+    for (const auto& h : Headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+    return {};
+}
+
+QString HttpHostOf(const QString& url) {
+    return QUrl(url).host().toLower();
+}
+
+struct rg_WangLaoFangWenLei::Handle {
+    std::mutex lock; // one transfer at a time on the easy handle
+    CURL* curl = nullptr;
+    ~Handle() {
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool IsWebScheme(const QString& url) {
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+// What the callbacks of one hop fill.
+struct HopState {
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<QByteArray> setCookies;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* hop = static_cast<HopState*>(user);
+    hop->body.append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
+    auto* hop = static_cast<HopState*>(user);
+    QByteArray line(data, qsizetype(size * count));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("HTTP/")) {
+        // A new reply (an interim 100 reply comes before the real one): keep only its own.
+        hop->headers.clear();
+        return size * count;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) return size * count;
+    QByteArray name = line.left(colon).trimmed();
+    QByteArray value = line.mid(colon + 1).trimmed();
+    if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0) hop->setCookies.append(value);
+    hop->headers.append({name, value});
+    return size * count;
+}
+
+struct SList {
+    curl_slist* list = nullptr;
+    ~SList() { curl_slist_free_all(list); }
+    void Add(const QByteArray& line) { list = curl_slist_append(list, line.constData()); }
+};
+
+void Fail(rg_WangYeFangWenXiangYingLei& response, int code, const QString& error) {
+    response.CurlCode = code;
+    response.Error = error;
+    response.Body.clear();
+}
+
+} // namespace
+
+rg_WangLaoFangWenLei::rg_WangLaoFangWenLei() : handle_(std::make_shared<Handle>()) {}
+
+rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& request) const {
+    using Clock = std::chrono::steady_clock;
+    rg_WangYeFangWenXiangYingLei response;
+    const auto start = Clock::now();
+
+    std::lock_guard guard(handle_->lock);
+    if (!handle_->curl) {
+        GlobalInit();
+        handle_->curl = curl_easy_init();
+    }
+    CURL* curl = handle_->curl;
+    if (!curl) {
+        Fail(response, CURLE_FAILED_INIT, QStringLiteral("libcurl could not be initialised"));
+        return response;
+    }
+
+    QString url = request.Url;
+    int method = request.Method;
+    QByteArray postBytes = request.PostBytes;
+    const QString cookieHost =
+        request.CookieHost.isEmpty() ? HttpHostOf(url) : request.CookieHost.toLower();
+
+    for (;;) {
+        if (!IsWebScheme(url)) {
+            Fail(response, CURLE_UNSUPPORTED_PROTOCOL,
+                 QStringLiteral("only http and https addresses are fetched"));
+            return response;
+        }
+        long timeoutMs = 0;
+        if (request.TimeoutMs > 0) {
+            const auto spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            timeoutMs = long(request.TimeoutMs - spent.count());
+            if (timeoutMs <= 0) {
+                Fail(response, CURLE_OPERATION_TIMEDOUT, QStringLiteral("time-out"));
+                return response;
+            }
+        }
+
+        curl_easy_reset(curl); // keeps the connection and DNS caches
+        char errorText[CURL_ERROR_SIZE] = {};
+        HopState hop;
+        const QByteArray urlBytes = url.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L); // hops are followed below
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
+        const QByteArray encoding = request.AcceptEncoding.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encoding.constData());
+        if (timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+
+        SList headers;
+        for (const QString& line : request.Headers)
+            headers.Add(line.toUtf8());
+        // No "Expect: 100-continue" round trip before a larger POST body.
+        headers.Add("Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+
+        const QByteArray cookie = request.Cookie.toUtf8();
+        if (!cookie.isEmpty() && HttpHostOf(url) == cookieHost)
+            curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
+
+        // An empty proxy text switches off the environment's *_proxy as well.
+        const QByteArray proxy = request.Proxy.toUtf8();
+        const QByteArray proxyUser = request.ProxyUser.toUtf8();
+        const QByteArray proxyPassword = request.ProxyPassword.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+        if (!proxy.isEmpty() && !proxyUser.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+        if (!proxy.isEmpty() && !proxyPassword.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+
+        if (method == 1) {
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBytes.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBytes.constData());
+        } else {
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        }
+
+        const CURLcode rc = curl_easy_perform(curl);
+        double hopTime = 0;
+        curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &hopTime);
+        response.TotalTime += hopTime;
+        response.SetCookies += hop.setCookies;
+        if (rc != CURLE_OK) {
+            Fail(response, rc,
+                 QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc)));
+            return response;
+        }
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        char* effective = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+        response.Status = status;
+        response.Headers = std::move(hop.headers);
+        response.Body = std::move(hop.body);
+        response.EffectiveUrl = effective ? QString::fromUtf8(effective) : url;
+
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        char* target = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+        if (!request.FollowRedirects || !redirect || !target || !*target) return response;
+
+        if (response.RedirectCount >= request.MaxRedirects) {
+            Fail(response, CURLE_TOO_MANY_REDIRECTS, QStringLiteral("too many redirects"));
+            return response;
+        }
+        ++response.RedirectCount;
+        url = QString::fromUtf8(target); // already resolved against the address fetched
+        // As browsers and libcurl do: 303 always, 301/302 after a POST, continue as GET.
+        if (status == 303 || ((status == 301 || status == 302) && method == 1)) {
+            method = 0;
+            postBytes.clear();
+        }
+    }
+}

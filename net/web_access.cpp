@@ -1,0 +1,490 @@
+#include "net/web_access.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+#include <chrono>
+#include <condition_variable>
+#include <iconv.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "framework/base/pump.h"
+#include "framework/base/text.h"
+
+const CWString DefaultUserAgent = QStringLiteral(
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/106.0.0.0 Safari/537.36 Edg/106.0.1370.52");
+
+namespace {
+
+constexpr int32_t kTextTimeoutMs = 60000;
+constexpr int32_t kMaxPageRedirects = 5;
+const QString kAnsiCharset = QStringLiteral("GBK");
+
+std::atomic<bool> g_failWorkerStart{false};
+
+// ---------------------------------------------------------------------------------------
+// STAND-IN until the charset conversion (core/charset.h) and the redirect discovery
+// (net/html_redirect.h) land on main: same names and signatures, minimal behaviour.
+// Replace this block by the two includes.
+namespace standin {
+
+QByteArray Iconv(const QByteArray& bytes, const QString& from, const QString& to) {
+    iconv_t cd = iconv_open(to.toLatin1().constData(), from.toLatin1().constData());
+    if (cd == iconv_t(-1)) return {};
+    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* dst = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == size_t(-1)) {
+            if (errno == E2BIG) break;
+            ++in; // skip an undecodable byte
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QString DetectEncoding(const QByteArray& bytes, bool, int32_t& bomLength, const QString& = {}) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return bomLength = 3, QStringLiteral("UTF-8");
+    if (bytes.startsWith("\xFF\xFE")) return bomLength = 2, QStringLiteral("UTF-16LE");
+    if (bytes.startsWith("\xFE\xFF")) return bomLength = 2, QStringLiteral("UTF-16BE");
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? kAnsiCharset : QStringLiteral("UTF-8");
+}
+
+void ConvertEncoding(QByteArray& bytes, const QString& from, const QString& to,
+                     int32_t bomLength = 0, const QString& = {}) {
+    if (bomLength > 0) bytes.remove(0, bomLength);
+    QString src = from.toUpper();
+    if (src == u"ANSI") src = kAnsiCharset;
+    if (src == u"UTF-8" || src == u"UTF8") {
+        const QString text = QString::fromUtf8(bytes);
+        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return;
+    }
+    if (src.isEmpty()) {
+        bytes.clear();
+        return;
+    }
+    QString dst = to.toUpper();
+    if (dst == u"UTF-16") dst = QStringLiteral("UTF-16LE");
+    if (dst == u"ANSI") dst = kAnsiCharset;
+    bytes = Iconv(bytes, src, dst);
+}
+
+QString Attribute(const QString& tag, const QString& name) {
+    const QRegularExpression re(
+        QStringLiteral("[\\s<]%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]*))").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(tag);
+    if (!m.hasMatch()) return {};
+    for (int i = 1; i <= 3; ++i)
+        if (m.capturedStart(i) >= 0) return m.captured(i);
+    return {};
+}
+
+QString Resolve(const QString& base, const QString& target) {
+    if (target.startsWith(u"//")) return QStringLiteral("https:") + target;
+    return QUrl(base).resolved(QUrl(target)).toString();
+}
+
+QString FindHtmlRedirect(const QString& pageIn, const QString& baseUrl, int = 0) {
+    static const QRegularExpression comment(QStringLiteral("<!--[\\s\\S]*?-->"));
+    static const QRegularExpression meta(
+        QStringLiteral("<meta\\b[^>]*http-equiv\\s*=\\s*[\"']?refresh[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression script(QStringLiteral("<script\\b[\\s\\S]*?</script>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString page = pageIn;
+    page.remove(comment);
+    const auto m = meta.match(page);
+    if (m.hasMatch()) {
+        const QString content = Attribute(m.captured(0), QStringLiteral("content"));
+        const qsizetype at = content.indexOf(u"url=", 0, Qt::CaseInsensitive);
+        if (at >= 0) {
+            QString target = content.mid(at + 4);
+            if (target.startsWith(u'\'') || target.startsWith(u'"')) {
+                const qsizetype end = target.indexOf(target[0], 1);
+                target = target.mid(1, end < 0 ? -1 : end - 1);
+            }
+            if (!target.isEmpty()) return Resolve(baseUrl, target);
+        }
+    }
+    const auto s = script.match(page);
+    if (!s.hasMatch()) return {};
+    const QString code = s.captured(0);
+    if (code.contains(u"if(", Qt::CaseInsensitive) || code.contains(u"if (", Qt::CaseInsensitive))
+        return {};
+    static const QRegularExpression assign(
+        QStringLiteral("[\\s>](?:location\\.href|self\\.location|window\\.location|top\\."
+                       "location)\\s*=\\s*[\"']?([^\"';\\s<]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto a = assign.match(code);
+    QString target = a.hasMatch() ? a.captured(1) : QString();
+    if (target.isEmpty()) {
+        static const QRegularExpression replace(
+            QStringLiteral("window\\.location\\.replace\\(([^)]*)\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        target = replace.match(code).captured(1);
+        target.remove(u'"').remove(u'\'');
+    }
+    if (target.isEmpty() || target == u"//") return {};
+    return Resolve(baseUrl, target);
+}
+
+} // namespace standin
+using standin::ConvertEncoding;
+using standin::DetectEncoding;
+using standin::FindHtmlRedirect;
+// END STAND-IN
+// ---------------------------------------------------------------------------------------
+
+QByteArray Utf16Bytes(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QString FromUtf16Bytes(const QByteArray& bytes) {
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+QString AnsiToText(const QByteArray& bytes) {
+    QByteArray b = bytes;
+    ConvertEncoding(b, QStringLiteral("ANSI"), QStringLiteral("UTF-16"));
+    return FromUtf16Bytes(b);
+}
+
+bool ContainsAsciiCaseBlind(const QString& text, const QString& what) {
+    return AsciiLower(text).contains(AsciiLower(what));
+}
+
+QString FixUpUrl(const QString& url) {
+    QString fixed = url;
+    if (fixed.startsWith(u"//")) fixed.prepend(QStringLiteral("https:"));
+    if (!fixed.contains(u"://")) fixed.prepend(QStringLiteral("http://"));
+    const qsizetype hash = fixed.indexOf(u'#');
+    if (hash >= 0) fixed.truncate(hash + 1);
+    return fixed;
+}
+
+QStringList BuildHeaderLines(const QString& extraHeaders, const QString& contentType,
+                             const QString& userAgent, const QString& refererIn,
+                             const QString& fixedUrl) {
+    QString text = extraHeaders;
+    if (!contentType.isEmpty() && !ContainsAsciiCaseBlind(text, QStringLiteral("Content-Type: ")))
+        text += QStringLiteral("\r\nContent-Type: ") + contentType;
+    if (!ContainsAsciiCaseBlind(text, QStringLiteral("User-Agent: ")) && userAgent != u"-1")
+        text += QStringLiteral("\r\nUser-Agent: ") +
+                (userAgent.isEmpty() ? DefaultUserAgent : userAgent);
+    QString referer = refererIn == u"-1" ? QString() : refererIn;
+    if (refererIn.isEmpty()) referer = fixedUrl;
+    if (!referer.isEmpty() && !ContainsAsciiCaseBlind(text, QStringLiteral("Referer: ")))
+        text += QStringLiteral("\r\nReferer: ") + referer;
+    QStringList lines;
+    for (const QString& piece : SplitText(text, QStringLiteral("\r\n"))) {
+        const QString line = FrameworkTrim(piece);
+        if (!line.isEmpty()) lines.append(line);
+    }
+    return lines;
+}
+
+// "IE" stands for the system proxy, which on this platform is the *_proxy environment.
+QString SystemProxyFor(const QString& url) {
+    const bool https = url.startsWith(u"https:", Qt::CaseInsensitive);
+    const char* lower = https ? "https_proxy" : "http_proxy";
+    const char* upper = https ? "HTTPS_PROXY" : "HTTP_PROXY";
+    for (const char* name : {lower, upper}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) return value;
+    }
+    return {};
+}
+
+// Shared between the waiting thread and its worker, so neither outlives the other's data.
+struct WorkerJob {
+    HttpRequest request;
+    rg_WangYeFangWenXiangYingLei response;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+} // namespace
+
+rg_VelmarWangYeFangWenLei::rg_VelmarWangYeFangWenLei(const rg_VelmarWangYeFangWenLei& other)
+    : rg_WangLaoFangWenLei(other) {
+    *this = other;
+}
+
+rg_VelmarWangYeFangWenLei&
+rg_VelmarWangYeFangWenLei::operator=(const rg_VelmarWangYeFangWenLei& other) {
+    if (this == &other) return *this;
+    rg_WangLaoFangWenLei::operator=(other);
+    ReceivedCookies = other.ReceivedCookies;
+    LastUrl = other.LastUrl;
+    LastPostText = other.LastPostText;
+    FileNameWanted = other.FileNameWanted;
+    FileName = other.FileName;
+    WorkerDone.store(other.WorkerDone.load());
+    RequestLock = other.RequestLock;
+    WorkUrl = other.WorkUrl;
+    WorkPostBytes = other.WorkPostBytes;
+    WorkHeaders = other.WorkHeaders;
+    WorkCookie = other.WorkCookie;
+    WorkProxy = other.WorkProxy;
+    WorkProxyUser = other.WorkProxyUser;
+    WorkProxyPassword = other.WorkProxyPassword;
+    WorkTimeout = other.WorkTimeout;
+    WorkResponse = other.WorkResponse;
+    HeadOnly = other.HeadOnly;
+    return *this;
+}
+
+// The proxy password is a secret: it never goes into a stream (an empty text stands in).
+void rg_VelmarWangYeFangWenLei::SaveToStream(CObjectStream& s) const {
+    s.WriteAll(ReceivedCookies, LastUrl, LastPostText, FileNameWanted, FileName, WorkerDone.load(),
+               WorkUrl, int32_t(WorkPostBytes.has_value()), WorkPostBytes.value_or(CByteBuffer()),
+               int32_t(WorkHeaders.size()));
+    for (const QString& h : WorkHeaders)
+        s.Write(h);
+    s.WriteAll(WorkCookie, WorkProxy, WorkProxyUser, QString(), WorkTimeout,
+               int32_t(WorkResponse.Status), WorkResponse.Body, HeadOnly);
+}
+
+void rg_VelmarWangYeFangWenLei::LoadFromStream(CObjectStream& s) {
+    int32_t done = 0, hasPost = 0, headerCount = 0, status = 0;
+    CByteBuffer post;
+    s.ReadAll(ReceivedCookies, LastUrl, LastPostText, FileNameWanted, FileName, done, WorkUrl,
+              hasPost, post, headerCount);
+    WorkerDone = done;
+    WorkPostBytes = hasPost ? std::optional<CByteBuffer>(post) : std::nullopt;
+    WorkHeaders.clear();
+    for (int32_t i = 0; i < headerCount && s.Status() == 0; ++i) {
+        QString h;
+        s.Read(h);
+        WorkHeaders.append(h);
+    }
+    s.ReadAll(WorkCookie, WorkProxy, WorkProxyUser, WorkProxyPassword, WorkTimeout, status,
+              WorkResponse.Body, HeadOnly);
+    WorkResponse.Status = status;
+}
+
+void rg_VelmarWangYeFangWenLei::SimulateWorkerStartFailure(bool fail) {
+    g_failWorkerStart = fail;
+}
+
+CWString rg_VelmarWangYeFangWenLei::CharsetNameFromCode(int32_t code) {
+    switch (code) {
+    case 1:
+        return QStringLiteral("GB2312");
+    case 2:
+        return QStringLiteral("UTF-8");
+    case 3:
+        return QStringLiteral("UTF-16");
+    case 4:
+        return QStringLiteral("GBK");
+    case 5:
+        return QStringLiteral("GB18030");
+    case 6:
+        return QStringLiteral("BIG5");
+    case 7:
+    case 8:
+        return QStringLiteral(",BIG5-HKSCS");
+    default:
+        return {};
+    }
+}
+
+std::optional<CByteBuffer>
+rg_VelmarWangYeFangWenLei::EncodePostData(const std::optional<CWString>& postText, int32_t code) {
+    if (!postText) return std::nullopt;
+    if (code == 2) return postText->toUtf8();
+    QByteArray bytes = Utf16Bytes(*postText);
+    ConvertEncoding(bytes, QStringLiteral("UTF-16"), QStringLiteral("ANSI"));
+    return bytes;
+}
+
+CWString rg_VelmarWangYeFangWenLei::FetchText(const CWString& url,
+                                              const std::optional<CWString>& postText, int32_t,
+                                              const CWString& cookie, const CWString& proxy,
+                                              const CWString& referer, const CWString& contentType,
+                                              const CWString& userAgent,
+                                              const CWString& extraHeaders, CWString* charsetName,
+                                              CByteBuffer* rawBody) {
+    const CByteBuffer utf16 =
+        Request(url, EncodePostData(postText, 2), 2, kTextTimeoutMs, cookie, proxy, referer,
+                contentType, userAgent, extraHeaders, charsetName, rawBody, true, 0);
+    return FromUtf16Bytes(utf16);
+}
+
+CByteBuffer rg_VelmarWangYeFangWenLei::FetchBytes(
+    const CWString& url, const std::optional<CWString>& postText, int32_t timeoutMs,
+    const CWString& cookie, const CWString& proxy, const CWString& referer,
+    const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
+    CWString* charsetName, CByteBuffer* rawBody) {
+    return Request(url, EncodePostData(postText, 0), -1, timeoutMs, cookie, proxy, referer,
+                   contentType, userAgent, extraHeaders, charsetName, rawBody, false, 0);
+}
+
+CByteBuffer rg_VelmarWangYeFangWenLei::Request(
+    const CWString& url, const std::optional<CByteBuffer>& postBytes, int32_t charsetCode,
+    int32_t timeoutMs, const CWString& cookie, const CWString& proxy, const CWString& referer,
+    const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
+    CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth) {
+    return RequestFrom(url, postBytes, charsetCode, timeoutMs, cookie, proxy, referer, contentType,
+                       userAgent, extraHeaders, charsetName, rawBody, followRedirects, depth,
+                       QString());
+}
+
+CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
+    const CWString& url, const std::optional<CByteBuffer>& postBytes, int32_t charsetCode,
+    int32_t timeoutMs, const CWString& cookie, const CWString& proxy, const CWString& referer,
+    const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
+    CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth,
+    const QString& cookieHostIn) {
+    const QString fixedUrl = FixUpUrl(url);
+    LastUrl = fixedUrl;
+    // The cookie belongs to the host the caller first asked; page redirects keep that.
+    const QString cookieHost = cookieHostIn.isEmpty() ? HttpHostOf(fixedUrl) : cookieHostIn;
+
+    if (!postBytes || postBytes->isEmpty())
+        LastPostText.clear();
+    else
+        LastPostText = charsetCode == -1 ? AnsiToText(*postBytes) : QString::fromUtf8(*postBytes);
+
+    HttpRequest req;
+    req.Url = fixedUrl;
+    req.Method = postBytes ? 1 : 0;
+    req.PostBytes = postBytes.value_or(CByteBuffer());
+    req.Headers = BuildHeaderLines(extraHeaders, contentType, userAgent, referer, fixedUrl);
+    req.Cookie = cookie;
+    req.CookieHost = cookieHost;
+    req.TimeoutMs = timeoutMs;
+
+    if (proxy == u"IE") {
+        req.Proxy = SystemProxyFor(fixedUrl);
+    } else {
+        QStringList pieces;
+        for (const QString& p : SplitText(proxy, QStringLiteral(","))) {
+            const QString piece = FrameworkTrim(p);
+            if (!piece.isEmpty()) pieces.append(piece);
+        }
+        req.Proxy = pieces.value(0);
+        req.ProxyUser = pieces.value(1);
+        req.ProxyPassword = pieces.value(2);
+    }
+    if (!req.Proxy.isEmpty() && !req.Proxy.contains(u"://"))
+        req.Proxy.prepend(QStringLiteral("http://"));
+
+    rg_WangYeFangWenXiangYingLei reply = Attempt(req);
+    if (reply.Body.isEmpty()) reply = Attempt(req);
+
+    QStringList cookies;
+    for (const QByteArray& c : reply.SetCookies)
+        cookies.append(QString::fromUtf8(c));
+    ReceivedCookies = cookies.join(QStringLiteral("; "));
+    if (rawBody) *rawBody = reply.Body;
+
+    CByteBuffer body = reply.Body;
+    if (charsetCode != -1) {
+        int32_t bomLength = 0;
+        const QString name = charsetCode == 0 ? DetectEncoding(body, true, bomLength)
+                                              : CharsetNameFromCode(charsetCode);
+        if (charsetName) *charsetName = name;
+        const QString upper = AsciiUpper(name);
+        if (upper != u"UTF-16" && upper != u"UTF-16LE")
+            ConvertEncoding(body, name, QStringLiteral("UTF-16"), bomLength);
+    }
+
+    if (followRedirects && depth < kMaxPageRedirects && !body.isEmpty()) {
+        const QString page = charsetCode == -1 ? AnsiToText(body) : FromUtf16Bytes(body);
+        // Relative targets resolve against the address the page really came from.
+        const QString base = reply.EffectiveUrl.isEmpty() ? fixedUrl : reply.EffectiveUrl;
+        const QString target = FindHtmlRedirect(page, base, 0);
+        if (!target.isEmpty())
+            return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
+                               contentType, userAgent, extraHeaders, charsetName, rawBody,
+                               followRedirects, depth + 1, cookieHost);
+    }
+    return body;
+}
+
+HttpRequest rg_VelmarWangYeFangWenLei::RequestFromBlock() const {
+    HttpRequest req;
+    req.Url = WorkUrl;
+    req.Method = WorkPostBytes ? 1 : 0;
+    req.PostBytes = WorkPostBytes.value_or(CByteBuffer());
+    req.Headers = WorkHeaders;
+    req.Cookie = WorkCookie;
+    req.Proxy = WorkProxy;
+    req.ProxyUser = WorkProxyUser;
+    req.ProxyPassword = WorkProxyPassword;
+    req.TimeoutMs = WorkTimeout;
+    return req;
+}
+
+void rg_VelmarWangYeFangWenLei::RunRequestOnWorker() {
+    WorkResponse = Perform(RequestFromBlock());
+    WorkerDone.store(1, std::memory_order_release);
+}
+
+rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpRequest& request) {
+    if (!IsUiThread()) return Perform(request); // other threads: no lock, no worker
+
+    std::lock_guard guard(RequestLock);
+    WorkUrl = request.Url;
+    WorkPostBytes =
+        request.Method == 1 ? std::optional<CByteBuffer>(request.PostBytes) : std::nullopt;
+    WorkHeaders = request.Headers;
+    WorkCookie = request.Cookie;
+    WorkProxy = request.Proxy;
+    WorkProxyUser = request.ProxyUser;
+    WorkProxyPassword = request.ProxyPassword;
+    WorkTimeout = request.TimeoutMs;
+    HeadOnly = 0;
+    WorkerDone.store(0, std::memory_order_release);
+
+    // The worker gets its own copy of the job: a request re-entered from a message handled
+    // during the wait refills the parameter block without touching a running transfer.
+    auto job = std::make_shared<WorkerJob>();
+    job->request = request;
+    const rg_WangLaoFangWenLei performer = *this; // shares the curl handle
+    std::thread worker;
+    if (!g_failWorkerStart) {
+        try {
+            worker = std::thread([job, performer] {
+                rg_WangYeFangWenXiangYingLei response = performer.Perform(job->request);
+                std::lock_guard lock(job->mutex);
+                job->response = std::move(response);
+                job->done = true;
+                job->finished.notify_all();
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (worker.joinable()) {
+        std::unique_lock lock(job->mutex);
+        while (!job->done) {
+            lock.unlock();
+            PumpPendingMessages();
+            lock.lock();
+            // At most 1 ms between pumps, but awake the moment the reply is in.
+            job->finished.wait_for(lock, std::chrono::milliseconds(1), [&] { return job->done; });
+        }
+        lock.unlock();
+        worker.join();
+    } else {
+        // No thread to be had: do the transfer here rather than wait for ever.
+        job->response = Perform(request);
+    }
+    WorkResponse = job->response;
+    WorkerDone.store(1, std::memory_order_release);
+    return job->response;
+}

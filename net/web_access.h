@@ -1,0 +1,108 @@
+#pragma once
+// The one door through which the program talks HTTP.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+#include "framework/base/mutex.h"
+#include "framework/base/stream.h"
+#include "framework/base/types.h"
+#include "framework/net/http_client.h"
+
+// The user agent sent when a caller names none; set once at start, never changed.
+extern const CWString DefaultUserAgent;
+
+// web access object: URL fix-ups, default headers, cookie text, proxy, a second attempt on
+// an empty reply, charset decoding and redirects written in a page. A request made on the
+// UI thread runs on a short-lived worker thread while the UI thread keeps pumping.
+//
+// Failure is never reported: a request that fails gives an empty result. An omitted post
+// text (std::nullopt) makes a GET; any given text, the empty one too, makes a POST.
+//
+// The cookie text goes only to the host of the address the caller gave; a redirect to
+// another host, by HTTP or written in the page, is made without it.
+class rg_VelmarWangYeFangWenLei : public rg_WangLaoFangWenLei {
+public:
+    static constexpr const char* ClassName = "rg_Velmar_MingLingJi::rg_VelmarWangYeFangWenLei";
+
+    rg_VelmarWangYeFangWenLei() = default;
+    // Copies share the curl handle and the lock with their source.
+    rg_VelmarWangYeFangWenLei(const rg_VelmarWangYeFangWenLei& other);
+    rg_VelmarWangYeFangWenLei& operator=(const rg_VelmarWangYeFangWenLei& other);
+
+    rg_VelmarWangYeFangWenLei Clone() const { return *this; }
+    void CopyFrom(const rg_VelmarWangYeFangWenLei& other) { *this = other; }
+    // Every field back to its default, with the lock of a fresh object.
+    void Reset() { *this = rg_VelmarWangYeFangWenLei(); }
+    // Only an object and itself are equal (the lock and the reply compare by identity).
+    bool IsEqual(const rg_VelmarWangYeFangWenLei& other) const { return this == &other; }
+    void SaveToStream(CObjectStream& stream) const;
+    void LoadFromStream(CObjectStream& stream);
+
+    // The reply decoded from UTF-8 to text, following redirects written in the page; the
+    // time-out argument is not read (60000 ms). charsetName receives "UTF-8"; rawBody, when
+    // given, the reply's bytes before decoding.
+    CWString FetchText(const CWString& url, const std::optional<CWString>& postText = std::nullopt,
+                       int32_t timeoutMs = 0, const CWString& cookie = {},
+                       const CWString& proxy = {}, const CWString& referer = {},
+                       const CWString& contentType = {}, const CWString& userAgent = {},
+                       const CWString& extraHeaders = {}, CWString* charsetName = nullptr,
+                       CByteBuffer* rawBody = nullptr);
+    // The reply's bytes as received; the post text goes out in the ANSI code page; a
+    // time-out below 1 means none; no redirect written in a page is followed.
+    CByteBuffer FetchBytes(const CWString& url,
+                           const std::optional<CWString>& postText = std::nullopt,
+                           int32_t timeoutMs = 0, const CWString& cookie = {},
+                           const CWString& proxy = {}, const CWString& referer = {},
+                           const CWString& contentType = {}, const CWString& userAgent = {},
+                           const CWString& extraHeaders = {}, CWString* charsetName = nullptr,
+                           CByteBuffer* rawBody = nullptr);
+
+    // Code 2: UTF-8; any other code: the ANSI code page. No text: no bytes.
+    static std::optional<CByteBuffer> EncodePostData(const std::optional<CWString>& postText,
+                                                     int32_t code);
+    // Charset code -1 leaves the bytes as they are; 0 detects the charset; others name it
+    // (CharsetNameFromCode). Other codes give UTF-16LE bytes.
+    CByteBuffer Request(const CWString& url, const std::optional<CByteBuffer>& postBytes,
+                        int32_t charsetCode, int32_t timeoutMs, const CWString& cookie,
+                        const CWString& proxy, const CWString& referer, const CWString& contentType,
+                        const CWString& userAgent, const CWString& extraHeaders,
+                        CWString* charsetName, CByteBuffer* rawBody, bool followRedirects,
+                        int32_t depth);
+    // Runs the transfer described by the parameter block and stores the reply.
+    void RunRequestOnWorker();
+    static CWString CharsetNameFromCode(int32_t code);
+
+    // Test seam: every worker thread then fails to start, as when the system refuses one.
+    static void SimulateWorkerStartFailure(bool fail);
+
+    CWString ReceivedCookies; // Set-Cookie values of the last reply, joined with "; "
+    CWString LastUrl;         // the last request's address after the fix-ups
+    CWString LastPostText;    // empty for a GET or an empty body
+    int32_t FileNameWanted = 0;
+    CWString FileName;
+    std::atomic<int32_t> WorkerDone{1}; // 0 while a worker runs for this object
+    rg_HuChiSuoLei RequestLock;
+    // The parameter block of the last attempt.
+    CWString WorkUrl;
+    std::optional<CByteBuffer> WorkPostBytes; // nullopt: GET
+    rg_WenBenShuZuLei WorkHeaders;
+    CWString WorkCookie;
+    CWString WorkProxy;
+    CWString WorkProxyUser;
+    CWString WorkProxyPassword;
+    int32_t WorkTimeout = 0;
+    rg_WangYeFangWenXiangYingLei WorkResponse;
+    int32_t HeadOnly = 0;
+
+private:
+    CByteBuffer RequestFrom(const CWString& url, const std::optional<CByteBuffer>& postBytes,
+                            int32_t charsetCode, int32_t timeoutMs, const CWString& cookie,
+                            const CWString& proxy, const CWString& referer,
+                            const CWString& contentType, const CWString& userAgent,
+                            const CWString& extraHeaders, CWString* charsetName,
+                            CByteBuffer* rawBody, bool followRedirects, int32_t depth,
+                            const QString& cookieHost);
+    rg_WangYeFangWenXiangYingLei Attempt(const HttpRequest& request);
+    HttpRequest RequestFromBlock() const;
+};

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <cstdlib>
+#include <curl/curl.h>
+
+#include "framework/net/http_client.h"
+#include "support/fake_service.h"
+
+using testsupport::FakeReply;
+using testsupport::FakeService;
+
+namespace {
+
+HttpRequest Get(const QString& url) {
+    HttpRequest r;
+    r.Url = url;
+    r.TimeoutMs = 10000;
+    return r;
+}
+
+} // namespace
+
+TEST(HttpClient, GetReturnsBodyStatusHeadersAndEffectiveUrl) {
+    FakeService svc;
+    ASSERT_TRUE(svc.IsRunning());
+    FakeReply reply = FakeReply::Json(R"({"ok":1})");
+    reply.With("X-Test", "yes");
+    svc.Reply("/a", reply);
+
+    HttpRequest req = Get(svc.UrlFor("/a?x=1"));
+    req.Headers = {"Referer: http://r.example/", "X-Mine: 42"};
+    const auto resp = rg_WangLaoFangWenLei().Perform(req);
+    EXPECT_TRUE(resp.Ok()) << resp.Error.toStdString();
+    EXPECT_EQ(resp.Status, 200);
+    EXPECT_EQ(resp.Body, QByteArray(R"({"ok":1})"));
+    EXPECT_EQ(resp.Header("x-test"), QByteArray("yes"));
+    EXPECT_EQ(resp.EffectiveUrl, svc.UrlFor("/a?x=1"));
+    EXPECT_EQ(resp.RedirectCount, 0);
+
+    const auto seen = svc.RequestsTo("/a");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].query, "x=1");
+    EXPECT_EQ(seen[0].Header("Referer"), QByteArray("http://r.example/"));
+    EXPECT_EQ(seen[0].Header("X-Mine"), QByteArray("42"));
+    EXPECT_FALSE(seen[0].HasHeader("Cookie"));
+}
+
+TEST(HttpClient, PostSendsBodyEvenWhenEmpty) {
+    FakeService svc;
+    svc.Reply("/p", FakeReply::Html("done"));
+    rg_WangLaoFangWenLei client;
+    for (const QByteArray& body : {QByteArray("a=1&b=%E4"), QByteArray()}) {
+        svc.ClearRequests();
+        HttpRequest req = Get(svc.UrlFor("/p"));
+        req.Method = 1;
+        req.PostBytes = body;
+        const auto resp = client.Perform(req);
+        EXPECT_EQ(resp.Body, QByteArray("done"));
+        const auto seen = svc.RequestsTo("/p");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, "POST");
+        EXPECT_EQ(seen[0].body, body);
+        EXPECT_EQ(seen[0].Header("Content-Length"), QByteArray::number(body.size()));
+    }
+}
+
+TEST(HttpClient, AnyStatusCountsAsAReplyButFailuresGiveNoBody) {
+    FakeService svc;
+    svc.Reply("/missing", FakeReply{404, "error page", "text/html"});
+    rg_WangLaoFangWenLei client;
+    auto resp = client.Perform(Get(svc.UrlFor("/missing")));
+    EXPECT_TRUE(resp.Ok());
+    EXPECT_EQ(resp.Status, 404);
+    EXPECT_EQ(resp.Body, QByteArray("error page"));
+
+    // Nothing listens on a port of a service that has gone.
+    QString deadUrl;
+    {
+        FakeService gone;
+        deadUrl = gone.UrlFor("/x");
+    }
+    resp = client.Perform(Get(deadUrl));
+    EXPECT_FALSE(resp.Ok());
+    EXPECT_TRUE(resp.Body.isEmpty());
+}
+
+TEST(HttpClient, FollowsRedirectsWithTheRightMethod) {
+    FakeService svc;
+    svc.Reply("/final", FakeReply::Html("end"));
+    svc.Reply("/r302", FakeReply::Redirect(302, "/final"));
+    svc.Reply("/r307", FakeReply::Redirect(307, "final")); // relative to the fetched address
+    rg_WangLaoFangWenLei client;
+
+    struct Case {
+        const char* path;
+        const char* expectedMethod;
+        QByteArray expectedBody;
+    } cases[] = {{"/r302", "GET", {}}, {"/r307", "POST", "payload"}};
+    for (const auto& c : cases) {
+        svc.ClearRequests();
+        HttpRequest req = Get(svc.UrlFor(QString::fromLatin1(c.path)));
+        req.Method = 1;
+        req.PostBytes = "payload";
+        const auto resp = client.Perform(req);
+        EXPECT_EQ(resp.Body, QByteArray("end")) << c.path;
+        EXPECT_EQ(resp.RedirectCount, 1);
+        EXPECT_EQ(resp.EffectiveUrl, svc.UrlFor("/final"));
+        const auto seen = svc.RequestsTo("/final");
+        ASSERT_EQ(seen.size(), 1u) << c.path;
+        EXPECT_EQ(seen[0].method, QString::fromLatin1(c.expectedMethod)) << c.path;
+        EXPECT_EQ(seen[0].body, c.expectedBody) << c.path;
+    }
+
+    // Not followed when switched off: the redirect reply itself comes back.
+    HttpRequest noFollow = Get(svc.UrlFor("/r302"));
+    noFollow.FollowRedirects = false;
+    const auto resp = client.Perform(noFollow);
+    EXPECT_EQ(resp.Status, 302);
+    EXPECT_EQ(resp.RedirectCount, 0);
+}
+
+TEST(HttpClient, RedirectLoopStopsAtTheCap) {
+    FakeService svc;
+    svc.Reply("/loop", FakeReply::Redirect(302, "/loop"));
+    const auto resp = rg_WangLaoFangWenLei().Perform(Get(svc.UrlFor("/loop")));
+    EXPECT_EQ(resp.CurlCode, CURLE_TOO_MANY_REDIRECTS);
+    EXPECT_TRUE(resp.Body.isEmpty());
+    EXPECT_EQ(svc.CountTo("/loop"), 21); // the request and 20 redirects
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAreFetched) {
+    FakeService svc;
+    svc.Reply("/tofile", FakeReply::Redirect(302, "file:///etc/passwd"));
+    rg_WangLaoFangWenLei client;
+    for (const QString& url : {QStringLiteral("file:///etc/passwd"), svc.UrlFor("/tofile")}) {
+        const auto resp = client.Perform(Get(url));
+        EXPECT_EQ(resp.CurlCode, CURLE_UNSUPPORTED_PROTOCOL) << url.toStdString();
+        EXPECT_TRUE(resp.Body.isEmpty());
+    }
+}
+
+TEST(HttpClient, CookieGoesOnlyToItsOwnHost) {
+    FakeService svc;
+    svc.Reply("/start", FakeReply::Redirect(302, svc.LocalhostUrlFor("/other").toUtf8()));
+    svc.Reply("/other", FakeReply::Redirect(302, svc.UrlFor("/home").toUtf8()));
+    svc.Reply("/home", FakeReply::Html("home"));
+    HttpRequest req = Get(svc.UrlFor("/start"));
+    req.Cookie = "SUB=secret; SUBP=x";
+    const auto resp = rg_WangLaoFangWenLei().Perform(req);
+    EXPECT_EQ(resp.Body, QByteArray("home"));
+    EXPECT_EQ(resp.RedirectCount, 2);
+
+    const auto start = svc.RequestsTo("/start");
+    const auto other = svc.RequestsTo("/other");
+    const auto home = svc.RequestsTo("/home");
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(other.size(), 1u);
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_EQ(start[0].Header("Cookie"), QByteArray("SUB=secret; SUBP=x"));
+    EXPECT_FALSE(other[0].HasHeader("Cookie"));
+    EXPECT_EQ(home[0].Header("Cookie"), QByteArray("SUB=secret; SUBP=x"));
+}
+
+TEST(HttpClient, SetCookieValuesOfEveryHopAreKept) {
+    FakeService svc;
+    FakeReply first = FakeReply::Redirect(302, "/second");
+    first.With("Set-Cookie", "a=1; Path=/");
+    FakeReply second = FakeReply::Html("ok");
+    second.With("Set-Cookie", "b=2");
+    svc.Reply("/first", first);
+    svc.Reply("/second", second);
+    const auto resp = rg_WangLaoFangWenLei().Perform(Get(svc.UrlFor("/first")));
+    EXPECT_EQ(resp.SetCookies, (QList<QByteArray>{"a=1; Path=/", "b=2"}));
+}
+
+TEST(HttpClient, SelfSignedCertificateIsRefused) {
+    FakeService svc(FakeService::Scheme::Https);
+    ASSERT_TRUE(svc.IsRunning());
+    svc.Reply("/s", FakeReply::Html("secret page"));
+    const auto resp = rg_WangLaoFangWenLei().Perform(Get(svc.UrlFor("/s")));
+    EXPECT_FALSE(resp.Ok());
+    EXPECT_TRUE(resp.CurlCode == CURLE_PEER_FAILED_VERIFICATION ||
+                resp.CurlCode == CURLE_SSL_CACERT_BADFILE)
+        << resp.CurlCode << " " << resp.Error.toStdString();
+    EXPECT_TRUE(resp.Body.isEmpty());
+    EXPECT_EQ(svc.CountTo("/s"), 0);
+}
+
+TEST(HttpClient, TimeOutEndsTheTransferEarly) {
+    FakeService svc;
+    FakeReply slow = FakeReply::Html("late");
+    slow.latencyMs = 3000;
+    svc.Reply("/slow", slow);
+    HttpRequest req = Get(svc.UrlFor("/slow"));
+    req.TimeoutMs = 200;
+    QElapsedTimer t;
+    t.start();
+    const auto resp = rg_WangLaoFangWenLei().Perform(req);
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(resp.CurlCode, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_TRUE(resp.Body.isEmpty());
+}
+
+TEST(HttpClient, EmptyProxyIgnoresTheEnvironment) {
+    FakeService svc;
+    svc.Reply("/d", FakeReply::Html("direct"));
+    QString deadProxy;
+    {
+        FakeService gone;
+        deadProxy = gone.Origin();
+    }
+    const QByteArray old = qgetenv("http_proxy");
+    qputenv("http_proxy", deadProxy.toUtf8());
+    HttpRequest req = Get(svc.UrlFor("/d"));
+    const auto direct = rg_WangLaoFangWenLei().Perform(req);
+    req.Proxy = deadProxy;
+    const auto viaDead = rg_WangLaoFangWenLei().Perform(req);
+    if (old.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", old);
+    EXPECT_EQ(direct.Body, QByteArray("direct"));
+    EXPECT_FALSE(viaDead.Ok());
+}
+
+TEST(HttpClient, CopiesShareOneHandleAndMayRunFromSeveralThreads) {
+    FakeService svc;
+    svc.Reply("/n", FakeReply::Html("n"));
+    rg_WangLaoFangWenLei a;
+    rg_WangLaoFangWenLei b = a;
+    EXPECT_TRUE(a.SharesHandleWith(b));
+    EXPECT_FALSE(a.SharesHandleWith(rg_WangLaoFangWenLei()));
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            const rg_WangLaoFangWenLei& c = (i % 2) ? a : b;
+            for (int k = 0; k < 10; ++k)
+                if (c.Perform(Get(svc.UrlFor("/n"))).Body == "n") ++good;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(good, 40);
+}
