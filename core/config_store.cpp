@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/line_reader.h"
+#include "core/text_helpers.h"
 #include "framework/base/hash.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
@@ -23,8 +24,8 @@ namespace rg_Velmar_MingLingJi {
 
 // ---------------------------------------------------------------------------------------
 // STAND-IN, to be replaced by the text helpers (SHA-1 text, charset detection and
-// conversion, file reading, the atomic byte-file writer) and the path helpers once they
-// are committed on their branches. Same behaviour, narrower scope.
+// conversion, file reading, the atomic byte-file writer) once they are committed on
+// their branch. Same behaviour, narrower scope.
 namespace standin {
 
 QString Sha1Hex(const QByteArray& bytes) {
@@ -86,19 +87,6 @@ QByteArray DetectAndConvertToUtf16(const QByteArray& bytes) {
     const QString text = utf8(bytes);
     if (!utf8.hasError()) return Utf16LeBytes(text);
     return Utf16LeBytes(DecodeGbk(bytes));
-}
-
-// The text before the last "/", without it; empty without a "/".
-QString PathFolder(const QString& path) {
-    const qsizetype at = path.lastIndexOf(QLatin1Char('/'));
-    return at < 0 ? QString() : path.left(at);
-}
-
-// The file name without its last "." and what follows.
-QString PathFileStem(const QString& path) {
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
 }
 
 } // namespace standin
@@ -335,7 +323,7 @@ int32_t rg_VelmarPeiZhiLei::SetBool(const QString& key, bool value) {
 }
 
 QString rg_VelmarPeiZhiLei::KeyFileName(const QString& key) const {
-    const QString stem = standin::PathFileStem(FilePath);
+    const QString stem = PathFileStem(FilePath);
     QString name = (stem == kDefaultStem ? QString() : stem) + QLatin1Char('[') + CurrentSection +
                    QLatin1Char(']') + key;
     // The name must stay one file inside the "ini" folder: "/" (and NUL, which would cut
@@ -357,7 +345,7 @@ QString rg_VelmarPeiZhiLei::KeyFileName(const QString& key) const {
 }
 
 QString rg_VelmarPeiZhiLei::KeyFilePath(const QString& key) const {
-    const QString folder = standin::PathFolder(FilePath);
+    const QString folder = PathFolder(FilePath);
     // Without a folder the value file would land in the file-system root.
     if (folder.isEmpty()) return {};
     return folder + QStringLiteral("/ini/") + KeyFileName(key);
