@@ -1,0 +1,433 @@
+#include "core/config_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+#include <iconv.h>
+#include <string_view>
+
+#include "core/line_reader.h"
+#include "core/text_helpers.h"
+#include "framework/base/hash.h"
+#include "framework/base/program_folder.h"
+#include "framework/base/pump.h"
+
+QString ProgramName;
+
+namespace rg_Velmar_MingLingJi {
+
+// ---------------------------------------------------------------------------------------
+// STAND-IN, to be replaced by the text helpers (SHA-1 text, charset detection and
+// conversion, file reading, the atomic byte-file writer) once they are committed on
+// their branch. Same behaviour, narrower scope.
+namespace standin {
+
+QString Sha1Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Replaces the whole file atomically; creates its folder when missing. 1 written, else 0.
+int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) return 0;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return 0;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return 0;
+    }
+    return f.commit() ? 1 : 0;
+}
+
+QString DecodeGbk(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-16LE", "GBK");
+    if (cd == iconv_t(-1)) return QString::fromLatin1(bytes);
+    QByteArray out(bytes.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* o = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+            if (errno != EILSEQ && errno != EINVAL) break;
+            ++in; // skip an undecodable byte
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return TextFromUtf16Le(out);
+}
+
+// Detects the encoding (byte-order mark, zero bytes, UTF-8 test, then GBK) and returns
+// the text's UTF-16LE bytes without any byte-order mark.
+QByteArray DetectAndConvertToUtf16(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return Utf16LeBytes(QString::fromUtf8(bytes.mid(3)));
+    if (bytes.startsWith("\xFF\xFE")) return bytes.mid(2);
+    if (bytes.startsWith("\xFE\xFF")) {
+        QByteArray swapped = bytes.mid(2);
+        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
+            std::swap(swapped[i], swapped[i + 1]);
+        return swapped;
+    }
+    if (bytes.size() >= 2 && bytes[1] == '\0') return bytes;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError()) return Utf16LeBytes(text);
+    return Utf16LeBytes(DecodeGbk(bytes));
+}
+
+} // namespace standin
+// ---------------------------------------------------------------------------------------
+
+namespace {
+const QString kTrue = QStringLiteral("真");
+const QString kFalse = QStringLiteral("假");
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kLineBreakMark = QString(QChar(0x1E));
+const QString kDefaultStem = QStringLiteral("软件配置");
+
+void WriteTextMap(CObjectStream& s, const rg_WenBenDaoWenBenHaXiBiao& m) {
+    s.Write(int32_t(m.size()));
+    for (const auto& [k, v] : m)
+        s.WriteAll(k, v);
+}
+void ReadTextMap(CObjectStream& s, rg_WenBenDaoWenBenHaXiBiao& m) {
+    m.clear();
+    int32_t n = 0;
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        QString k, v;
+        s.ReadAll(k, v);
+        if (s.Status() == 0) m[k] = v;
+    }
+}
+void WriteIntMap(CObjectStream& s, const rg_WenBenDaoZhengShuHaXiBiao& m) {
+    s.Write(int32_t(m.size()));
+    for (const auto& [k, v] : m)
+        s.WriteAll(k, v);
+}
+void ReadIntMap(CObjectStream& s, rg_WenBenDaoZhengShuHaXiBiao& m) {
+    m.clear();
+    int32_t n = 0;
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        QString k;
+        int32_t v = 0;
+        s.ReadAll(k, v);
+        if (s.Status() == 0) m[k] = v;
+    }
+}
+} // namespace
+
+bool CodeUnitLess::operator()(const QString& a, const QString& b) const {
+    const std::u16string_view x(reinterpret_cast<const char16_t*>(a.utf16()), size_t(a.size()));
+    const std::u16string_view y(reinterpret_cast<const char16_t*>(b.utf16()), size_t(b.size()));
+    return x < y;
+}
+
+QByteArray Utf16LeBytes(const QString& text) {
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), out.data());
+    return out;
+}
+
+QString TextFromUtf16Le(const QByteArray& bytes) {
+    QString out(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(bytes.constData(), out.size(), out.data());
+    return out;
+}
+
+// --- store ------------------------------------------------------------------------------
+
+int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) {
+    SectionIndex.clear();
+    Sections.clear();
+    FilePath = path;
+    QByteArray bytes;
+    if (mode != 2 || QFileInfo::exists(path)) {
+        bytes = standin::ReadFileBytes(path);
+        if (mode == 1) bytes = standin::DetectAndConvertToUtf16(bytes);
+    } else {
+        const QString fallback = ProgramFolder() + ProgramName + QStringLiteral(".ini");
+        if (!ProgramName.isEmpty() && QFileInfo::exists(fallback))
+            bytes = standin::DetectAndConvertToUtf16(standin::ReadFileBytes(fallback));
+    }
+    if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
+    ParseText(TextFromUtf16Le(bytes));
+    ContentHash = standin::Sha1Hex(bytes);
+    return 1;
+}
+
+int32_t rg_VelmarNeiCunPeiZhiJiLei::SaveFile(QString& path) {
+    QString text;
+    ToText(text);
+    const QByteArray bytes = Utf16LeBytes(text);
+    const QString hash = standin::Sha1Hex(bytes);
+    if (hash == ContentHash) return 1;
+    if (path.isEmpty()) path = FilePath;
+    if (path.isEmpty()) return 0;
+    // The hash is kept only once the file holds this content: a failed save must not make
+    // the next save of the same content report success while the file is stale.
+    if (!standin::WriteBytesToFile(path, QByteArray("\xFF\xFE", 2) + bytes)) return 0;
+    ContentHash = hash;
+    return 1;
+}
+
+void rg_VelmarNeiCunPeiZhiJiLei::ParseText(const QString& text) {
+    rg_VelmarDouRuYiHangLei reader;
+    reader.SetText(text, QString());
+    rg_WenBenDaoWenBenHaXiBiao* section = nullptr;
+    QString currentName;
+    bool inSection = false;
+    QString line;
+    while (reader.LastIndex >= reader.Position) {
+        reader.ReadLine(line);
+        if (line.isEmpty()) continue;
+        if (line.size() >= 2 && line.front() == QLatin1Char('[') &&
+            line.back() == QLatin1Char(']')) {
+            currentName = line.mid(1, line.size() - 2);
+            inSection = true;
+            section = nullptr; // looked up (or created) at the first key
+            continue;
+        }
+        if (!inSection) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        if (!section) {
+            SetValue(currentName, line.left(eq), line.mid(eq + 1));
+            section = FindSection(currentName);
+        } else {
+            (*section)[line.left(eq)] = line.mid(eq + 1);
+        }
+    }
+}
+
+void rg_VelmarNeiCunPeiZhiJiLei::ToText(QString& out) const {
+    out.clear();
+    out.reserve(qsizetype(SectionIndex.size()) * 50); // about 100 bytes per section
+    // A snapshot of the index: handlers that run while messages are dispatched below
+    // must not leave this loop on a stale iterator.
+    const std::vector<std::pair<QString, int32_t>> names(SectionIndex.begin(), SectionIndex.end());
+    for (const auto& [name, position] : names) {
+        PumpPendingMessages(); // keep the window responsive while a large file is written
+        if (position < 0 || position >= Sections.size()) continue;
+        const rg_WenBenDaoWenBenHaXiBiao& keys = Sections.at(position);
+        if (keys.empty()) continue;
+        out += QLatin1Char('[') + name + QLatin1Char(']') + kCrLf;
+        for (const auto& [key, value] : keys)
+            out += key + QLatin1Char('=') + value + kCrLf;
+    }
+}
+
+rg_WenBenDaoWenBenHaXiBiao* rg_VelmarNeiCunPeiZhiJiLei::FindSection(const QString& section) {
+    const auto it = SectionIndex.find(section);
+    if (it == SectionIndex.end() || it->second < 0 || it->second >= Sections.size()) return nullptr;
+    return &Sections[it->second];
+}
+
+const rg_WenBenDaoWenBenHaXiBiao*
+rg_VelmarNeiCunPeiZhiJiLei::FindSection(const QString& section) const {
+    const auto it = SectionIndex.find(section);
+    if (it == SectionIndex.end() || it->second < 0 || it->second >= Sections.size()) return nullptr;
+    return &Sections.at(it->second);
+}
+
+int32_t rg_VelmarNeiCunPeiZhiJiLei::SetValue(const QString& section, const QString& key,
+                                             const QString& value) {
+    rg_WenBenDaoWenBenHaXiBiao* keys = FindSection(section);
+    if (!keys) {
+        Sections.append(rg_WenBenDaoWenBenHaXiBiao());
+        SectionIndex[section] = int32_t(Sections.size() - 1);
+        keys = &Sections.last();
+    }
+    (*keys)[key] = value;
+    return 0;
+}
+
+QString rg_VelmarNeiCunPeiZhiJiLei::GetValue(const QString& section, const QString& key,
+                                             const QString& def) const {
+    QString out;
+    GetValueInto(out, section, key, def);
+    return out;
+}
+
+void rg_VelmarNeiCunPeiZhiJiLei::GetValueInto(QString& out, const QString& section,
+                                              const QString& key, const QString& def) const {
+    const rg_WenBenDaoWenBenHaXiBiao* keys = FindSection(section);
+    if (keys) {
+        const auto it = keys->find(key);
+        if (it != keys->end()) {
+            out = it->second;
+            return;
+        }
+    }
+    out = def;
+}
+
+void rg_VelmarNeiCunPeiZhiJiLei::SaveToStream(CObjectStream& s) const {
+    s.WriteAll(ContentHash, FilePath, SpareText, SpareNumber);
+    s.Write(int32_t(Sections.size()));
+    for (const auto& m : Sections)
+        WriteTextMap(s, m);
+    WriteIntMap(s, SectionIndex);
+}
+
+void rg_VelmarNeiCunPeiZhiJiLei::LoadFromStream(CObjectStream& s) {
+    s.ReadAll(ContentHash, FilePath, SpareText, SpareNumber);
+    int32_t n = 0;
+    s.Read(n);
+    Sections.clear();
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        rg_WenBenDaoWenBenHaXiBiao m;
+        ReadTextMap(s, m);
+        Sections.append(std::move(m));
+    }
+    ReadIntMap(s, SectionIndex);
+}
+
+// --- configuration ------------------------------------------------------------------------
+
+QString rg_VelmarPeiZhiLei::GetText(const QString& key, const QString& def) const {
+    QString value;
+    GetValueInto(value, CurrentSection, key, def);
+    return value.replace(kLineBreakMark, kCrLf);
+}
+
+int32_t rg_VelmarPeiZhiLei::SetText(const QString& key, const QString& value) {
+    QString stored = value;
+    stored.replace(kCrLf, kLineBreakMark);
+    SetValue(CurrentSection, key, stored);
+    return 1;
+}
+
+bool rg_VelmarPeiZhiLei::GetBool(const QString& key, bool def) const {
+    return GetValue(CurrentSection, key, def ? kTrue : kFalse) == kTrue;
+}
+
+int32_t rg_VelmarPeiZhiLei::SetBool(const QString& key, bool value) {
+    SetValue(CurrentSection, key, value ? kTrue : kFalse);
+    return 1;
+}
+
+QString rg_VelmarPeiZhiLei::KeyFileName(const QString& key) const {
+    const QString stem = PathFileStem(FilePath);
+    QString name = (stem == kDefaultStem ? QString() : stem) + QLatin1Char('[') + CurrentSection +
+                   QLatin1Char(']') + key;
+    // The name must stay one file inside the "ini" folder: "/" (and NUL, which would cut
+    // the name short) are escaped, and "%" with them so that distinct keys keep distinct
+    // files. A name holding "[" and "]" can never be "." or "..".
+    QString safe;
+    safe.reserve(name.size());
+    for (QChar c : name) {
+        if (c == QLatin1Char('%'))
+            safe += QStringLiteral("%25");
+        else if (c == QLatin1Char('/'))
+            safe += QStringLiteral("%2F");
+        else if (c.unicode() == 0)
+            safe += QStringLiteral("%00");
+        else
+            safe += c;
+    }
+    return safe;
+}
+
+QString rg_VelmarPeiZhiLei::KeyFilePath(const QString& key) const {
+    const QString folder = PathFolder(FilePath);
+    // Without a folder the value file would land in the file-system root.
+    if (folder.isEmpty()) return {};
+    return folder + QStringLiteral("/ini/") + KeyFileName(key);
+}
+
+QString rg_VelmarPeiZhiLei::ReadKeyFile(const QString& key, const QString& def) {
+    const QString name = KeyFileName(key);
+    const QString path = KeyFilePath(key);
+    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    const QByteArray bytes = exists ? standin::ReadFileBytes(path) : QByteArray();
+    if (bytes.isEmpty() && !def.isEmpty() && !exists) {
+        KeyFileHashes[name] = int32_t(ByteBufferHash(Utf16LeBytes(def)));
+        return def;
+    }
+    KeyFileHashes[name] = int32_t(ByteBufferHash(bytes));
+    return TextFromUtf16Le(bytes);
+}
+
+int32_t rg_VelmarPeiZhiLei::WriteKeyFile(const QString& key, const QString& value) {
+    const QString name = KeyFileName(key);
+    const QByteArray bytes = Utf16LeBytes(value);
+    const int32_t h = int32_t(ByteBufferHash(bytes));
+    const auto known = KeyFileHashes.find(name);
+    if (h != 0 && known != KeyFileHashes.end() && known->second == h) return 1;
+    const QString path = KeyFilePath(key);
+    if (path.isEmpty()) return 0;
+    // Remembered only once written, so a failed write is retried by the next one.
+    if (!standin::WriteBytesToFile(path, bytes)) return 0;
+    KeyFileHashes[name] = h;
+    return 1;
+}
+
+void rg_VelmarPeiZhiLei::SaveToStream(CObjectStream& s) const {
+    rg_VelmarNeiCunPeiZhiJiLei::SaveToStream(s);
+    s.WriteAll(CurrentSection, SpareNumber2);
+    WriteIntMap(s, KeyFileHashes);
+}
+
+void rg_VelmarPeiZhiLei::LoadFromStream(CObjectStream& s) {
+    rg_VelmarNeiCunPeiZhiJiLei::LoadFromStream(s);
+    s.ReadAll(CurrentSection, SpareNumber2);
+    ReadIntMap(s, KeyFileHashes);
+}
+
+// --- process configuration helpers ------------------------------------------------------
+
+int32_t ListConfigKeys(const rg_VelmarNeiCunPeiZhiJiLei& config, QStringList& out,
+                       const QString& keyContains, const QString& keyExcludes,
+                       const QString& sectionEquals, const QString& sectionContains,
+                       const QString& sectionExcludes) {
+    out.clear();
+    for (const auto& [name, position] : config.SectionIndex) {
+        if (!sectionEquals.isEmpty() && sectionEquals != name) continue;
+        if (!sectionContains.isEmpty() && !name.contains(sectionContains)) continue;
+        if (!sectionExcludes.isEmpty() && name.contains(sectionExcludes)) continue;
+        if (position < 0 || position >= config.Sections.size()) continue;
+        for (const auto& [key, value] : config.Sections.at(position)) {
+            const bool containsOk =
+                keyContains.isEmpty() || (!key.isEmpty() && key.contains(keyContains));
+            const bool excludesOk =
+                keyExcludes.isEmpty() || key.isEmpty() || !key.contains(keyExcludes);
+            if (containsOk && excludesOk) out.append(key);
+        }
+    }
+    return int32_t(out.size());
+}
+
+int32_t RemoveConfigEntry(rg_VelmarNeiCunPeiZhiJiLei& config, const QString& section,
+                          const QString& key) {
+    const auto it = config.SectionIndex.find(section);
+    if (it == config.SectionIndex.end()) return 1;
+    rg_WenBenDaoWenBenHaXiBiao* keys = config.FindSection(section);
+    if (key.isEmpty()) {
+        if (keys) keys->clear(); // the emptied map stays in Sections without a name
+        config.SectionIndex.erase(it);
+        return 0;
+    }
+    if (!keys) return 2;
+    const auto k = keys->find(key);
+    if (k == keys->end()) return 2;
+    keys->erase(k);
+    return 0;
+}
+
+} // namespace rg_Velmar_MingLingJi

@@ -1,0 +1,130 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+
+#include "framework/base/stream.h"
+
+// The program's display name, set by the start method before it loads the configuration;
+// a load in mode 2 falls back to the file named by it.
+extern QString ProgramName;
+
+namespace rg_Velmar_MingLingJi {
+
+// Orders texts by UTF-16 code units (not by code points or locale).
+struct CodeUnitLess {
+    bool operator()(const QString& a, const QString& b) const;
+};
+using rg_WenBenDaoWenBenHaXiBiao = std::map<QString, QString, CodeUnitLess>;
+using rg_WenBenDaoZhengShuHaXiBiao = std::map<QString, int32_t, CodeUnitLess>;
+
+// The whole text as UTF-16LE bytes (no byte-order mark, no terminator), and back; an odd
+// trailing byte is dropped.
+QByteArray Utf16LeBytes(const QString& text);
+QString TextFromUtf16Le(const QByteArray& bytes);
+
+// in-memory configuration store: named sections of key/value texts, read from and written
+// to one INI file (UTF-16LE with a byte-order mark)
+class rg_VelmarNeiCunPeiZhiJiLei {
+public:
+    static constexpr const char* ClassName = "rg_Velmar_MingLingJi::rg_VelmarNeiCunPeiZhiJiLei";
+
+    uint32_t Flags = 0;
+    int32_t Tag = 0;
+    // SHA-1 text of the content last loaded or successfully saved: the change test of SaveFile.
+    QString ContentHash;
+    QString FilePath;
+    QString SpareText;
+    int32_t SpareNumber = 0;
+    QList<rg_WenBenDaoWenBenHaXiBiao> Sections;
+    rg_WenBenDaoZhengShuHaXiBiao SectionIndex;
+
+    virtual ~rg_VelmarNeiCunPeiZhiJiLei() = default;
+
+    // Replaces the contents by a file. Mode 0: UTF-16LE; 1: encoding detected and
+    // converted; 2: UTF-16LE, and when the file is missing the first contents come from
+    // ProgramName + ".ini" in the program's folder (encoding detected) while FilePath stays
+    // the given path. Other modes read like 0. A missing file gives an empty store. Returns 1.
+    int32_t LoadFile(const QString& path, int32_t mode);
+    // Writes the store when its content changed since the last load or save. An empty path
+    // means FilePath, and then receives it. 1 when written or unchanged, 0 on failure (the
+    // old file stays, and the next save tries again).
+    int32_t SaveFile(QString& path);
+    int32_t SaveFile() {
+        QString path;
+        return SaveFile(path);
+    }
+    // Adds the sections and keys of an INI text (does not clear the store first).
+    void ParseText(const QString& text);
+    // The file's text without byte-order mark: non-empty sections and their keys in
+    // code-unit order, every line ending in CR LF.
+    void ToText(QString& out) const;
+    int32_t SetValue(const QString& section, const QString& key, const QString& value);
+    QString GetValue(const QString& section, const QString& key, const QString& def) const;
+    void GetValueInto(QString& out, const QString& section, const QString& key,
+                      const QString& def) const;
+    bool HasSection(const QString& section) const { return SectionIndex.count(section) != 0; }
+
+    // Object protocol. Containers compare by identity, so distinct stores are never equal.
+    void CopyFrom(const rg_VelmarNeiCunPeiZhiJiLei& other) { *this = other; }
+    void Reset() { *this = rg_VelmarNeiCunPeiZhiJiLei(); }
+    bool IsEqual(const rg_VelmarNeiCunPeiZhiJiLei& other) const { return this == &other; }
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
+
+protected:
+    rg_WenBenDaoWenBenHaXiBiao* FindSection(const QString& section);
+    const rg_WenBenDaoWenBenHaXiBiao* FindSection(const QString& section) const;
+
+    friend int32_t RemoveConfigEntry(rg_VelmarNeiCunPeiZhiJiLei&, const QString&, const QString&);
+};
+
+// configuration: a store with a current section, multi-line texts, booleans and per-key
+// value files in the folder "ini" beside the configuration file
+class rg_VelmarPeiZhiLei : public rg_VelmarNeiCunPeiZhiJiLei {
+public:
+    static constexpr const char* ClassName = "rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei";
+
+    QString CurrentSection;
+    int32_t SpareNumber2 = 0;
+    // Value-file name -> 31-bit hash of the value last read from or written to it.
+    rg_WenBenDaoZhengShuHaXiBiao KeyFileHashes;
+
+    // Texts that may hold CR LF (stored as U+001E so they fit on one line).
+    QString GetText(const QString& key, const QString& def) const;
+    int32_t SetText(const QString& key, const QString& value);
+    // Booleans stored as "真" / "假"; any other stored text reads as false.
+    bool GetBool(const QString& key, bool def) const;
+    int32_t SetBool(const QString& key, bool value);
+    // The key's value file: raw UTF-16LE, no byte-order mark. A missing file gives the
+    // default; writing is skipped when the value's hash is non-zero and unchanged.
+    QString ReadKeyFile(const QString& key, const QString& def);
+    int32_t WriteKeyFile(const QString& key, const QString& value);
+    // Where the key's value file lives; empty when the store has no folder to keep it in.
+    QString KeyFilePath(const QString& key) const;
+    QString KeyFileName(const QString& key) const;
+
+    void CopyFrom(const rg_VelmarPeiZhiLei& other) { *this = other; }
+    void Reset() { *this = rg_VelmarPeiZhiLei(); }
+    bool IsEqual(const rg_VelmarPeiZhiLei& other) const { return this == &other; }
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
+};
+
+// The keys of every section that passes the section tests, sections and keys in code-unit
+// order; each non-empty test text applies. Clears `out` first; returns its count.
+int32_t ListConfigKeys(const rg_VelmarNeiCunPeiZhiJiLei& config, QStringList& out,
+                       const QString& keyContains, const QString& keyExcludes,
+                       const QString& sectionEquals, const QString& sectionContains,
+                       const QString& sectionExcludes);
+// Removes a key, or with an empty key every entry of the section. 0 done, 1 no such
+// section, 2 no such key.
+int32_t RemoveConfigEntry(rg_VelmarNeiCunPeiZhiJiLei& config, const QString& section,
+                          const QString& key);
+
+} // namespace rg_Velmar_MingLingJi
+
+using rg_Velmar_MingLingJi::rg_VelmarNeiCunPeiZhiJiLei;
+using rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei;

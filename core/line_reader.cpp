@@ -1,0 +1,91 @@
+#include "core/line_reader.h"
+
+namespace rg_Velmar_MingLingJi {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kCr = QStringLiteral("\r");
+const QString kLf = QStringLiteral("\n");
+} // namespace
+
+void rg_VelmarDouRuYiHangLei::SetText(const QString& text, const QString& separator) {
+    Text = text;
+    ListMode = 0;
+    if (separator.isEmpty() || separator == kCrLf) {
+        if (Text.contains(kCrLf))
+            Separator = kCrLf;
+        else if (Text.contains(QLatin1Char('\r')))
+            Separator = kCr;
+        else
+            Separator = kLf;
+    } else {
+        Separator = separator;
+    }
+    SeparatorLength = int32_t(Separator.size());
+    Position = 0;
+    LastIndex = int32_t(Text.size()) - 1;
+}
+
+void rg_VelmarDouRuYiHangLei::SetTextWithSeparators(const QString& text,
+                                                    const QStringList& separators) {
+    SetText(text, QString());
+    SeparatorList = separators;
+    ListMode = 1;
+}
+
+int32_t rg_VelmarDouRuYiHangLei::ReadLine(QString& line, QString* separatorOut) {
+    if (LastIndex < Position) {
+        line.clear();
+        return Position;
+    }
+    const int32_t textLength = int32_t(Text.size());
+    if (ListMode != 0) {
+        LineEnd = textLength;
+        bool found = false;
+        for (const QString& sep : SeparatorList) {
+            // An empty separator would match where the line starts and never advance.
+            if (sep.isEmpty()) continue;
+            FoundAt = int32_t(Text.indexOf(sep, Position));
+            if (FoundAt != -1 && FoundAt < LineEnd) {
+                LineEnd = FoundAt;
+                SeparatorLength = int32_t(sep.size());
+                if (separatorOut) *separatorOut = sep;
+                found = true;
+            }
+        }
+        if (!found) LineEnd = -1;
+    } else {
+        LineEnd = Separator.isEmpty() ? -1 : int32_t(Text.indexOf(Separator, Position));
+        if (separatorOut) *separatorOut = Separator;
+    }
+    if (LineEnd == -1) {
+        LineEnd = textLength;
+        if (separatorOut) separatorOut->clear();
+    }
+    line = Text.mid(Position, LineEnd - Position);
+    Position = LineEnd + SeparatorLength;
+    return Position;
+}
+
+void rg_VelmarDouRuYiHangLei::SaveToStream(CObjectStream& s) const {
+    s.WriteAll(Position, Text, Separator, LastIndex, SeparatorLength);
+    s.Write(int32_t(SeparatorList.size()));
+    for (const QString& t : SeparatorList)
+        s.Write(t);
+    s.WriteAll(ListMode, LineEnd, FoundAt, ExtraText);
+}
+
+void rg_VelmarDouRuYiHangLei::LoadFromStream(CObjectStream& s) {
+    s.ReadAll(Position, Text, Separator, LastIndex, SeparatorLength);
+    int32_t n = 0;
+    s.Read(n);
+    SeparatorList.clear();
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        QString t;
+        s.Read(t);
+        if (s.Status() == 0) SeparatorList.append(t);
+    }
+    s.ReadAll(ListMode, LineEnd, FoundAt, ExtraText);
+}
+
+} // namespace rg_Velmar_MingLingJi

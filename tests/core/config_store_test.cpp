@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/config_store.h"
+#include "framework/base/program_folder.h"
+#include "support/temp_dir.h"
+
+using rg_Velmar_MingLingJi::ListConfigKeys;
+using rg_Velmar_MingLingJi::RemoveConfigEntry;
+using rg_Velmar_MingLingJi::TextFromUtf16Le;
+using rg_Velmar_MingLingJi::Utf16LeBytes;
+using testsupport::TempDir;
+
+namespace {
+const QByteArray kBom("\xFF\xFE", 2);
+const QString kConfigName = QStringLiteral("软件配置.ini");
+
+QByteArray Utf16File(const QString& text) {
+    return kBom + Utf16LeBytes(text);
+}
+
+QString StoreText(const rg_VelmarNeiCunPeiZhiJiLei& store) {
+    QString text;
+    store.ToText(text);
+    return text;
+}
+} // namespace
+
+TEST(ConfigStore, ParsesByTheReadingRules) {
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.ParseText("x=1\n[a]\nk=v=w\n k = v \nno equals sign\n\n[a]\nk=2\n;x=1\n[]\n=e");
+    EXPECT_EQ(store.GetValue("a", "k", "-"), "2");
+    EXPECT_EQ(store.GetValue("a", " k ", "-"), " v ");
+    EXPECT_EQ(store.GetValue("a", ";x", "-"), "1");
+    EXPECT_EQ(store.GetValue("", "", "-"), "e");
+    EXPECT_EQ(store.GetValue("a", "x", "-"), "-");
+    EXPECT_EQ(store.GetValue("", "x", "-"), "-"); // lines before the first section are ignored
+    EXPECT_EQ(store.GetValue("missing", "k", "def"), "def");
+    EXPECT_EQ(store.SectionIndex.size(), 2u);
+}
+
+TEST(ConfigStore, WritesSectionsAndKeysInCodeUnitOrder) {
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.SetValue("b", "B", "1");
+    store.SetValue("b", "a", "2");
+    store.SetValue("b", "A", "3");
+    store.SetValue("a", "k", "1");
+    // U+1F600 is stored as surrogates (0xD83D...), which sort before U+FF01.
+    store.SetValue("a", QString::fromUtf16(u"\uFF01"), "x");
+    store.SetValue("a", QString::fromUtf16(u"\U0001F600"), "y");
+    // An empty section is not written.
+    RemoveConfigEntry(store, "none", "");
+    store.SetValue("empty", "gone", "1");
+    RemoveConfigEntry(store, "empty", "gone");
+    EXPECT_EQ(StoreText(store), QString::fromUtf16(u"[a]\r\nk=1\r\n\U0001F600=y\r\n\uFF01=x\r\n"
+                                                   u"[b]\r\nA=3\r\nB=1\r\na=2\r\n"));
+}
+
+TEST(ConfigStore, SaveWritesOnlyWhenTheContentChanged) {
+    TempDir dir;
+    const QString path = dir.File(kConfigName);
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    QString given = path;
+    // Never loaded and empty: the byte-order mark alone.
+    EXPECT_EQ(store.SaveFile(given), 1);
+    EXPECT_EQ(dir.Read(kConfigName), kBom);
+
+    ASSERT_TRUE(dir.Write(kConfigName, Utf16File("[s]\r\nk=v\r\n")));
+    EXPECT_EQ(store.LoadFile(path, 0), 1);
+    EXPECT_EQ(store.GetValue("s", "k", ""), "v");
+    // Unchanged: nothing is written, so a marker put into the file survives.
+    ASSERT_TRUE(dir.Write(kConfigName, "marker"));
+    QString empty;
+    EXPECT_EQ(store.SaveFile(empty), 1);
+    EXPECT_EQ(dir.Read(kConfigName), "marker");
+    // Changed and changed back: still nothing to write.
+    store.SetValue("s", "k", "w");
+    store.SetValue("s", "k", "v");
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(dir.Read(kConfigName), "marker");
+    // A real change rewrites the whole file; the empty path receives the file path.
+    store.SetValue("s", "k", "w");
+    EXPECT_EQ(store.SaveFile(empty), 1);
+    EXPECT_EQ(empty, path);
+    EXPECT_EQ(dir.Read(kConfigName), Utf16File("[s]\r\nk=w\r\n"));
+}
+
+TEST(ConfigStore, FailedSaveIsRetriedAndTheFileEndsUpRight) {
+    TempDir dir;
+    // The parent "folder" is a plain file, so nothing can be written below it.
+    ASSERT_TRUE(dir.Write("blocked", "x"));
+    const QString path = dir.File("blocked/" + kConfigName);
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.LoadFile(path, 0);
+    store.SetValue("s", "k", "v");
+    EXPECT_EQ(store.SaveFile(), 0);
+    EXPECT_EQ(store.SaveFile(), 0); // still failing, never reported as success
+
+    ASSERT_TRUE(QFile::remove(dir.File("blocked")));
+    ASSERT_TRUE(QDir().mkpath(dir.File("blocked")));
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(dir.Read("blocked/" + kConfigName), Utf16File("[s]\r\nk=v\r\n"));
+
+    rg_VelmarNeiCunPeiZhiJiLei noPath;
+    noPath.SetValue("s", "k", "v");
+    EXPECT_EQ(noPath.SaveFile(), 0);
+}
+
+TEST(ConfigStore, LoadModes) {
+    TempDir dir;
+    const QString utf8 = QStringLiteral("[节]\n键=值\n");
+    ASSERT_TRUE(dir.Write("utf8.ini", utf8.toUtf8()));
+    ASSERT_TRUE(dir.Write("utf16.ini", Utf16File(utf8)));
+    struct Case {
+        const char* file;
+        int mode;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"utf16.ini", 0, "值"},  {"utf16.ini", 1, "值"}, {"utf16.ini", 7, "值"},
+        {"utf8.ini", 1, "值"},   {"utf8.ini", 0, "-"}, // mode 0 never converts
+        {"missing.ini", 0, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
+        rg_VelmarNeiCunPeiZhiJiLei store;
+        store.SetValue("old", "k", "v");
+        EXPECT_EQ(store.LoadFile(dir.File(c.file), c.mode), 1);
+        EXPECT_EQ(store.GetValue("节", "键", "-"), c.expected);
+        EXPECT_FALSE(store.HasSection("old"));
+        EXPECT_EQ(store.FilePath, dir.File(c.file));
+    }
+}
+
+TEST(ConfigStore, ModeTwoFallsBackToTheProgramNameFile) {
+    TempDir dir;
+    SetProgramFolderForTesting(dir.Path());
+    ProgramName = QStringLiteral("Velmar·Tarnwick");
+    ASSERT_TRUE(dir.Write(ProgramName + ".ini", QStringLiteral("[主界面]\r\n页数=5\r\n").toUtf8()));
+    const QString path = dir.File(kConfigName);
+
+    rg_VelmarPeiZhiLei config;
+    config.LoadFile(path, 2);
+    config.CurrentSection = QStringLiteral("主界面");
+    EXPECT_EQ(config.GetText("页数", ""), "5");
+    EXPECT_EQ(config.FilePath, path);
+    EXPECT_EQ(config.SaveFile(), 1); // unchanged content: nothing written yet
+    EXPECT_FALSE(dir.Exists(kConfigName));
+    config.SetText("页数", "6");
+    EXPECT_EQ(config.SaveFile(), 1);
+    EXPECT_EQ(dir.Read(kConfigName), Utf16File(QStringLiteral("[主界面]\r\n页数=6\r\n")));
+    EXPECT_EQ(dir.Read(ProgramName + ".ini"), QStringLiteral("[主界面]\r\n页数=5\r\n").toUtf8());
+
+    // Once the file exists, mode 2 reads it and not the fallback.
+    rg_VelmarPeiZhiLei again;
+    again.LoadFile(path, 2);
+    EXPECT_EQ(again.GetValue(QStringLiteral("主界面"), QStringLiteral("页数"), ""), "6");
+    ProgramName.clear();
+    SetProgramFolderForTesting(QString());
+}
+
+TEST(ConfigStore, TextsAndBooleans) {
+    TempDir dir;
+    rg_VelmarPeiZhiLei config;
+    config.LoadFile(dir.File(kConfigName), 0);
+    config.CurrentSection = "s";
+    EXPECT_EQ(config.SetText("t", "a\r\nb\nc\rd"), 1);
+    EXPECT_EQ(config.GetValue("s", "t", ""), QString::fromUtf16(u"a\u001Eb\nc\rd"));
+    EXPECT_EQ(config.GetText("t", ""), "a\r\nb\nc\rd");
+    EXPECT_EQ(config.GetText("missing", QString::fromUtf16(u"x\u001Ey")), "x\r\ny");
+    // The stored text stays on one line and survives a save and a load.
+    ASSERT_EQ(config.SaveFile(), 1);
+    rg_VelmarPeiZhiLei back;
+    back.LoadFile(dir.File(kConfigName), 0);
+    back.CurrentSection = "s";
+    EXPECT_EQ(back.GetText("t", ""), "a\r\nb\nc\rd");
+
+    config.SetBool("yes", true);
+    config.SetBool("no", false);
+    EXPECT_EQ(config.GetValue("s", "yes", ""), QStringLiteral("真"));
+    EXPECT_EQ(config.GetValue("s", "no", ""), QStringLiteral("假"));
+    config.SetValue("s", "one", "1");
+    config.SetValue("s", "word", "true");
+    EXPECT_TRUE(config.GetBool("yes", false));
+    EXPECT_FALSE(config.GetBool("no", true));
+    EXPECT_FALSE(config.GetBool("one", true));
+    EXPECT_FALSE(config.GetBool("word", true));
+    EXPECT_TRUE(config.GetBool("absent", true));
+    EXPECT_FALSE(config.GetBool("absent", false));
+}
+
+TEST(ConfigStore, ValueFilesAreWrittenOnlyWhenChanged) {
+    TempDir dir;
+    rg_VelmarPeiZhiLei config;
+    config.LoadFile(dir.File(kConfigName), 2);
+    config.CurrentSection = QStringLiteral("主界面.采集设置");
+    const QString key = QStringLiteral("Velmar超级编辑框微博地址");
+    const QString file = QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址");
+
+    // A missing file gives the default, and writing that same default writes nothing.
+    EXPECT_EQ(config.ReadKeyFile(key, "default"), "default");
+    EXPECT_EQ(config.WriteKeyFile(key, "default"), 1);
+    EXPECT_FALSE(dir.Exists(file));
+
+    EXPECT_EQ(config.WriteKeyFile(key, "a\r\nb"), 1);
+    EXPECT_EQ(dir.Read(file), Utf16LeBytes("a\r\nb"));
+    ASSERT_TRUE(dir.Write(file, "marker"));
+    EXPECT_EQ(config.WriteKeyFile(key, "a\r\nb"), 1); // unchanged: skipped
+    EXPECT_EQ(dir.Read(file), "marker");
+    EXPECT_EQ(config.WriteKeyFile(key, ""), 1); // the empty value is written every time
+    EXPECT_TRUE(dir.Read(file).isEmpty());
+    EXPECT_TRUE(dir.Exists(file));
+
+    // An existing empty file reads as empty, whatever the default.
+    EXPECT_EQ(config.ReadKeyFile(key, "default"), "");
+    ASSERT_TRUE(dir.Write(file, Utf16LeBytes("stored")));
+    EXPECT_EQ(config.ReadKeyFile(key, "default"), "stored");
+    EXPECT_EQ(config.WriteKeyFile(key, "stored"), 1);
+    EXPECT_EQ(dir.Read(file), Utf16LeBytes("stored"));
+}
+
+TEST(ConfigStore, ValueFileNamesCarryAStemOtherThanTheDefault) {
+    TempDir dir;
+    rg_VelmarPeiZhiLei config;
+    config.LoadFile(dir.File("other.ini"), 0);
+    config.CurrentSection = "s";
+    EXPECT_EQ(config.WriteKeyFile("k", "v"), 1);
+    EXPECT_EQ(dir.Read("ini/other[s]k"), Utf16LeBytes("v"));
+    EXPECT_EQ(config.ReadKeyFile("k", ""), "v");
+}
+
+TEST(ConfigStore, ValueFilesNeverLeaveTheIniFolder) {
+    TempDir dir;
+    rg_VelmarPeiZhiLei config;
+    config.LoadFile(dir.File("cfg/" + kConfigName), 0);
+    config.CurrentSection = "../..";
+    EXPECT_EQ(config.WriteKeyFile("/../../escape", "v"), 1);
+    const QString path = config.KeyFilePath("/../../escape");
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(dir.File("cfg/ini")).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"cfg"});
+    EXPECT_EQ(config.ReadKeyFile("/../../escape", ""), "v");
+    // Keys that differ only by escaping keep distinct files.
+    EXPECT_NE(config.KeyFilePath("a/b"), config.KeyFilePath("a%2Fb"));
+
+    rg_VelmarPeiZhiLei noFolder; // never loaded: no folder for value files
+    EXPECT_EQ(noFolder.WriteKeyFile("k", "v"), 0);
+    EXPECT_EQ(noFolder.ReadKeyFile("k", "d"), "d");
+}
+
+TEST(ConfigStore, ListAndRemoveEntries) {
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.SetValue("fav.b", "x1", "");
+    store.SetValue("fav.b", "y", "");
+    store.SetValue("fav.a", "x2", "");
+    store.SetValue("other", "", "");
+    QStringList keys{"stale"};
+    EXPECT_EQ(ListConfigKeys(store, keys, "", "", "", "", ""), 4);
+    EXPECT_EQ(keys, (QStringList{"x2", "x1", "y", ""}));
+    struct Case {
+        QString keyIn, keyOut, secEq, secIn, secOut;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"x", "", "", "", "", {"x2", "x1"}},     {"", "1", "", "", "", {"x2", "y", ""}},
+        {"", "", "fav.b", "", "", {"x1", "y"}},  {"", "", "", "fav", "", {"x2", "x1", "y"}},
+        {"", "", "", "", ".a", {"x1", "y", ""}}, {"", "", "fav", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        ListConfigKeys(store, keys, c.keyIn, c.keyOut, c.secEq, c.secIn, c.secOut);
+        EXPECT_EQ(keys, c.expected) << c.keyIn.toStdString() << c.secEq.toStdString();
+    }
+
+    EXPECT_EQ(RemoveConfigEntry(store, "missing", "x"), 1);
+    EXPECT_EQ(RemoveConfigEntry(store, "fav.b", "missing"), 2);
+    EXPECT_EQ(RemoveConfigEntry(store, "fav.b", "x1"), 0);
+    EXPECT_EQ(store.GetValue("fav.b", "x1", "-"), "-");
+    EXPECT_EQ(RemoveConfigEntry(store, "fav.a", ""), 0);
+    EXPECT_FALSE(store.HasSection("fav.a"));
+    EXPECT_EQ(RemoveConfigEntry(store, "fav.a", ""), 1);
+    EXPECT_FALSE(StoreText(store).contains("fav.a"));
+    // The section can be made again afresh.
+    store.SetValue("fav.a", "n", "1");
+    EXPECT_EQ(store.GetValue("fav.a", "x2", "-"), "-");
+    EXPECT_EQ(store.GetValue("fav.a", "n", "-"), "1");
+}
+
+TEST(ConfigStore, CopyAndStreams) {
+    rg_VelmarPeiZhiLei a;
+    a.SetValue("s", "k", "v");
+    a.CurrentSection = "s";
+    a.KeyFileHashes["f"] = 5;
+    rg_VelmarPeiZhiLei b;
+    b.CopyFrom(a);
+    b.SetValue("s", "k", "changed");
+    EXPECT_EQ(a.GetValue("s", "k", ""), "v"); // copies are deep
+    EXPECT_FALSE(a.IsEqual(b));
+    EXPECT_TRUE(a.IsEqual(a));
+
+    CObjectStream s;
+    a.SaveToStream(s);
+    rg_VelmarPeiZhiLei c;
+    CObjectStream in(s.Bytes());
+    c.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_EQ(StoreText(c), StoreText(a));
+    EXPECT_EQ(c.CurrentSection, "s");
+    EXPECT_EQ(c.KeyFileHashes.at("f"), 5);
+    CObjectStream shortIn(s.Bytes().left(s.Bytes().size() - 2));
+    c.LoadFromStream(shortIn);
+    EXPECT_EQ(shortIn.Status(), -3);
+    a.Reset();
+    EXPECT_TRUE(a.Sections.isEmpty());
+    EXPECT_TRUE(a.CurrentSection.isEmpty());
+}
