@@ -1,15 +1,14 @@
-// main() for GUI tests: a QApplication on the offscreen platform (set by CTest) with the
-// real pump installed.
+// main() for GUI tests: the program's own application start on the offscreen platform
+// (set by CTest, or here when missing), so every GUI test runs with the real pump, font
+// substitution and desktop services.
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "framework/base/pump.h"
+#include "framework/gui/gui_app.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
-    SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    auto app = StartGuiApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,358 @@
+#include "framework/gui/control.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "framework/gui/gui_app.h"
+#include "framework/gui/keys.h"
+
+QEvent::Type RawMessageEvent::EventType() {
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+// Turns the Qt events of a control's window into the control's events.
+class ControlEventBridge : public QObject {
+public:
+    explicit ControlEventBridge(CWinControl* owner) : owner_(owner) {}
+    void Detach() { owner_ = nullptr; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!owner_) return false;
+        return owner_->FilterWindowEvent(watched, event);
+    }
+
+private:
+    CWinControl* owner_;
+};
+
+namespace {
+int MouseCoord(double v) {
+    return int(std::floor(v));
+}
+} // namespace
+
+CWinControl::CWinControl() = default;
+
+CWinControl::~CWinControl() {
+    receiver_.MarkDestroying();
+    if (container_) container_->children_.erase(id_);
+    if (bridge_) {
+        bridge_->Detach();
+        if (widget_) QObject::disconnect(widget_.data(), nullptr, bridge_, nullptr);
+    }
+    delete widget_.data();
+    delete bridge_;
+}
+
+int CWinControl::ScaledDefault(int designer) {
+    return ScaleDesigner(designer);
+}
+
+QWidget* CWinControl::MakeWidget(QWidget* parent) {
+    return new QWidget(parent);
+}
+
+bool CWinControl::CreateInContainer(rg_ZuJianBuJuQi& container, int x, int y, int width, int height,
+                                    int id) {
+    QRect r = ScaleDesignerRect(x, y, width, height);
+    return CreateInContainerPixels(container, r, id);
+}
+
+bool CWinControl::CreateInContainerPixels(rg_ZuJianBuJuQi& container, const QRect& pixels, int id) {
+    if (!container.HasWindow()) return false;
+    if (container_ && container_ != &container) container_->children_.erase(id_);
+    container_ = &container;
+    container.children_[id] = this;
+    return CreateInWidget(container.Widget(), pixels, id);
+}
+
+bool CWinControl::CreateInWidget(QWidget* parent, const QRect& pixels, int id) {
+    if (HasWindow()) DestroyWindow();
+    QRect r = pixels;
+    if (r.width() <= 0 || r.height() <= 0) r.setSize(DefaultSize());
+    QWidget* w = MakeWidget(parent);
+    if (!w) return false;
+    w->setGeometry(r);
+    Attach(w, id);
+    return true;
+}
+
+void CWinControl::Attach(QWidget* w, int id) {
+    id_ = id;
+    widget_ = w;
+    if (!bridge_) bridge_ = new ControlEventBridge(this);
+    w->installEventFilter(bridge_);
+    if (QWidget* input = InputWidget(); input && input != w) input->installEventFilter(bridge_);
+    QObject::connect(w, &QObject::destroyed, bridge_, [this] { OnWindowDestroyed(); });
+    w->setMouseTracking(true);
+    if (QWidget* input = InputWidget()) input->setMouseTracking(true);
+    if (!fontText_.isEmpty()) w->setFont(FontFromDescription(fontText_));
+    if (!tooltip_.isEmpty()) w->setToolTip(tooltip_);
+    if (!text_.isEmpty()) w->setWindowTitle(text_);
+    w->setEnabled(enabled_);
+    if (fileDrop_) w->setAcceptDrops(true);
+    OnWindowCreated();
+    // A child of a shown parent appears with it; a top-level window waits for Show.
+    if (w->parentWidget()) w->setVisible(visible_);
+}
+
+void CWinControl::DestroyWindow() {
+    if (QWidget* w = widget_.data()) {
+        widget_.clear();
+        OnWindowDestroyed();
+        if (bridge_) QObject::disconnect(w, &QObject::destroyed, bridge_, nullptr);
+        delete w;
+    }
+}
+
+void CWinControl::ReleaseWindowLater() {
+    if (QWidget* w = widget_.data()) {
+        widget_.clear();
+        if (bridge_) QObject::disconnect(w, &QObject::destroyed, bridge_, nullptr);
+        w->hide();
+        OnWindowDestroyed();
+        w->deleteLater();
+    }
+}
+
+QRect CWinControl::WindowRect() const {
+    return HasWindow() ? widget_->geometry() : QRect();
+}
+int CWinControl::ClientWidth() const {
+    return HasWindow() ? widget_->width() : 0;
+}
+int CWinControl::ClientHeight() const {
+    return HasWindow() ? widget_->height() : 0;
+}
+
+void CWinControl::Move(int x, int y, int width, int height) {
+    if (HasWindow()) widget_->setGeometry(x, y, std::max(0, width), std::max(0, height));
+}
+
+void CWinControl::Resize(int width, int height) {
+    if (HasWindow()) widget_->resize(std::max(0, width), std::max(0, height));
+}
+
+void CWinControl::SetVisible(bool visible) {
+    visible_ = visible;
+    if (HasWindow()) widget_->setVisible(visible);
+}
+
+bool CWinControl::IsVisible() const {
+    return HasWindow() ? widget_->isVisible() : visible_;
+}
+
+void CWinControl::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (HasWindow()) widget_->setEnabled(enabled);
+}
+
+void CWinControl::EnableFileDrop(bool on) {
+    fileDrop_ = on;
+    if (HasWindow()) widget_->setAcceptDrops(on);
+}
+
+void CWinControl::SetFontText(const QString& description) {
+    fontText_ = description;
+    if (HasWindow()) widget_->setFont(FontFromDescription(description));
+}
+
+void CWinControl::SetTooltip(const QString& text) {
+    tooltip_ = text;
+    if (HasWindow()) widget_->setToolTip(text);
+}
+
+void CWinControl::SetText(const QString& text) {
+    text_ = text;
+    if (HasWindow()) widget_->setWindowTitle(text);
+}
+
+QString CWinControl::Text() const {
+    return text_;
+}
+
+void CWinControl::SetFocus() {
+    if (QWidget* w = InputWidget()) w->setFocus(Qt::OtherFocusReason);
+}
+
+bool CWinControl::HasFocus() const {
+    const QWidget* w = InputWidget();
+    return w && w->hasFocus();
+}
+
+void CWinControl::Repaint() {
+    if (HasWindow()) widget_->update();
+}
+
+void CWinControl::PostRawMessage(int message, intptr_t wParam, intptr_t lParam) {
+    if (HasWindow())
+        QCoreApplication::postEvent(widget_.data(), new RawMessageEvent(message, wParam, lParam));
+}
+
+int CWinControl::SendRawMessage(int message, intptr_t wParam, intptr_t lParam) {
+    return RawMessage.Raise(this, message, wParam, lParam);
+}
+
+bool CWinControl::FilterWindowEvent(QObject* watched, QEvent* event) {
+    const bool fromInput = watched == InputWidget();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (!fromInput) return false;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const int x = MouseCoord(e->position().x()), y = MouseCoord(e->position().y());
+        lastMouse_ = QPoint(x, y);
+        const int mods = ModifierWord(e->modifiers());
+        MouseEvent* ev = nullptr;
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        const bool dbl = event->type() == QEvent::MouseButtonDblClick;
+        if (event->type() == QEvent::MouseMove)
+            ev = &MouseMove;
+        else if (e->button() == Qt::LeftButton)
+            ev = dbl ? &LeftDoubleClick : press ? &LeftDown : &LeftUp;
+        else if (e->button() == Qt::RightButton)
+            ev = (press || dbl) ? &RightDown : &RightUp;
+        else if (e->button() == Qt::MiddleButton)
+            ev = (press || dbl) ? &MiddleDown : &MiddleUp;
+        if (ev) ev->Raise(this, x, y, mods);
+        return false;
+    }
+    case QEvent::Leave:
+        if (fromInput) MouseLeave.Raise(this);
+        return false;
+    case QEvent::Wheel: {
+        if (!fromInput) return false;
+        auto* e = static_cast<QWheelEvent*>(event);
+        // Touchpads send small steps; the program thinks in notches of 120.
+        wheelRemainder_ += e->angleDelta().y();
+        const int notches = wheelRemainder_ / 120;
+        if (notches != 0 && Wheel.IsBound()) {
+            wheelRemainder_ -= notches * 120;
+            return Wheel.Raise(this, notches * 120, ModifierWord(e->modifiers()),
+                               MouseCoord(e->position().x()), MouseCoord(e->position().y())) != 0;
+        }
+        if (notches != 0) wheelRemainder_ -= notches * 120;
+        return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (!fromInput) return false;
+        auto* e = static_cast<QKeyEvent*>(event);
+        const int code = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+        const int mods = ModifierWord(e->modifiers());
+        if (event->type() == QEvent::KeyRelease) {
+            return code != 0 && KeyUp.Raise(this, code, mods) != 0;
+        }
+        if (code != 0 && KeyDown.Raise(this, code, mods) != 0) return true;
+        const QString typed = e->text();
+        if (!typed.isEmpty() && Char.IsBound()) {
+            bool eaten = false;
+            for (QChar c : typed)
+                if (Char.Raise(this, c.unicode()) != 0) eaten = true;
+            return eaten;
+        }
+        return false;
+    }
+    case QEvent::FocusIn:
+        if (fromInput) GotFocus.Raise(this);
+        return false;
+    case QEvent::FocusOut:
+        if (fromInput) LostFocus.Raise(this);
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        if (watched != widget_.data() || !fileDrop_) return false;
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!e->mimeData()->hasUrls()) return false;
+        e->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        if (watched != widget_.data() || !fileDrop_) return false;
+        auto* e = static_cast<QDropEvent*>(event);
+        QStringList paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) paths << url.toLocalFile(); // whole, at any length
+        e->acceptProposedAction();
+        if (!paths.isEmpty()) FilesDropped.Raise(this, paths);
+        return true;
+    }
+    default:
+        if (event->type() == RawMessageEvent::EventType() && watched == widget_.data()) {
+            auto* e = static_cast<RawMessageEvent*>(event);
+            RawMessage.Raise(this, e->message, e->wParam, e->lParam);
+            return true;
+        }
+        return false;
+    }
+}
+
+// ---- component layouter
+
+rg_ZuJianBuJuQi::rg_ZuJianBuJuQi() = default;
+
+rg_ZuJianBuJuQi::~rg_ZuJianBuJuQi() {
+    for (auto& [id, child] : children_)
+        child->container_ = nullptr;
+}
+
+CWinControl* rg_ZuJianBuJuQi::ChildById(int id) const {
+    auto it = children_.find(id);
+    return it == children_.end() ? nullptr : it->second;
+}
+
+void rg_ZuJianBuJuQi::NotifyCommand(int childId, int code) {
+    Command.Raise(this, childId, code);
+}
+
+QWidget* rg_ZuJianBuJuQi::MakeWidget(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setAutoFillBackground(false);
+    return w;
+}
+
+void rg_ZuJianBuJuQi::OnWindowDestroyed() {
+    Destroyed.Raise(this);
+}
+
+void rg_ZuJianBuJuQi::OnWindowCreated() {
+    CreateChildren();
+    Created.Raise(this);
+}
+
+bool rg_ZuJianBuJuQi::FilterWindowEvent(QObject* watched, QEvent* event) {
+    if (watched == Widget()) {
+        switch (event->type()) {
+        case QEvent::Resize: {
+            auto* e = static_cast<QResizeEvent*>(event);
+            SizeChanged.Raise(this, e->size().width(), e->size().height());
+            break;
+        }
+        case QEvent::Move: {
+            auto* e = static_cast<QMoveEvent*>(event);
+            Moved.Raise(this, e->pos().x(), e->pos().y());
+            break;
+        }
+        case QEvent::Show:
+            Shown.Raise(this);
+            break;
+        case QEvent::Hide:
+            Hidden.Raise(this);
+            break;
+        default:
+            break;
+        }
+    }
+    return CWinControl::FilterWindowEvent(watched, event);
+}

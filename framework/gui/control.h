@@ -1,0 +1,177 @@
+#pragma once
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+
+#include "framework/base/event.h"
+
+class rg_ZuJianBuJuQi;
+class ControlEventBridge;
+
+// The custom event type that carries a posted raw message to a control.
+class RawMessageEvent : public QEvent {
+public:
+    static QEvent::Type EventType();
+    RawMessageEvent(int message, intptr_t wParam, intptr_t lParam)
+        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam) {}
+    int message;
+    intptr_t wParam, lParam;
+};
+
+// The base of every framework control: a control object whose window (a QWidget) exists
+// only between creation and destruction. Properties set without a window are kept and
+// applied when it is created. The control owns nothing of its parent; a container's window
+// owns its children's windows, so destroying a container's window destroys theirs.
+class CWinControl {
+public:
+    CWinControl();
+    virtual ~CWinControl();
+    CWinControl(const CWinControl&) = delete;
+    CWinControl& operator=(const CWinControl&) = delete;
+
+    // Creates the window inside a container at a designer rectangle (96-dpi units, scaled
+    // by the DPI factor and rounded). Width and height 0: the control's default size.
+    bool CreateInContainer(rg_ZuJianBuJuQi& container, int x, int y, int width, int height, int id);
+    // The same at a rectangle already in pixels.
+    bool CreateInContainerPixels(rg_ZuJianBuJuQi& container, const QRect& pixels, int id);
+    // Creates the window under any parent widget (nullptr: top level), rectangle in pixels.
+    bool CreateInWidget(QWidget* parent, const QRect& pixels, int id);
+    void DestroyWindow();
+    bool HasWindow() const { return !widget_.isNull(); }
+    QWidget* Widget() const { return widget_.data(); }
+    int Id() const { return id_; }
+    rg_ZuJianBuJuQi* Container() const { return container_; }
+
+    // Geometry in pixels: position in the parent's client area and size.
+    QRect WindowRect() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void Move(int x, int y, int width, int height);
+    void Resize(int width, int height);
+    // The size the control takes when created without one, in pixels.
+    virtual QSize DefaultSize() const { return QSize(ScaledDefault(100), ScaledDefault(30)); }
+
+    void SetVisible(bool visible);
+    bool IsVisible() const; // the kept setting while there is no window
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return enabled_; }
+
+    void SetFontText(const QString& description);
+    QString FontText() const { return fontText_; }
+    void SetTooltip(const QString& text);
+    QString Tooltip() const { return tooltip_; }
+    // The window text (caption); controls with text of their own override these.
+    virtual void SetText(const QString& text);
+    virtual QString Text() const;
+
+    void SetFocus();
+    bool HasFocus() const;
+    // Schedules a repaint of the window.
+    void Repaint();
+    // Mouse position in client coordinates, from the last mouse event of this control.
+    QPoint LastMousePos() const { return lastMouse_; }
+
+    // Posts a custom message to the control; it arrives as RawMessage on the UI thread.
+    void PostRawMessage(int message, intptr_t wParam = 0, intptr_t lParam = 0);
+    // Raises RawMessage at once; returns the handler's answer (non-zero: handled).
+    int SendRawMessage(int message, intptr_t wParam = 0, intptr_t lParam = 0);
+
+    // A receiver for the control's own handlers (events that it binds to its owner's
+    // methods hold the owner's receiver; this one is for controls binding to themselves).
+    CEventReceiverRef ReceiverRef() const { return receiver_.ReceiverRef(); }
+
+    // Mouse events: x, y in client coordinates and the modifier word.
+    using MouseEvent = EventBinding<CWinControl*, int, int, int>;
+    MouseEvent LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp, MiddleDown, MiddleUp,
+        MouseMove;
+    // The pointer left the window (hover tracking uses it in place of polling).
+    EventBinding<CWinControl*> MouseLeave;
+    // Wheel: turn in notches of 120 (positive away from the user), modifier word, x, y.
+    EventBinding<CWinControl*, int, int, int, int> Wheel;
+    // Keys: virtual-key code and modifier word; a non-zero answer eats the key.
+    EventBinding<CWinControl*, int, int> KeyDown, KeyUp;
+    // A typed character (UTF-16 code unit); non-zero answer eats it.
+    EventBinding<CWinControl*, int> Char;
+    EventBinding<CWinControl*> GotFocus, LostFocus;
+    // Every posted message first; a non-zero answer marks it handled.
+    EventBinding<CWinControl*, int, intptr_t, intptr_t> RawMessage;
+    // Whether the window takes dropped files (kept while there is no window).
+    void EnableFileDrop(bool on);
+    bool IsFileDropEnabled() const { return fileDrop_; }
+    // Files dropped on the window (paths whole), while file drop is enabled.
+    EventBinding<CWinControl*, QStringList> FilesDropped;
+
+protected:
+    // Makes the window. The default is a plain widget.
+    virtual QWidget* MakeWidget(QWidget* parent);
+    // Called after the window exists and the kept properties were applied.
+    virtual void OnWindowCreated() {}
+    // Called when the window is about to go (also when its parent destroys it).
+    virtual void OnWindowDestroyed() {}
+    // Widgets whose child viewport gets the mouse (multi-line edits) name it here.
+    virtual QWidget* InputWidget() const { return Widget(); }
+    static int ScaledDefault(int designer);
+    // Lets go of the window now and deletes it once the event loop is back (for windows
+    // that end inside one of their own event handlers).
+    void ReleaseWindowLater();
+
+    // Bridge for subclasses: the event of the window, before default handling. Returns
+    // true to stop it.
+    virtual bool FilterWindowEvent(QObject* watched, QEvent* event);
+
+    EventReceiver receiver_;
+
+private:
+    friend class ControlEventBridge;
+    friend class rg_ZuJianBuJuQi;
+    void Attach(QWidget* w, int id);
+
+    QPointer<QWidget> widget_;
+    ControlEventBridge* bridge_ = nullptr;
+    rg_ZuJianBuJuQi* container_ = nullptr;
+    int id_ = 0;
+    bool visible_ = true;
+    bool enabled_ = true;
+    bool fileDrop_ = false;
+    QString fontText_, tooltip_, text_;
+    QPoint lastMouse_;
+    int wheelRemainder_ = 0;
+};
+
+// Component layouter: a control that holds child controls, builds them in CreateChildren
+// and reports its size, moves, showing and hiding.
+class rg_ZuJianBuJuQi : public CWinControl {
+public:
+    rg_ZuJianBuJuQi();
+    ~rg_ZuJianBuJuQi() override;
+
+    // Children register themselves when created inside this container.
+    CWinControl* ChildById(int id) const;
+
+    EventBinding<CWinControl*> Created, Destroyed, Shown, Hidden;
+    EventBinding<CWinControl*, int, int> SizeChanged, Moved; // new width, height / x, y
+    // A child control's notification: child id, notification code.
+    EventBinding<CWinControl*, int, int> Command;
+
+    // Raises Command for a child (the framework's controls call it on clicks and changes).
+    void NotifyCommand(int childId, int code);
+
+protected:
+    // Builds the children; runs right after the window exists, before Created is raised.
+    virtual void CreateChildren() {}
+    QWidget* MakeWidget(QWidget* parent) override;
+    void OnWindowCreated() override;
+    void OnWindowDestroyed() override;
+    bool FilterWindowEvent(QObject* watched, QEvent* event) override;
+
+private:
+    friend class CWinControl;
+    std::map<int, CWinControl*> children_;
+};

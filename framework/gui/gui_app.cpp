@@ -1,0 +1,96 @@
+#include "framework/gui/gui_app.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "framework/base/pump.h"
+#include "framework/base/text.h"
+#include "framework/gui/gui_services.h"
+
+namespace {
+std::atomic<double> g_factor{1.0};
+int g_paintDepth = 0;
+
+void ComputeFactorFromScreen() {
+    double dpi = 96.0;
+    if (QScreen* s = QGuiApplication::primaryScreen()) dpi = s->logicalDotsPerInchY();
+    SetGuiDpiFactor(dpi / 96.0);
+}
+} // namespace
+
+double GuiDpiFactor() {
+    return g_factor.load();
+}
+
+void SetGuiDpiFactor(double factor) {
+    if (!(factor >= 1.0)) factor = 1.0; // also catches NaN
+    g_factor.store(factor);
+}
+
+int ScaleDesigner(int value) {
+    return int(value * GuiDpiFactor() + 0.5);
+}
+
+QRect ScaleDesignerRect(int x, int y, int width, int height) {
+    return QRect(ScaleDesigner(x), ScaleDesigner(y), ScaleDesigner(width), ScaleDesigner(height));
+}
+
+QFont FontFromDescription(const QString& description) {
+    QFont font = QApplication::font();
+    const QStringList parts = SplitText(description, QStringLiteral(","));
+    auto part = [&](int i) { return i < parts.size() ? FrameworkTrim(parts[i]) : QString(); };
+    auto flag = [&](int i) { return part(i) == QLatin1String("1"); };
+    if (!part(0).isEmpty()) font.setFamily(part(0));
+    bool ok = false;
+    const double points = part(1).toDouble(&ok);
+    if (ok && points > 0)
+        font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0 * GuiDpiFactor()))));
+    if (parts.size() > 2) font.setBold(flag(2));
+    if (parts.size() > 3) font.setItalic(flag(3));
+    if (parts.size() > 4) font.setUnderline(flag(4));
+    if (parts.size() > 5) font.setStrikeOut(flag(5));
+    return font;
+}
+
+int FontAngleFromDescription(const QString& description) {
+    const QStringList parts = SplitText(description, QStringLiteral(","));
+    if (parts.size() < 7) return 0;
+    return FrameworkTrim(parts[6]).toInt() % 3600;
+}
+
+PaintSection::PaintSection() {
+    ++g_paintDepth;
+}
+PaintSection::~PaintSection() {
+    --g_paintDepth;
+}
+bool PaintSection::Active() {
+    return g_paintDepth > 0;
+}
+
+void InstallGuiPump() {
+    SetPumpHook([] {
+        if (PaintSection::Active()) return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    });
+}
+
+std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The browser box shares GL contexts with the widgets; Qt wants this before the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
+    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"),
+                              QStringLiteral("WenQuanYi Micro Hei"));
+    ComputeFactorFromScreen();
+    SetQuitting(false);
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [] { SetQuitting(true); });
+    InstallGuiPump();
+    InstallGuiPlatformServices();
+    return app;
+}

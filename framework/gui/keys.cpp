@@ -1,0 +1,137 @@
+#include "framework/gui/keys.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+// One table for both directions: Qt key, virtual-key code. Letters, digits and F-keys
+// follow by range below.
+constexpr std::array<std::pair<int, int>, 68> kTable{{
+    {Qt::Key_Backspace, vk::Back},
+    {Qt::Key_Tab, vk::Tab},
+    {Qt::Key_Backtab, vk::Tab},
+    {Qt::Key_Return, vk::Return},
+    {Qt::Key_Enter, vk::Return},
+    {Qt::Key_Shift, vk::Shift},
+    {Qt::Key_Control, vk::Control},
+    {Qt::Key_Alt, vk::Menu},
+    {Qt::Key_Pause, vk::Pause},
+    {Qt::Key_CapsLock, vk::Capital},
+    {Qt::Key_Escape, vk::Escape},
+    {Qt::Key_Space, vk::Space},
+    {Qt::Key_PageUp, vk::Prior},
+    {Qt::Key_PageDown, vk::Next},
+    {Qt::Key_End, vk::End},
+    {Qt::Key_Home, vk::Home},
+    {Qt::Key_Left, vk::Left},
+    {Qt::Key_Up, vk::Up},
+    {Qt::Key_Right, vk::Right},
+    {Qt::Key_Down, vk::Down},
+    {Qt::Key_Print, vk::Snapshot},
+    {Qt::Key_Insert, vk::Insert},
+    {Qt::Key_Delete, vk::Delete},
+    {Qt::Key_Meta, vk::LWin},
+    {Qt::Key_Menu, vk::Apps},
+    {Qt::Key_NumLock, vk::NumLock},
+    {Qt::Key_ScrollLock, vk::Scroll},
+    {Qt::Key_Asterisk, vk::Multiply},
+    {Qt::Key_Plus, 0xBB},
+    {Qt::Key_Semicolon, 0xBA},
+    {Qt::Key_Colon, 0xBA},
+    {Qt::Key_Equal, 0xBB},
+    {Qt::Key_Comma, 0xBC},
+    {Qt::Key_Less, 0xBC},
+    {Qt::Key_Minus, 0xBD},
+    {Qt::Key_Underscore, 0xBD},
+    {Qt::Key_Period, 0xBE},
+    {Qt::Key_Greater, 0xBE},
+    {Qt::Key_Slash, 0xBF},
+    {Qt::Key_Question, 0xBF},
+    {Qt::Key_QuoteLeft, 0xC0},
+    {Qt::Key_AsciiTilde, 0xC0},
+    {Qt::Key_BracketLeft, 0xDB},
+    {Qt::Key_BraceLeft, 0xDB},
+    {Qt::Key_Backslash, 0xDC},
+    {Qt::Key_Bar, 0xDC},
+    {Qt::Key_BracketRight, 0xDD},
+    {Qt::Key_BraceRight, 0xDD},
+    {Qt::Key_Apostrophe, 0xDE},
+    {Qt::Key_QuoteDbl, 0xDE},
+    // Shifted digits on a US layout report their symbol; the key is still the digit.
+    {Qt::Key_Exclam, '1'},
+    {Qt::Key_At, '2'},
+    {Qt::Key_NumberSign, '3'},
+    {Qt::Key_Dollar, '4'},
+    {Qt::Key_Percent, '5'},
+    {Qt::Key_AsciiCircum, '6'},
+    {Qt::Key_Ampersand, '7'},
+    {Qt::Key_ParenLeft, '9'},
+    {Qt::Key_ParenRight, '0'},
+    {Qt::Key_Super_L, vk::LWin},
+    {Qt::Key_Super_R, 0x5C},
+    {Qt::Key_AltGr, vk::Menu},
+    {Qt::Key_Clear, 0x0C},
+    {Qt::Key_Select, 0x29},
+    {Qt::Key_Execute, 0x2B},
+    {Qt::Key_Help, 0x2F},
+    {Qt::Key_Sleep, 0x5F},
+    {Qt::Key_Cancel, 0x03},
+}};
+} // namespace
+
+int ModifierWord(Qt::KeyboardModifiers m) {
+    int word = 0;
+    if (m & Qt::ControlModifier) word |= modkey::Ctrl;
+    if (m & Qt::AltModifier) word |= modkey::Alt;
+    if (m & Qt::ShiftModifier) word |= modkey::Shift;
+    return word;
+}
+
+int VirtualKeyFromQt(int key, bool keypad) {
+    if (keypad) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return vk::Numpad0 + (key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk:
+            return vk::Multiply;
+        case Qt::Key_Plus:
+            return vk::Add;
+        case Qt::Key_Minus:
+            return vk::Subtract;
+        case Qt::Key_Period:
+        case Qt::Key_Comma:
+            return vk::Decimal;
+        case Qt::Key_Slash:
+            return vk::Divide;
+        default:
+            break;
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return vk::F1 + (key - Qt::Key_F1);
+    for (const auto& [qt, code] : kTable)
+        if (qt == key) return code;
+    return 0;
+}
+
+int QtKeyFromVirtualKey(int code) {
+    if (code >= 'A' && code <= 'Z') return Qt::Key_A + (code - 'A');
+    if (code >= '0' && code <= '9') return Qt::Key_0 + (code - '0');
+    if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9) return Qt::Key_0 + (code - vk::Numpad0);
+    if (code >= vk::F1 && code < vk::F1 + 24) return Qt::Key_F1 + (code - vk::F1);
+    switch (code) { // the keypad operators, which the table gives to the main keys
+    case vk::Add:
+        return Qt::Key_Plus;
+    case vk::Subtract:
+        return Qt::Key_Minus;
+    case vk::Decimal:
+        return Qt::Key_Period;
+    case vk::Divide:
+        return Qt::Key_Slash;
+    default:
+        break;
+    }
+    for (const auto& [qt, c] : kTable)
+        if (c == code) return qt;
+    return Qt::Key_unknown;
+}

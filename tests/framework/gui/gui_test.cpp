@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "framework/base/platform_services.h"
+#include "framework/base/pump.h"
+#include "framework/gui/colour.h"
+#include "framework/gui/controls.h"
+#include "framework/gui/form.h"
+#include "framework/gui/gui_app.h"
+#include "framework/gui/gui_services.h"
+#include "framework/gui/keys.h"
+#include "framework/gui/painter.h"
+#include "support/wait_until.h"
+
+using testsupport::WaitUntil;
+
+namespace {
+// A form with one child of each kind, built the way the program's windows build theirs.
+class TestForm : public CFormWindow {
+public:
+    rg_painter canvas;
+    rg_edit_box line;
+    rg_edit_box multi;
+    rg_check_box check;
+    rg_radio_box radio;
+    rg_timer timer;
+    int createdChildrenCount = -1;
+
+protected:
+    void CreateChildren() override {
+        multi.SetMultiLine(true);
+        canvas.CreateInContainer(*this, 10, 20, 100, 50, 101);
+        line.CreateInContainer(*this, 10, 80, 120, 24, 102);
+        multi.CreateInContainer(*this, 10, 110, 200, 80, 103);
+        check.CreateInContainer(*this, 220, 10, 80, 20, 104);
+        radio.CreateInContainer(*this, 220, 40, 80, 20, 105);
+        timer.CreateInContainer(*this, 0, 0, 0, 0, 106);
+        createdChildrenCount = 6;
+    }
+};
+
+struct FactorGuard {
+    ~FactorGuard() { SetGuiDpiFactor(1.0); }
+};
+} // namespace
+
+TEST(GuiLayout, DesignerRectanglesScaleByTheFactor) {
+    FactorGuard guard;
+    struct Case {
+        double factor;
+        QRect expected; // of designer rectangle 10, 20, 100 x 50
+    } cases[] = {
+        {1.0, QRect(10, 20, 100, 50)},
+        {1.25, QRect(13, 25, 125, 63)}, // 12.5 -> 13, 62.5 -> 63
+        {1.5, QRect(15, 30, 150, 75)},
+    };
+    for (const Case& c : cases) {
+        SetGuiDpiFactor(c.factor);
+        TestForm form;
+        ASSERT_TRUE(form.Create());
+        EXPECT_EQ(form.canvas.WindowRect(), c.expected) << c.factor;
+        EXPECT_EQ(form.ChildById(101), &form.canvas);
+        EXPECT_EQ(form.canvas.Id(), 101);
+    }
+    SetGuiDpiFactor(0.5);
+    EXPECT_EQ(GuiDpiFactor(), 1.0) << "the factor is never below 1";
+}
+
+TEST(GuiEvents, VetoEatsTheKeyAndADestroyedReceiverDropsTheEvent) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    form.line.SetFocus();
+    int seen = 0;
+    form.line.KeyDown.Bind([&](CWinControl*, int key, int) {
+        ++seen;
+        return key == 'A' ? 1 : 0;
+    });
+    QTest::keyClick(form.line.Widget(), Qt::Key_A);
+    QTest::keyClick(form.line.Widget(), Qt::Key_B);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(form.line.Text(), QStringLiteral("b")) << "the vetoed key never reached the edit";
+
+    int calls = 0;
+    {
+        auto owner = std::make_unique<EventReceiver>();
+        form.line.KeyDown.Bind([&](CWinControl*, int, int) { return ++calls, 0; },
+                               owner->ReceiverRef());
+        QTest::keyClick(form.line.Widget(), Qt::Key_C);
+        EXPECT_EQ(calls, 1);
+    }
+    QTest::keyClick(form.line.Widget(), Qt::Key_D);
+    EXPECT_EQ(calls, 1) << "the receiver is gone";
+}
+
+TEST(GuiEvents, CloseQueryRefusesAndEscapeFollowsTheSetting) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    int refuse = 1;
+    form.CloseQuery.Bind([&](CWinControl*) { return refuse; });
+    EXPECT_FALSE(form.Close());
+    EXPECT_TRUE(form.HasWindow());
+
+    refuse = 0;
+    form.SetCloseOnEscape(false);
+    QTest::keyClick(form.Widget(), Qt::Key_Escape);
+    EXPECT_TRUE(form.HasWindow());
+    form.SetCloseOnEscape(true);
+    QTest::keyClick(form.Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.HasWindow()) << "a closed form lets go of its window";
+    EXPECT_FALSE(form.canvas.IsVisible());
+    // The same object can create its window again.
+    ASSERT_TRUE(form.Create());
+    EXPECT_TRUE(form.canvas.HasWindow());
+}
+
+TEST(GuiEditBox, CarriesCrLfAndKeepsNoBreakSpace) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    const QString texts[] = {
+        QStringLiteral("a\r\nb"),
+        QString::fromUtf16(u"x\u00A0y\r\n\r\nz\r\n"),
+        QString::fromUtf16(u"\u00A0"),
+        QString(),
+    };
+    for (const QString& t : texts) {
+        form.multi.SetText(t);
+        EXPECT_EQ(form.multi.Text(), t);
+    }
+    form.line.SetText(QString::fromUtf16(u"a\u00A0b"));
+    EXPECT_EQ(form.line.Text(), QString::fromUtf16(u"a\u00A0b"));
+
+    // A text kept before the window exists arrives in it.
+    rg_edit_box late;
+    late.SetMultiLine(true);
+    late.SetText(QStringLiteral("1\r\n2"));
+    ASSERT_TRUE(late.CreateInContainer(form, 0, 0, 50, 50, 150));
+    late.AppendText(QStringLiteral("\r\n3"));
+    EXPECT_EQ(late.Text(), QStringLiteral("1\r\n2\r\n3"));
+    late.SetSelection(3, 4); // "2", counting CR LF as two
+    late.ReplaceSelection(QStringLiteral("two"));
+    EXPECT_EQ(late.Text(), QStringLiteral("1\r\ntwo\r\n3"));
+
+    int changes = 0;
+    form.line.TextChanged.Bind([&](CWinControl*) { return ++changes, 0; });
+    form.line.SetText(QStringLiteral("changed"));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(GuiKeys, MapsQtKeysAndModifiers) {
+    struct Case {
+        int qt;
+        bool keypad;
+        int vk;
+    } cases[] = {
+        {Qt::Key_A, false, 'A'},         {Qt::Key_Z, false, 'Z'},
+        {Qt::Key_5, false, '5'},         {Qt::Key_5, true, 0x65},
+        {Qt::Key_F1, false, 0x70},       {Qt::Key_F12, false, 0x7B},
+        {Qt::Key_Return, false, 0x0D},   {Qt::Key_Enter, true, 0x0D},
+        {Qt::Key_Escape, false, 0x1B},   {Qt::Key_Delete, false, 0x2E},
+        {Qt::Key_Left, false, 0x25},     {Qt::Key_Down, false, 0x28},
+        {Qt::Key_Control, false, 0x11},  {Qt::Key_Shift, false, 0x10},
+        {Qt::Key_Alt, false, 0x12},      {Qt::Key_Exclam, false, '1'},
+        {Qt::Key_Plus, true, 0x6B},      {Qt::Key_Minus, false, 0xBD},
+        {Qt::Key_PageDown, false, 0x22}, {Qt::Key_unknown, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VirtualKeyFromQt(c.qt, c.keypad), c.vk) << c.qt;
+    for (int code : {int('A'), int('7'), 0x0D, 0x25, 0x70, 0x2E, 0x6B, 0x61})
+        EXPECT_EQ(VirtualKeyFromQt(QtKeyFromVirtualKey(code), code >= 0x60 && code <= 0x6F), code)
+            << code;
+
+    EXPECT_EQ(ModifierWord(Qt::NoModifier), 0);
+    EXPECT_EQ(ModifierWord(Qt::ControlModifier), 0x2000);
+    EXPECT_EQ(ModifierWord(Qt::AltModifier | Qt::ShiftModifier), 0x4000 | 0x8000);
+    EXPECT_EQ(ModifierWord(Qt::ControlModifier | Qt::KeypadModifier), 0x2000);
+}
+
+TEST(GuiEvents, MouseAndWheelCarryPositionsModifiersAndNotches) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    std::vector<std::tuple<int, int, int, int>> downs; // which, x, y, mods
+    form.canvas.LeftDown.Bind([&](CWinControl*, int x, int y, int m) {
+        return downs.push_back({0, x, y, m}), 0;
+    });
+    form.canvas.RightUp.Bind([&](CWinControl*, int x, int y, int m) {
+        return downs.push_back({1, x, y, m}), 0;
+    });
+    QTest::mouseClick(form.canvas.Widget(), Qt::LeftButton, Qt::ControlModifier, QPoint(7, 9));
+    QTest::mouseClick(form.canvas.Widget(), Qt::RightButton, Qt::ShiftModifier | Qt::AltModifier,
+                      QPoint(3, 4));
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0], std::make_tuple(0, 7, 9, 0x2000));
+    EXPECT_EQ(downs[1], std::make_tuple(1, 3, 4, 0xC000));
+
+    std::vector<int> turns;
+    form.canvas.Wheel.Bind(
+        [&](CWinControl*, int delta, int, int, int) { return turns.push_back(delta), 1; });
+    auto wheel = [&](int dy) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.canvas.Widget(), &e);
+    };
+    wheel(40);
+    wheel(40);
+    EXPECT_TRUE(turns.empty()) << "small touchpad steps accumulate";
+    wheel(40);
+    wheel(-240);
+    wheel(360);
+    EXPECT_EQ(turns, (std::vector<int>{120, -240, 360}));
+}
+
+TEST(GuiEvents, DroppedFilesArriveWhole) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    QStringList got;
+    form.canvas.EnableFileDrop(true);
+    form.canvas.FilesDropped.Bind([&](CWinControl*, QStringList paths) { return got = paths, 0; });
+    const QString longName = QStringLiteral("/tmp/") + QString(1500, QLatin1Char('n'));
+    const QStringList files{QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/目录/b c.txt"),
+                            longName};
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.canvas.Widget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.canvas.Widget(), &drop);
+    EXPECT_EQ(got, files);
+}
+
+TEST(GuiTimer, TicksWhileRunningAndStops) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    int ticks = 0;
+    form.timer.Tick.Bind([&](CWinControl*) { return ++ticks, 0; });
+    form.timer.SetInterval(5);
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 2; }, 10000));
+    form.timer.Stop();
+    const int stoppedAt = ticks;
+    QTest::qWait(30);
+    EXPECT_EQ(ticks, stoppedAt);
+    // A timer set before its window exists starts with it and stops with it.
+    rg_timer early;
+    int earlyTicks = 0;
+    early.Tick.Bind([&](CWinControl*) { return ++earlyTicks, 0; });
+    early.SetInterval(5);
+    EXPECT_FALSE(early.IsRunning());
+    ASSERT_TRUE(early.CreateInContainer(form, 0, 0, 0, 0, 200));
+    EXPECT_TRUE(WaitUntil([&] { return earlyTicks >= 1; }, 10000));
+    early.DestroyWindow();
+    EXPECT_FALSE(early.IsRunning());
+}
+
+TEST(GuiPump, RunsNestedButNeverInsidePaint) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    std::vector<int> order;
+    form.canvas.RawMessage.Bind([&](CWinControl* c, int msg, intptr_t, intptr_t) {
+        order.push_back(msg);
+        if (msg == 1) {
+            c->PostRawMessage(2);
+            PumpPendingMessages(); // nested: message 2 runs inside message 1's handler
+            order.push_back(-1);
+        }
+        return 1;
+    });
+    form.canvas.PostRawMessage(1);
+    PumpPendingMessages();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, -1}));
+
+    order.clear();
+    {
+        PaintSection painting;
+        form.canvas.PostRawMessage(3);
+        PumpPendingMessages();
+        EXPECT_TRUE(order.empty()) << "no handler runs inside a paint";
+    }
+    PumpPendingMessages();
+    EXPECT_EQ(order, (std::vector<int>{3}));
+
+    SetQuitting(true);
+    form.canvas.PostRawMessage(4);
+    PumpPendingMessages();
+    SetQuitting(false);
+    EXPECT_EQ(order, (std::vector<int>{3})) << "a quitting program does not pump";
+    PumpPendingMessages();
+}
+
+TEST(GuiMessageBox, TakesTheNextAnswerAndReportsWhatWasAsked) {
+    std::vector<ShownMessageBox> shown;
+    SetMessageBoxObserver([&](const ShownMessageBox& b) { shown.push_back(b); });
+    PushNextMessageBoxAnswer(mb::IdNo);
+    PushNextMessageBoxAnswer(mb::IdCancel);
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("继续吗?"), QStringLiteral("信息:"),
+                             mb::YesNo | mb::IconQuestion),
+              mb::IdNo);
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("b"), QStringLiteral("t"), mb::OkCancel), mb::IdCancel);
+    SetMessageBoxObserver(nullptr);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("信息:"));
+    EXPECT_EQ(shown[0].type, mb::YesNo | mb::IconQuestion);
+
+    PushNextFileDialogAnswer({QStringLiteral("/tmp/x")});
+    EXPECT_EQ(ShowFolderDialog(QStringLiteral("t"), QString()), QStringLiteral("/tmp/x"));
+}
+
+TEST(GuiServices, ShellOpenTakesOnlyKnownSchemesAndPaths) {
+    EXPECT_EQ(ShellOpenUrl(QStringLiteral("https://weibo.com/a")),
+              QUrl(QStringLiteral("https://weibo.com/a")));
+    EXPECT_EQ(ShellOpenUrl(QStringLiteral("/tmp/a b.txt")),
+              QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")));
+    EXPECT_TRUE(ShellOpenUrl(QStringLiteral("javascript:alert(1)")).isEmpty());
+    EXPECT_TRUE(ShellOpenUrl(QString()).isEmpty());
+    // A path with shell characters stays a path, never a command.
+    EXPECT_EQ(ShellOpenUrl(QStringLiteral("/tmp/a;rm -rf x")).toLocalFile(),
+              QStringLiteral("/tmp/a;rm -rf x"));
+}
+
+TEST(GuiControls, CheckAndRadioClicks) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    std::vector<int> commands;
+    form.Command.Bind([&](CWinControl*, int id, int) { return commands.push_back(id), 0; });
+    QTest::mouseClick(form.check.Widget(), Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_TRUE(form.check.IsChecked());
+    QTest::mouseClick(form.radio.Widget(), Qt::LeftButton, {}, QPoint(5, 10));
+    QTest::mouseClick(form.radio.Widget(), Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_TRUE(form.radio.IsChecked()) << "a click never unchecks a radio box";
+    EXPECT_EQ(commands, (std::vector<int>{104, 105, 105}));
+}
+
+TEST(GuiPainter, DrawsLikeGdiIntoTheBackBuffer) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    rg_painter& c = form.canvas;
+    c.backColour = 0xFFFFFF;
+    c.Clear();
+    c.penColour = 0x0000FF; // red in COLORREF
+    c.brushColour = 0x00FF00;
+    c.Rectangle(10, 10, 20, 15);
+    const QImage& img = c.BackBuffer();
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(19, 14), QColor(255, 0, 0)) << "outline covers right-1, bottom-1";
+    EXPECT_EQ(img.pixelColor(20, 14), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(19, 15), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(15, 12), QColor(0, 255, 0));
+
+    c.penColour = 0;
+    c.Line(30, 5, 40, 5);
+    EXPECT_EQ(img.pixelColor(30, 5), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(39, 5), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(40, 5), QColor(255, 255, 255)) << "the end point is left out";
+    c.Line(50, 20, 50, 30);
+    EXPECT_EQ(img.pixelColor(50, 29), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(50, 30), QColor(255, 255, 255));
+
+    EXPECT_GT(c.MeasureText(QStringLiteral("国aA永")).height(), 0);
+    rg_painter loose;
+    EXPECT_EQ(loose.MeasureText(QStringLiteral("x")), QSize(0, 0));
+
+    rg_painter view;
+    ASSERT_TRUE(view.CreateInContainer(form, 0, 0, 100, 50, 120));
+    c.CopyTo(view);
+    EXPECT_EQ(view.BackBuffer().pixelColor(15, 12), QColor(0, 255, 0));
+    EXPECT_EQ(ColorRefFromColor(ColorFromColorRef(0x123456)), 0x123456u);
+}
