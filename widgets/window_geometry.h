@@ -1,0 +1,21 @@
+#pragma once
+// Window rectangles of the drawn controls.
+#include <QRect>
+
+class QWidget;
+
+// STAND-IN: the framework's rectangle value (left, top, right, bottom; right and bottom
+// exclusive); to be replaced by the framework's own type once it lands.
+struct rg_JuXingLei {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const rg_JuXingLei&) const = default;
+};
+
+// The widget's client area (whole 0) or whole window with its frame (whole 1) in screen
+// coordinates; with relative set, relative to the same kind of area of its parent.
+// Child widgets have no frame, so for them both kinds are the same. Zero for nullptr.
+rg_JuXingLei GetWindowRectangle(const QWidget* widget, bool whole, bool relative);
+// The rectangle of a Qt rectangle (Qt's right and bottom are inclusive).
+rg_JuXingLei RectangleFromRect(const QRect& rect);
