@@ -1,0 +1,93 @@
+#include "widgets/heading_label.h"
+
+#include <QPainter>
+
+using namespace shell_standin;
+
+void LabelFields::SaveToStream(CObjectStream& s) const {
+    s.WriteAll(Style, ReservedText, AccentColour, TextColour, Caption, BarWidth, FontText, Shown,
+               LineColour, TextHeight, GuideLine, TopLineToCaption);
+}
+
+void LabelFields::LoadFromStream(CObjectStream& s) {
+    s.ReadAll(Style, ReservedText, AccentColour, TextColour, Caption, BarWidth, FontText, Shown,
+              LineColour, TextHeight, GuideLine, TopLineToCaption);
+}
+
+void PaintLabel(const LabelFields& f, QImage& canvas) {
+    const int W = canvas.width(), clientH = canvas.height();
+    if (W <= 0 || clientH <= 0) return;
+    canvas.fill(ColorRefToQColor(SystemButtonFace()));
+    QPainter p(&canvas);
+    const int TH = f.TextHeight;
+    const int H = TH + int(0.3 * TH);
+    const int fifth = int(0.2 * TH);
+    const QColor accent = ColorRefToQColor(f.AccentColour);
+    const int B = f.BarWidth >= 1 ? f.BarWidth : (f.BarWidth == -1 ? 0 : fifth);
+    if (f.BarWidth != -1 && B > 0 && H > 0) p.fillRect(QRect(0, 0, B, H), accent);
+
+    // Lines end one pixel before their end point, as the system draws them.
+    p.setPen(QPen(accent, 1));
+    if (f.Style == 0 || f.Style == 2) p.drawLine(0, H, W - 1, H);
+    if (f.Style == 1 || f.Style == 2) {
+        const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
+        const int top = f.TopLineToCaption ? TextWidthCached(font, f.Caption) + B + fifth : W;
+        if (top > 0) p.drawLine(0, 0, top - 1, 0);
+    }
+
+    const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
+    p.setFont(FontFromText(font));
+    p.setPen(f.TextColour == kColourUnset ? accent : ColorRefToQColor(f.TextColour));
+    p.drawText(QRect(B + fifth, fifth, 100000, 100000),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, f.Caption);
+
+    if (f.GuideLine >= 0) {
+        const QColor line = f.LineColour == kColourUnset ? accent : ColorRefToQColor(f.LineColour);
+        if (f.GuideLine == 0) {
+            const int top = H + int(0.3 * H);
+            p.setPen(QPen(line, 1, Qt::DotLine));
+            if (top < clientH) p.drawLine(B / 2, top, B / 2, clientH - 1);
+        } else {
+            p.setPen(QPen(line, 1));
+            if (H < clientH) p.drawLine(W - 1, H, W - 1, clientH - 1);
+        }
+    }
+}
+
+void rg_VelmarBiaoQian3::OnCreated() {
+    const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
+    f.TextHeight = TextHeightCached(font, HeightProbeText());
+}
+
+void rg_VelmarBiaoQian3::OnShown() {
+    if (f.Shown) return;
+    f.Shown = 1;
+    Redraw();
+}
+
+void rg_VelmarBiaoQian3::SetText(const QString& text) {
+    f.Caption = text;
+    Redraw();
+}
+
+void rg_VelmarBiaoQian3::SetFontText(const QString& fontText) {
+    f.FontText = fontText;
+    if (HasWindow()) OnCreated();
+    Redraw();
+}
+
+void rg_VelmarBiaoQian3::Redraw() {
+    if (!f.Shown || !HasWindow() || DrawBuffer().isNull()) return;
+    PaintLabel(f, DrawBuffer());
+    PresentDrawBuffer();
+}
+
+int rg_VelmarBiaoQian3::OnCanvasLeftDown(int, int x, int y, int) {
+    LabelPressed.Raise(*this, x, y);
+    return 0;
+}
+
+int rg_VelmarBiaoQian3::OnCanvasMouseMove(int source, int x, int y, int modifiers) {
+    if (source == ViewCanvasId()) LabelMouseMoved.Raise(*this, x, y, modifiers);
+    return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+
+#include "framework/base/event.h"
+#include "framework/base/mutex.h"
+#include "framework/base/stream.h"
+#include "widgets/control_shell.h"
+
+// Fields of the scroll bar in declaration order. The canvases, the hold timer, the two
+// locks and the redraw queue belong to the component object, not to this struct.
+struct ScrollBarFields {
+    int32_t ArrowStep = 1;
+    int32_t Vertical = 0;
+    int32_t Maximum = 100;
+    int32_t Position = 1;
+    int32_t LastRaisedPosition = 0;
+    int32_t DragTarget = 0;
+    double PixelsPerStep = 0;
+    int32_t Holding = 0;
+    int32_t DragStartCoord = 0;
+    int32_t DragStartPosition = 0;
+    int32_t ThumbLength = 0;
+    int32_t ThumbStart = 0;
+    int32_t PressedPart = 0; // 0 none or track, 1 start box, 2 end box, 3 thumb
+    int32_t Thickness = 0;
+    int32_t Length = 0;
+    int32_t LastCursorCoord = 0;
+    int32_t ThumbDragged = 0;
+    int32_t ThumbStep = 5;
+    int32_t Extent = 0;
+    int32_t QueueBusy = 0;
+    int32_t PaintEnabled = 1;
+
+    bool operator==(const ScrollBarFields& o) const; // PixelsPerStep within 1e-6
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
+};
+
+// scroll bar: the shell (children, events, input routing). The track and thumb drawing
+// and the thumb drag are added with the tree box, through DrawBody and OnLeftDown.
+class rg_VelmarGunDongTiao1 : public DrawnControlShell {
+public:
+    static constexpr const char* kClassName =
+        "rg_VelmarMingLingJi_ChuangKouZuJian::rg_VelmarGunDongTiao1";
+
+    ScrollBarFields f;
+    rg_HuChiSuoLei PositionLock;
+    rg_HuChiSuoLei QueueLock;
+    QList<QByteArray> RedrawQueue;
+
+    void SetPosition(int position);
+    void SetMaximum(int maximum);
+    void SetExtent(int extent);
+    void UpdateTrackMetrics();
+    // Clamps the position, draws, and reports a position that changed since the last report.
+    void Redraw(int part, int pressed, int direct);
+    int OnLeftDown(int x, int y, int modifiers);
+    void OnHoldTimer();
+    int HoldTimerInterval() const { return holdTimer_.Interval(); }
+    const char* ClassName() const override { return kClassName; }
+
+    EventBinding<rg_VelmarGunDongTiao1&, int> PositionChanged;       // new position
+    EventBinding<rg_VelmarGunDongTiao1&, int, int, int> BarPressed;  // x, y, modifiers
+    EventBinding<rg_VelmarGunDongTiao1&, int, int, int> BarReleased; // x, y, modifiers
+    EventBinding<rg_VelmarGunDongTiao1&> DragFinished;
+
+    int OnCanvasLeftDown(int source, int x, int y, int modifiers) override;
+    int OnCanvasLeftUp(int source, int x, int y, int modifiers) override;
+    int OnCanvasRightDown(int source, int x, int y, int modifiers) override;
+    int OnCanvasRightUp(int source, int x, int y, int modifiers) override;
+    int OnCanvasWheel(int source, int notches, int modifiers) override;
+
+protected:
+    QSize DefaultDesignerSize() const override { return QSize(500, 350); }
+    void CreateExtraChildren(QWidget* container) override;
+    void OnCreated() override;
+    void OnResized() override;
+    // Draws the bar for the highlighted part on the hidden canvas.
+    virtual void DrawBody(int part, int pressed);
+
+private:
+    ShellTimer holdTimer_;
+};

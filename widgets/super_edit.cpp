@@ -1,0 +1,167 @@
+#include "widgets/super_edit.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextBlock>
+
+#include "widgets/control_shell.h"
+
+namespace {
+std::function<QAction*(QMenu*, QPoint)> g_execHook;
+
+struct MenuRow {
+    int level;
+    const char16_t* caption;
+    const char16_t* name;
+    int id;
+    int separator;
+};
+constexpr MenuRow kRows[] = {
+    {0, u"顶级菜单", u"顶级菜单", 9000, 0},
+    {1, u"撤销(&U)", u"撤销", 9001, 0},
+    {1, u"", u"", 0, 1},
+    {1, u"剪切(&C)", u"剪切", 9002, 0},
+    {1, u"复制(&O)", u"复制", 9003, 0},
+    {1, u"粘贴(&P)", u"粘贴", 9004, 0},
+    {1, u"删除(&D)", u"删除", 9005, 0},
+    {1, u"", u"", 0, 1},
+    {1, u"全选(&A)", u"全选", 9006, 0},
+};
+} // namespace
+
+QString rg_ChaoJiBianJiKuangYouJianCaiChanLei::GetMenuDefinition() const {
+    QStringList lines{QStringLiteral("1")};
+    for (const MenuRow& r : kRows) {
+        lines << QString::number(r.level) << QString::fromUtf16(r.caption)
+              << QString::fromUtf16(r.name) << QString::number(r.id) << QString() << QString()
+              << QStringLiteral("0") << QStringLiteral("0") << QString::number(r.separator)
+              << QStringLiteral("0") << QStringLiteral("0");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QMenu* rg_ChaoJiBianJiKuangYouJianCaiChanLei::BuiltMenu() {
+    if (holder_) return holder_->top.get();
+    const QStringList lines = GetMenuDefinition().split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines[0] != QLatin1String("1")) return nullptr;
+    auto holder = std::make_shared<Holder>();
+    for (qsizetype i = 1; i + 11 <= lines.size(); i += 11) {
+        const int level = lines[i].toInt();
+        const QString caption = lines[i + 1];
+        const int id = lines[i + 3].toInt();
+        const bool separator = lines[i + 8] == QLatin1String("1");
+        if (level == 0) {
+            holder->top = std::make_unique<QMenu>(caption);
+            holder->sub = nullptr;
+            continue;
+        }
+        if (!holder->top) return nullptr;
+        if (!holder->sub) holder->sub = holder->top->addMenu(caption);
+        if (separator) {
+            holder->sub->addSeparator();
+            continue;
+        }
+        QAction* action = holder->sub->addAction(caption);
+        action->setObjectName(lines[i + 2]);
+        action->setData(id);
+        holder->items[id] = action;
+    }
+    if (!holder->top) return nullptr;
+    holder_ = holder;
+    return holder_->top.get();
+}
+
+QMenu* rg_ChaoJiBianJiKuangYouJianCaiChanLei::FirstSubMenu() {
+    return BuiltMenu() ? holder_->sub : nullptr;
+}
+
+QAction* rg_ChaoJiBianJiKuangYouJianCaiChanLei::Item(int id) {
+    if (!BuiltMenu()) return nullptr;
+    auto it = holder_->items.find(id);
+    return it == holder_->items.end() ? nullptr : it->second;
+}
+
+rg_VelmarChaoJiBianJiKuang1::rg_VelmarChaoJiBianJiKuang1(QWidget* parent) : QPlainTextEdit(parent) {
+    setFont(shell_standin::FontFromText(shell_standin::DefaultControlFont()));
+    // Our own menu only: the editor's built-in one is switched off.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->installEventFilter(this);
+}
+
+void rg_VelmarChaoJiBianJiKuang1::SetMenuExecHookForTesting(
+    std::function<QAction*(QMenu*, QPoint)> hook) {
+    g_execHook = std::move(hook);
+}
+
+QString rg_VelmarChaoJiBianJiKuang1::WholeText() const {
+    QString text = document()->toRawText();
+    text.replace(QChar(0x2029), QStringLiteral("\r\n"));
+    text.replace(QChar(0x2028), QStringLiteral("\r\n"));
+    return text;
+}
+
+void rg_VelmarChaoJiBianJiKuang1::SetWholeText(const QString& text) {
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    setPlainText(plain);
+}
+
+bool rg_VelmarChaoJiBianJiKuang1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        ShowContextMenu();
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+int rg_VelmarChaoJiBianJiKuang1::ShowContextMenu() {
+    if (!menu_.BuiltMenu()) return 0;
+    const QTextCursor cursor = textCursor();
+    const bool hasSelection = cursor.selectionEnd() - cursor.selectionStart() > 0;
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    const bool canPaste = clip && (clip->hasText() || !clip->formats().isEmpty());
+    auto enable = [&](int id, bool on) {
+        if (QAction* a = menu_.Item(id)) a->setEnabled(on);
+    };
+    enable(rg_ChaoJiBianJiKuangYouJianCaiChanLei::kUndo, document()->isUndoAvailable());
+    enable(rg_ChaoJiBianJiKuangYouJianCaiChanLei::kCut, hasSelection && !isReadOnly());
+    enable(rg_ChaoJiBianJiKuangYouJianCaiChanLei::kCopy, hasSelection);
+    enable(rg_ChaoJiBianJiKuangYouJianCaiChanLei::kPaste, canPaste);
+    enable(rg_ChaoJiBianJiKuangYouJianCaiChanLei::kDelete, hasSelection && !isReadOnly());
+    enable(rg_ChaoJiBianJiKuangYouJianCaiChanLei::kSelectAll, true);
+    setFocus(Qt::MouseFocusReason);
+    QMenu* sub = menu_.FirstSubMenu();
+    if (!sub) return 0;
+    const QPoint at = shell_standin::CursorPos() + QPoint(3, 3);
+    QAction* chosen = g_execHook ? g_execHook(sub, at) : sub->exec(at);
+    if (chosen && chosen->isEnabled()) OnMenuCommand(chosen->data().toInt());
+    return 0;
+}
+
+int rg_VelmarChaoJiBianJiKuang1::OnMenuCommand(int id) {
+    switch (id) {
+    case rg_ChaoJiBianJiKuangYouJianCaiChanLei::kUndo:
+        undo();
+        break;
+    case rg_ChaoJiBianJiKuangYouJianCaiChanLei::kCut:
+        cut();
+        break;
+    case rg_ChaoJiBianJiKuangYouJianCaiChanLei::kCopy:
+        copy();
+        break;
+    case rg_ChaoJiBianJiKuangYouJianCaiChanLei::kPaste:
+        paste();
+        break;
+    case rg_ChaoJiBianJiKuangYouJianCaiChanLei::kDelete:
+        if (!isReadOnly()) textCursor().removeSelectedText();
+        break;
+    case rg_ChaoJiBianJiKuangYouJianCaiChanLei::kSelectAll:
+        selectAll();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

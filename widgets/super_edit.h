@@ -1,0 +1,74 @@
+#pragma once
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <functional>
+#include <map>
+#include <memory>
+
+// right-click menu of the super edit box: undo, cut, copy, paste, delete, select all.
+// Copies share the built menu.
+class rg_ChaoJiBianJiKuangYouJianCaiChanLei {
+public:
+    static constexpr const char* kClassName =
+        "rg_VelmarMingLingJi_ChangYongJiChengLei::rg_ChaoJiBianJiKuangYouJianCaiChanLei";
+    enum Command {
+        kUndo = 9001,
+        kCut = 9002,
+        kCopy = 9003,
+        kPaste = 9004,
+        kDelete = 9005,
+        kSelectAll = 9006
+    };
+
+    // Lines separated by LF: "1", then per item level, caption, name, id, an empty field,
+    // shortcut key name, Ctrl, Shift, separator and two further flags.
+    QString GetMenuDefinition() const;
+    // The menu built from the definition on first use; null when it cannot be built.
+    QMenu* BuiltMenu();
+    QMenu* FirstSubMenu();
+    QAction* Item(int id);
+    // Releases the built menu; it is built again on its next use.
+    void Reset() { holder_.reset(); }
+    bool IsEqual(const rg_ChaoJiBianJiKuangYouJianCaiChanLei& o) const {
+        return holder_ == o.holder_;
+    }
+
+private:
+    struct Holder {
+        std::unique_ptr<QMenu> top;
+        QMenu* sub = nullptr;
+        std::map<int, QAction*> items;
+    };
+    std::shared_ptr<Holder> holder_;
+};
+
+// super edit box: the multi-line editor with a fixed font and the right-click menu
+class rg_VelmarChaoJiBianJiKuang1 : public QPlainTextEdit {
+public:
+    static constexpr const char* kClassName =
+        "rg_VelmarMingLingJi_ChangYongJiChengLei::rg_VelmarChaoJiBianJiKuang1";
+
+    explicit rg_VelmarChaoJiBianJiKuang1(QWidget* parent = nullptr);
+
+    // The whole text with CR LF line breaks, exactly as stored (no space substitution).
+    QString WholeText() const;
+    void SetWholeText(const QString& text);
+
+    // Runs on every right press: sets the commands' states, takes the focus and shows the
+    // menu three pixels right of and below the cursor. Returns 0 (the press goes on).
+    int ShowContextMenu();
+    // Carries out one of the menu's commands; other ids are ignored. Returns 0.
+    int OnMenuCommand(int id);
+    rg_ChaoJiBianJiKuangYouJianCaiChanLei& Menu() { return menu_; }
+
+    // Tests answer the menu in place of the user: the hook gets the menu and the point it
+    // would open at and returns the chosen action (or null).
+    static void SetMenuExecHookForTesting(std::function<QAction*(QMenu*, QPoint)> hook);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    rg_ChaoJiBianJiKuangYouJianCaiChanLei menu_;
+};
