@@ -207,6 +207,28 @@ QString SystemProxyFor(const QString& url) {
     return {};
 }
 
+// False only when no redirect can be written in the page: a page redirect needs a meta or
+// a script tag, and only comment removal could join the pieces of one. Saves the full scan
+// on every JSON reply.
+bool MayHoldPageRedirect(const QString& page) {
+    const auto startsWithAscii = [&](qsizetype at, QLatin1StringView word) {
+        if (page.size() - at < word.size()) return false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            char16_t c = page[at + i].unicode();
+            if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+            if (c != char16_t(word[i].unicode())) return false;
+        }
+        return true;
+    };
+    for (qsizetype at = page.indexOf(u'<'); at >= 0; at = page.indexOf(u'<', at + 1)) {
+        if (startsWithAscii(at + 1, QLatin1StringView("!--")) ||
+            startsWithAscii(at + 1, QLatin1StringView("meta")) ||
+            startsWithAscii(at + 1, QLatin1StringView("script")))
+            return true;
+    }
+    return false;
+}
+
 // Shared between the waiting thread and its worker, so neither outlives the other's data.
 struct WorkerJob {
     HttpRequest request;
@@ -407,7 +429,8 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         const QString page = charsetCode == -1 ? AnsiToText(body) : FromUtf16Bytes(body);
         // Relative targets resolve against the address the page really came from.
         const QString base = reply.EffectiveUrl.isEmpty() ? fixedUrl : reply.EffectiveUrl;
-        const QString target = FindHtmlRedirect(page, base, 0);
+        const QString target =
+            MayHoldPageRedirect(page) ? FindHtmlRedirect(page, base, 0) : QString();
         if (!target.isEmpty())
             return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
                                contentType, userAgent, extraHeaders, charsetName, rawBody,
