@@ -1,0 +1,105 @@
+#pragma once
+// Shared small helpers: time stamps, trimming, path and URL pieces, file search, drives,
+// opening addresses, a responsive wait and window-title hints.
+//
+// Paths use the platform separator "/": the helpers named after a backslash keep their
+// names and work with "/" here.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// The program's version text.
+extern const QString kProgramVersion; // "2.11.0.0"
+
+// ---- Date and text ----------------------------------------------------------------------
+
+// Converts a service time stamp ("Www Mmm dd hh:mm:ss +zzzz yyyy" or
+// "Www Mmm dd yyyy hh:mm:ss GMT+zzzz ...") to UTC+8 as "yyyy/MM/dd hh:mm:ss". The empty
+// text when the stamp has fewer than six fields, its month name is unknown, or its date
+// and time do not read as a date from 1899-12-31 on.
+QString ParseEnglishDateTime(const QString& stamp);
+// "01".."12" for an English month abbreviation ("sept" too), compared ASCII-case-blind;
+// "00" for anything else.
+QString MonthToNumber(const QString& name);
+// Removes code units up to U+0020, U+00A0 and U+3000 from both ends, in place.
+QString& TrimAllBlanks(QString& text);
+QString TrimAllBlanks(QString&& text);
+// True for "真", "true" or "1" (ASCII case ignored) after the framework trim.
+bool TextToBool(const QString& text);
+
+// ---- Small helpers ----------------------------------------------------------------------
+
+// The first code unit, or 32 for the empty text.
+int FirstCharOrSpace(const QString& text);
+// Removes the first two code units unless the prefix is given and the text's first two
+// code units are not the whole prefix.
+void StripTwoCharPrefix(QString& text, const QString& prefix);
+// The index of the first "->", or -1.
+int FindArrowMark(const QString& text);
+// At most count bytes from start; empty for a negative start or count, or a start at or
+// past the end.
+QByteArray SubBytes(const QByteArray& bytes, qsizetype start, qsizetype count);
+// A window's whole title (the window is an opaque handle of the platform services).
+QString GetWindowTextAll(void* window);
+// Replaces every "[版本名称]" in a window's title by the version text.
+void SetTitleVersion(void* window);
+
+// Path and address pieces. The separator of a path is "/" on this platform whatever the
+// slash flag says; the flag is kept for callers that tell paths from addresses.
+QString RemoveTrailingBackslash(const QString& path);
+QString EnsureTrailingBackslash(const QString& path);
+QString EnsureTrailingSlash(const QString& address);
+// The text before the last separator; empty when there is none.
+QString PathFolder(const QString& path, int slash = 0);
+// The text after the last separator; the whole path when there is none.
+QString PathFileName(const QString& path, int slash = 0);
+// The file name less its last "." and what follows.
+QString PathFileStem(const QString& path);
+// The host part of an address; with the scheme flag, "scheme://" in front when present.
+QString UrlSiteRoot(const QString& address, int withScheme = 0);
+
+// ---- Files, drives, addresses and waits -------------------------------------------------
+
+// True when the folder holds at least one sub-folder that is not hidden.
+bool FolderHasSubfolders(const QString& folder);
+inline int32_t FolderHasFiles(const QString& folder) {
+    return FolderHasSubfolders(folder) ? 1 : 0;
+}
+// The mount points of the real file systems, each with a trailing "/", "/" first, then
+// one empty text (as the system's drive list ends).
+QStringList ListLogicalDrives();
+// Seeds this thread's random generator from the clock and the thread, and marks it
+// seeded.
+void SeedRandomFromClock();
+// Lists the entries of a folder that match any of the "|"-separated wildcard patterns
+// ("*" and "?", letters compared case-blind, "*.*" matches every name); hidden entries,
+// "." and ".." never count. With foldersOnly only folders, else only the other entries.
+// Full paths go to result (emptied first); a name found by an earlier pattern is not
+// listed again. Returns the number listed.
+int FindFilesMulti(const QString& folder, const QString& patterns, QStringList& result,
+                   bool foldersOnly);
+// Joins a relative address to a base address.
+QString ResolveUrl(const QString& base, const QString& relative);
+// Opens an address, file or folder with the desktop; on failure puts the target on the
+// clipboard, tells the user and returns 0. A target with parameters that is a program is
+// started with them as arguments (never through a shell).
+int OpenUrl(const QString& target, const QString& parameters = QString());
+// Waits up to ms milliseconds in 10 ms steps, pumping pending UI events, and returns at
+// once when the flag reads set. Returns the milliseconds waited.
+uint64_t WaitPumping(const std::function<bool()>& isSet, int64_t ms);
+uint64_t WaitPumping(const std::atomic<int32_t>& flag, int64_t ms);
+uint64_t WaitPumping(const int32_t& flag, int64_t ms);
+// Shows a hint (and a count-down prefix) in the main window's title; an empty hint
+// restores the title.
+void ShowCountdownTitle(const QString& hint, const QString& seconds);
+
+// The main window for title hints (an opaque handle), or none; and its title as first
+// seen.
+extern void* TitleHintWindow;
+extern QString SavedMainTitle;
+
+// The web-search site whose long host form OpenUrl shortens.
+extern const QString kSearchSiteLongHost;
