@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "widgets/button.h"
+#include "widgets/check_box.h"
+
+using namespace shell_standin;
+
+namespace {
+QImage Paint(ButtonFields f, int w, int h) {
+    QImage canvas(w, h, QImage::Format_ARGB32_Premultiplied);
+    PaintButton(f, canvas);
+    return canvas;
+}
+QRgb Rgb(int32_t colorRef) {
+    return ColorRefToQColor(colorRef).rgb();
+}
+QRgb At(const QImage& img, int x, int y) {
+    return img.pixel(x, y) | 0xFF000000u;
+}
+
+// Leftmost column in [fromX, width - 1) of rows [y0, y1) whose pixel differs from the
+// background (the last column is the frame).
+int LeftmostInk(const QImage& img, int fromX, int y0, int y1, QRgb background) {
+    for (int x = fromX; x + 1 < img.width(); ++x)
+        for (int y = y0; y < y1; ++y)
+            if (At(img, x, y) != background) return x;
+    return -1;
+}
+
+QImage SolidIcon(int w, int h, QColor c) {
+    QImage icon(w, h, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(c);
+    return icon;
+}
+} // namespace
+
+TEST(ButtonPainter, StateColoursAndFallbacks) {
+    struct Case {
+        const char* name;
+        std::function<void(ButtonFields&)> setup;
+        int32_t back, border;
+    };
+    const Case cases[] = {
+        {"normal", [](ButtonFields&) {}, 0xECECEC, 0xC0C0C0},
+        {"hover", [](ButtonFields& f) { f.State = 1; }, 0xFBF1E5, 0xDB8417},
+        {"pressed border falls back to normal", [](ButtonFields& f) { f.State = 2; }, 0xFBF1E5,
+         0xC0C0C0},
+        {"disabled back falls back to normal", [](ButtonFields& f) { f.State = 3; }, 0xECECEC,
+         0xC0C0C0},
+        {"all unset: default back, border takes caption colour",
+         [](ButtonFields& f) {
+             f.State = 3;
+             f.BackColourNormal = f.BackColourDisabled = -2;
+             f.BorderColourNormal = f.BorderColourDisabled = -2;
+         },
+         0xECECEC, 0xC0C0C0},
+        {"parent colour resolves to ParentColour",
+         [](ButtonFields& f) {
+             f.BackColourNormal = kColourParent;
+             f.ParentColour = 0x123456;
+         },
+         0x123456, 0xC0C0C0},
+        {"parent colour -1 is the button face",
+         [](ButtonFields& f) { f.BackColourNormal = kColourParent; }, SystemButtonFace(), 0xC0C0C0},
+        {"checked toggle paints hover as pressed",
+         [](ButtonFields& f) {
+             f.ToggleMode = 1;
+             f.Checked = 1;
+             f.State = 1;
+             f.BackColourPressed = 0x00AA00;
+         },
+         0x00AA00, 0xC0C0C0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonFields f;
+        c.setup(f);
+        const QImage img = Paint(f, 60, 30);
+        EXPECT_EQ(At(img, 30, 15), Rgb(c.back));
+        EXPECT_EQ(At(img, 0, 0), Rgb(c.border));
+        EXPECT_EQ(At(img, 59, 29), Rgb(c.border));
+        EXPECT_EQ(At(img, 1, 1), Rgb(c.back));
+    }
+}
+
+TEST(ButtonPainter, ColourPresetsSetNormalAndHoverBackgrounds) {
+    struct Case {
+        int preset;
+        QString caption;
+        int32_t accent, back, hoverBack;
+    };
+    const Case cases[] = {{0, "OK", 0x000080, 0xF4EAFF, 0xF4EAFF},
+                          {1, "OK", 0x008000, 0xEAFFEA, 0xEAFFEA},
+                          {0, "", 0x000080, 0xF4EAFF, 0xFFFFFF},
+                          {1, "", 0x008000, 0xEAFFEA, 0xFFFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        rg_VelmarAnNiu1 button;
+        button.SetText(c.caption);
+        button.ApplyColourPreset(c.preset);
+        EXPECT_EQ(button.f.TextColourNormal, c.accent);
+        ButtonFields f = button.f;
+        QImage img = Paint(f, 200, 40);
+        EXPECT_EQ(At(img, 1, 1), Rgb(c.back));
+        EXPECT_EQ(At(img, 0, 0), Rgb(c.accent));
+        f.State = 1;
+        img = Paint(f, 200, 40);
+        EXPECT_EQ(At(img, 1, 1), Rgb(c.hoverBack));
+        EXPECT_EQ(At(img, 0, 0), Rgb(c.accent));
+    }
+    rg_VelmarAnNiu1 other;
+    other.ApplyColourPreset(7);
+    EXPECT_EQ(other.f, ButtonFields());
+}
+
+TEST(ButtonPainter, IconAloneIsCentredButNeverLeftOfPadding) {
+    ButtonFields f;
+    f.IconNormal = SolidIcon(10, 10, Qt::red);
+    const QRgb red = qRgb(255, 0, 0), back = Rgb(0xECECEC);
+    // Wide: X = (100 - 0 - 0 - 10) / 2 = 45, y = (40 - 10) / 2 = 15.
+    QImage img = Paint(f, 100, 40);
+    EXPECT_EQ(At(img, 45, 15), red);
+    EXPECT_EQ(At(img, 54, 24), red);
+    EXPECT_EQ(At(img, 44, 15), back);
+    EXPECT_EQ(At(img, 55, 24), back);
+    EXPECT_EQ(At(img, 45, 14), back);
+    // Narrow: the centred X of 2 is below the padding of 5.
+    img = Paint(f, 14, 40);
+    EXPECT_EQ(At(img, 5, 20), red);
+    EXPECT_EQ(At(img, 4, 20), back);
+    // Not centred: at the padding, drawn at the given draw size.
+    f.CentreContent = 0;
+    f.Padding = 8;
+    f.IconDrawWidth = 4;
+    f.IconDrawHeight = 6;
+    img = Paint(f, 100, 40);
+    EXPECT_EQ(At(img, 8, 17), red);
+    EXPECT_EQ(At(img, 11, 22), red);
+    EXPECT_EQ(At(img, 12, 20), back);
+    EXPECT_EQ(At(img, 8, 16), back);
+}
+
+TEST(ButtonPainter, IconAndCaptionFormOneCentredGroup) {
+    ButtonFields f;
+    f.Caption = "Start";
+    f.IconNormal = SolidIcon(12, 12, Qt::red);
+    const int W = 240, H = 50;
+    const int TW = TextWidthCached(DefaultControlFont(), f.Caption);
+    const int TH = TextHeightCached(DefaultControlFont(), f.Caption);
+    const int X = std::max((W - 5 - TW - 12) / 2, 5);
+    const QImage img = Paint(f, W, H);
+    EXPECT_EQ(At(img, X, (H - 12) / 2), qRgb(255, 0, 0));
+    EXPECT_EQ(At(img, X - 1, (H - 12) / 2), Rgb(0xECECEC));
+    const int textY = (H - TH) / 2;
+    const int ink = LeftmostInk(img, X + 12, textY, textY + TH, Rgb(0xECECEC));
+    EXPECT_GE(ink, X + 12 + 5);
+    EXPECT_LE(ink, X + 12 + 5 + 3);
+    // Nothing of the caption above or below its line box.
+    EXPECT_EQ(LeftmostInk(img, X + 12, 1, textY, Rgb(0xECECEC)), -1);
+}
+
+TEST(ButtonPainter, MultiLineCaptionLinesCentredOrAligned) {
+    ButtonFields f;
+    f.Caption = "ab\r\nwider line";
+    f.MultiLine = 1;
+    const QString font = DefaultControlFont();
+    const int w0 = TextWidthCached(font, "ab"), w1 = TextWidthCached(font, "wider line");
+    const int h0 = TextHeightCached(font, "ab");
+    const int TH = h0 + TextHeightCached(font, "wider line") + 1;
+    const int W = 300, H = 80;
+    const int x = std::max((W - w1) / 2, 5), y = (H - TH) / 2;
+    const QRgb back = Rgb(0xECECEC);
+    QImage img = Paint(f, W, H);
+    const int firstInk = LeftmostInk(img, 1, y, y + h0, back);
+    EXPECT_GE(firstInk, x + (w1 - w0) / 2);
+    EXPECT_LE(firstInk, x + (w1 - w0) / 2 + 3);
+    f.CentreLines = 0;
+    img = Paint(f, W, H);
+    const int aligned = LeftmostInk(img, 1, y, y + h0, back);
+    EXPECT_GE(aligned, x);
+    EXPECT_LT(aligned, x + (w1 - w0) / 2);
+}
+
+TEST(ButtonPainter, CheckBoxBoxIsAsHighAsTheProbeText) {
+    rg_VelmarXuanZhongKuang1 box;
+    ButtonFields f = box.f;
+    f.TextHeight = TextHeightCached(DefaultControlFont(), HeightProbeText());
+    const int S = f.TextHeight, H = 60;
+    const int y0 = (H - S) / 2, mid = y0 + S / 2;
+    const QRgb face = Rgb(SystemButtonFace()), outline = Rgb(0xAD9EB1);
+    QImage img = Paint(f, 100, H);
+    EXPECT_EQ(At(img, 0, mid), outline);
+    EXPECT_EQ(At(img, S - 1, mid), outline);
+    EXPECT_EQ(At(img, S, mid), face);
+    EXPECT_EQ(At(img, S / 2, y0), outline);
+    EXPECT_EQ(At(img, S / 2, y0 - 1), face);
+    EXPECT_EQ(At(img, S / 2, y0 + S - 1), outline);
+    EXPECT_EQ(At(img, S / 2, y0 + S), face);
+    EXPECT_EQ(At(img, S / 2, mid), qRgb(255, 255, 255));
+    f.Checked = 1;
+    img = Paint(f, 100, H);
+    EXPECT_EQ(At(img, S / 2, mid), Rgb(0x6666FF));
+    f.State = 1; // hover outline (a checked box paints pressed, but hovers red)
+    img = Paint(f, 100, H);
+    EXPECT_EQ(At(img, 0, mid), Rgb(0x6666FF));
+}
+
+TEST(ButtonPainter, RoundMarkIsDrawnInPlaceWithoutErasingTheCorner) {
+    ButtonFields f;
+    f.ToggleMode = 1;
+    f.MarkKind = 2;
+    f.RoundMark = 1;
+    f.Checked = 1;
+    f.Caption = "A";
+    const QImage img = Paint(f, 200, 120);
+    const QRgb border = Rgb(0xC0C0C0);
+    EXPECT_EQ(At(img, 0, 0), border);
+    EXPECT_EQ(At(img, 50, 0), border);
+    EXPECT_EQ(At(img, 0, 50), border);
+    EXPECT_EQ(At(img, 99, 0), border);
+    EXPECT_EQ(f.GpReady, 0); // the painter works on its own copy here
+    const int TW = TextWidthCached(DefaultControlFont(), "A");
+    const int S = TextHeightCached(DefaultControlFont(), "A");
+    const int X = std::max((200 - 5 - TW - S) / 2, 5);
+    EXPECT_EQ(At(img, X + S / 2, (120 - S) / 2 + S / 2), Rgb(0x6666FF));
+}
+
+TEST(ButtonPainter, HoverIconDerivedOnceFromTheNormalIcon) {
+    ButtonFields f;
+    f.IconNormal = SolidIcon(8, 4, QColor(100, 100, 100));
+    f.State = 1;
+    f.HoverBrightness = 40;
+    f.HoverEffect = 3;
+    QImage canvas(60, 30, QImage::Format_ARGB32_Premultiplied);
+    PaintButton(f, canvas);
+    ASSERT_FALSE(f.IconHover.isNull());
+    EXPECT_EQ(f.IconHover.size(), QSize(8, 4)); // brightened, not turned
+    EXPECT_EQ(At(f.IconHover, 3, 2), qRgb(140, 140, 140));
+    EXPECT_EQ(DeriveHoverIcon(f.IconNormal, 0, 1).size(), QSize(4, 8));
+    EXPECT_TRUE(DeriveHoverIcon(f.IconNormal, 0, 9).isNull());
+    // With no derivation the normal icon is drawn in hover.
+    ButtonFields g;
+    g.IconNormal = SolidIcon(10, 10, Qt::red);
+    g.State = 1;
+    PaintButton(g, canvas);
+    EXPECT_TRUE(g.IconHover.isNull());
+    EXPECT_EQ(At(canvas, 25, 10), qRgb(255, 0, 0));
+}
+
+TEST(ButtonFields, StreamRoundTripAndShortRead) {
+    ButtonFields f;
+    f.Caption = "合并保存";
+    f.LastDownTick = 0x123456789ULL;
+    f.SvgHover = "<svg/>";
+    f.IconNormal = SolidIcon(3, 2, Qt::blue);
+    f.BorderColourDisabled = 0x010203;
+    CObjectStream out;
+    f.SaveToStream(out);
+    CObjectStream in(out.Bytes());
+    ButtonFields g;
+    g.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_EQ(g, f);
+    CObjectStream cut(out.Bytes().left(out.Bytes().size() - 2));
+    ButtonFields h;
+    h.LoadFromStream(cut);
+    EXPECT_EQ(cut.Status(), -3);
+}

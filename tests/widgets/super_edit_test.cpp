@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+#include "widgets/control_shell.h"
+#include "widgets/super_edit.h"
+
+using Menu = rg_ChaoJiBianJiKuangYouJianCaiChanLei;
+
+namespace {
+struct MenuProbe {
+    std::map<int, bool> enabled;
+    QPoint at;
+    int shown = 0;
+    int choose = 0;
+    MenuProbe(rg_VelmarChaoJiBianJiKuang1& edit) {
+        rg_VelmarChaoJiBianJiKuang1::SetMenuExecHookForTesting([this, &edit](QMenu*, QPoint p) {
+            ++shown;
+            at = p;
+            for (int id = 9001; id <= 9006; ++id)
+                enabled[id] = edit.Menu().Item(id)->isEnabled();
+            return choose ? edit.Menu().Item(choose) : nullptr;
+        });
+    }
+    ~MenuProbe() {
+        rg_VelmarChaoJiBianJiKuang1::SetMenuExecHookForTesting(nullptr);
+        shell_standin::SetCursorPosHookForTesting(nullptr);
+    }
+};
+} // namespace
+
+TEST(SuperEdit, MenuEnabledStates) {
+    struct Case {
+        const char* name;
+        QString text;
+        int selStart, selEnd;
+        bool readOnly;
+        QString clipboard;
+        bool cut, copy, paste, del;
+    };
+    const Case cases[] = {
+        {"empty writable, empty clipboard", "", 0, 0, false, "", false, false, false, false},
+        {"read-only with selection", "abcdef", 1, 4, true, "x", false, true, true, false},
+        {"text, no selection", "abcdef", 2, 2, false, "", false, false, false, false},
+        {"writable with selection", "abcdef", 0, 3, false, "y", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.clipboard.isEmpty())
+            QApplication::clipboard()->setMimeData(new QMimeData);
+        else
+            QApplication::clipboard()->setText(c.clipboard);
+        rg_VelmarChaoJiBianJiKuang1 edit;
+        edit.SetWholeText(c.text);
+        edit.setReadOnly(c.readOnly);
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(c.selStart);
+        cursor.setPosition(c.selEnd, QTextCursor::KeepAnchor);
+        edit.setTextCursor(cursor);
+        MenuProbe probe(edit);
+        edit.ShowContextMenu();
+        ASSERT_EQ(probe.shown, 1);
+        EXPECT_FALSE(probe.enabled[9001]); // nothing to undo after setting the text
+        EXPECT_EQ(probe.enabled[9002], c.cut);
+        EXPECT_EQ(probe.enabled[9003], c.copy);
+        EXPECT_EQ(probe.enabled[9004], c.paste);
+        EXPECT_EQ(probe.enabled[9005], c.del);
+        EXPECT_TRUE(probe.enabled[9006]);
+    }
+}
+
+TEST(SuperEdit, UndoEnabledAfterAnEditAndMenuOpensBesideTheCursor) {
+    rg_VelmarChaoJiBianJiKuang1 edit;
+    edit.insertPlainText("typed");
+    shell_standin::SetCursorPosHookForTesting([] { return QPoint(100, 200); });
+    MenuProbe probe(edit);
+    edit.ShowContextMenu();
+    EXPECT_TRUE(probe.enabled[9001]);
+    EXPECT_EQ(probe.at, QPoint(103, 203));
+}
+
+TEST(SuperEdit, RightPressShowsOurMenuOnceAndCommandsAct) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* edit = new rg_VelmarChaoJiBianJiKuang1(&window);
+    edit->setGeometry(0, 0, 300, 200);
+    edit->SetWholeText("line one\r\nline two");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MenuProbe probe(*edit);
+    probe.choose = Menu::kSelectAll;
+    QTest::mouseClick(edit->viewport(), Qt::RightButton, {}, QPoint(20, 10));
+    EXPECT_EQ(probe.shown, 1);
+    EXPECT_EQ(edit->textCursor().selectedText().size(), edit->toPlainText().size());
+    EXPECT_EQ(edit->WholeText(), "line one\r\nline two");
+    probe.choose = Menu::kDelete;
+    edit->ShowContextMenu();
+    EXPECT_EQ(edit->WholeText(), "");
+    edit->SetWholeText("keep");
+    edit->selectAll();
+    edit->setReadOnly(true);
+    edit->OnMenuCommand(Menu::kDelete); // a read-only editor keeps its text
+    EXPECT_EQ(edit->WholeText(), "keep");
+}
+
+TEST(SuperEdit, WholeTextKeepsNoBreakSpacesAndCrLf) {
+    rg_VelmarChaoJiBianJiKuang1 edit;
+    const QString text = QString("a") + QChar(0xA0) + "b\r\n\r\nc";
+    edit.SetWholeText(text);
+    EXPECT_EQ(edit.WholeText(), text);
+}
+
+TEST(SuperEditMenu, DefinitionAndSharedBuiltMenu) {
+    Menu a;
+    const QStringList lines = a.GetMenuDefinition().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 9 * 11);
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(lines[1 + 11 + 1], "撤销(&U)");
+    EXPECT_EQ(lines[1 + 11 + 3], "9001");
+    EXPECT_EQ(lines[1 + 22 + 8], "1"); // the separator after undo
+    ASSERT_NE(a.FirstSubMenu(), nullptr);
+    QStringList captions;
+    for (QAction* act : a.FirstSubMenu()->actions())
+        captions << (act->isSeparator() ? QStringLiteral("-") : act->text());
+    EXPECT_EQ(captions, QStringList({"撤销(&U)", "-", "剪切(&C)", "复制(&O)", "粘贴(&P)",
+                                     "删除(&D)", "-", "全选(&A)"}));
+    Menu b = a;
+    EXPECT_TRUE(b.IsEqual(a));
+    a.Item(Menu::kCopy)->setEnabled(false);
+    EXPECT_FALSE(b.Item(Menu::kCopy)->isEnabled());
+    b.Reset();
+    EXPECT_FALSE(b.IsEqual(a));
+    EXPECT_TRUE(b.Item(Menu::kCopy)->isEnabled()); // built again
+}
