@@ -1,5 +1,6 @@
 #include "core/template_fill.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +21,7 @@ inline char16_t Fold(char16_t c) {
 struct FillWork {
     rg_VelmarKuaiSuXinZhaoWenBenLei index;
     QList<int> positions, lengths, keyIndexes;
+    std::vector<QStringView> keys;
 };
 
 class FillWorkLease {
@@ -41,6 +43,7 @@ public:
         work_->positions.clear();
         work_->lengths.clear();
         work_->keyIndexes.clear();
+        work_->keys.clear();
         if (pool.size() < 4) pool.push_back(std::move(work_));
     }
     FillWorkLease(const FillWorkLease&) = delete;
@@ -187,29 +190,43 @@ int32_t rg_VelmarKuaiSuXinZhaoWenBenLei::Find(QStringView key, int32_t start) co
     if (len == 0 || listUnit_.empty()) return -1;
     const char16_t* units = reinterpret_cast<const char16_t*>(key.utf16());
     const bool fold = TextIndexFlagIgnoreCase != 0;
-    qsizetype k = 0;
-    int32_t candidate = -1;
-    int32_t from = qMax(start, 0);
-    while (true) {
+    // The position list of every key unit; a unit that never occurs means no match.
+    struct Range {
+        const int32_t* at;
+        const int32_t* end;
+    };
+    QVarLengthArray<Range, 32> lists(len);
+    for (qsizetype k = 0; k < len; ++k) {
         const char16_t c = fold ? Fold(units[k]) : units[k];
         const int32_t s = slots_[c];
         if (s == 0) return -1;
-        const int32_t* b = positions_.data() + listStart_[size_t(s)];
-        const int32_t* e = positions_.data() + listStart_[size_t(s) + 1];
-        const int64_t want = k == 0 ? from : int64_t(candidate) + k;
-        if (b == e || e[-1] < want) return -1;
-        const int32_t at =
-            *std::lower_bound(b, e, want, [](int32_t v, int64_t w) { return v < w; });
-        if (k == 0) {
-            candidate = at;
-        } else if (at != int64_t(candidate) + k) {
-            from = candidate + 1;
-            k = 0;
-            candidate = -1;
-            continue;
-        }
-        if (++k == len) return candidate;
+        lists[k] = {positions_.data() + listStart_[size_t(s)],
+                    positions_.data() + listStart_[size_t(s) + 1]};
     }
+    // Candidates come from the key unit with the fewest positions (the anchor), in increasing
+    // order, so the first full match is the leftmost one at or after start. The positions
+    // wanted of the other units only grow, so their cursors only move forward.
+    qsizetype anchor = 0;
+    for (qsizetype k = 1; k < len; ++k)
+        if (lists[k].end - lists[k].at < lists[anchor].end - lists[anchor].at) anchor = k;
+    const Range a = lists[anchor];
+    const int64_t firstWanted = int64_t(qMax(start, 0)) + anchor;
+    const int32_t* at =
+        std::lower_bound(a.at, a.end, firstWanted, [](int32_t v, int64_t w) { return v < w; });
+    for (; at != a.end; ++at) {
+        const int64_t candidate = int64_t(*at) - anchor;
+        qsizetype k = 0;
+        for (; k < len; ++k) {
+            if (k == anchor) continue;
+            const int64_t want = candidate + k;
+            Range& r = lists[k];
+            r.at = std::lower_bound(r.at, r.end, want, [](int32_t v, int64_t w) { return v < w; });
+            if (r.at == r.end) return -1; // no later candidate can match either
+            if (*r.at != want) break;
+        }
+        if (k == len) return int32_t(candidate);
+    }
+    return -1;
 }
 
 QList<int> rg_VelmarKuaiSuXinZhaoWenBenLei::List(int32_t index) const {
@@ -286,11 +303,23 @@ void FillTemplate(QString& text, const QString& keysText, const QString& valuesT
     // Shared copies: handlers run by the pump below may change the caller's texts.
     const QString tmpl = text;
     const QString keysCopy = keys ? QString() : keysText;
-    QStringList keyList;
+    const QStringList keyArray = keys ? *keys : QStringList();
+    FillWorkLease work;
+    std::vector<QStringView>& keyList = work->keys;
     if (keys) {
-        keyList = *keys;
+        for (const QString& k : keyArray)
+            keyList.push_back(k);
     } else if (!keysCopy.isEmpty()) {
-        keyList = SplitText(keysCopy, separator);
+        // Views into the shared copy: no text is allocated per key.
+        QStringView rest(keysCopy);
+        if (separator.isEmpty()) {
+            keyList.push_back(rest);
+        } else {
+            for (qsizetype at; (at = rest.indexOf(separator)) >= 0;
+                 rest = rest.mid(at + separator.size()))
+                keyList.push_back(rest.left(at));
+            keyList.push_back(rest);
+        }
     }
     QStringList valueList;
     if (values) {
@@ -298,18 +327,17 @@ void FillTemplate(QString& text, const QString& keysText, const QString& valuesT
     } else {
         valueList =
             valuesText.isEmpty() ? QStringList{QString()} : SplitText(valuesText, separator);
-        valueList.resize(keyList.size());
+        valueList.resize(qsizetype(keyList.size()));
     }
     const QStringList excluded =
         exclusionList.isEmpty()
             ? QStringList()
             : SplitTextAtAnyChar(exclusionList, QStringLiteral("|"), true, true);
 
-    FillWorkLease work;
     work->index.Build(tmpl);
-    for (qsizetype i = 0; i < keyList.size(); ++i) {
+    for (size_t i = 0; i < keyList.size(); ++i) {
         PumpPendingMessages();
-        const QString& key = keyList[i];
+        const QStringView key = keyList[i];
         if (key.isEmpty() || excluded.contains(key)) continue;
         for (int32_t p = work->index.Find(key, 0); p != -1; p = work->index.Find(key, p + 1)) {
             work->positions.append(p);
