@@ -328,13 +328,23 @@ int32_t SystemAnsiCodePage() {
 
 int32_t LooksLikeUtf8(const char* data, qsizetype n) {
     const auto* b = reinterpret_cast<const unsigned char*>(data);
-    qsizetype plain = 0, valid = 0, invalid = 0, i = 0;
+    qsizetype valid = 0, invalid = 0, i = 0;
+    bool allPlain = true;
     while (i < n) {
         const unsigned char c = b[i];
         if (c < 0x80) {
-            ++plain;
-            ++i;
-        } else if (i + 1 < n && (c & 0xE0) == 0xC0 && (b[i + 1] & 0xC0) == 0x80) {
+            // Runs of ASCII are common; skip them eight bytes at a time.
+            while (i + 8 <= n) {
+                uint64_t word;
+                std::memcpy(&word, b + i, 8);
+                if (word & 0x8080808080808080ull) break;
+                i += 8;
+            }
+            if (i < n && b[i] < 0x80) ++i;
+            continue;
+        }
+        allPlain = false;
+        if (i + 1 < n && (c & 0xE0) == 0xC0 && (b[i + 1] & 0xC0) == 0x80) {
             ++valid;
             i += 2;
         } else if (i + 2 < n && (c & 0xF0) == 0xE0 && (b[i + 1] & 0xC0) == 0x80 &&
@@ -344,9 +354,12 @@ int32_t LooksLikeUtf8(const char* data, qsizetype n) {
         } else {
             ++invalid;
             ++i;
+            // The rest can add at most one valid sequence per two bytes: once that cannot
+            // outweigh the invalid bytes, the answer is settled.
+            if (invalid >= valid + (n - i) / 2) return 0;
         }
     }
-    if (plain == n) return 0;
+    if (allPlain) return 0;
     return valid > invalid ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QVarLengthArray>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -286,71 +287,83 @@ QString JoinTextArray(const QStringList& items, QString& separator, int32_t sepa
     return out;
 }
 
-void ShellSortParallel(QList<int>& S, QList<int>& L, int32_t touch, int32_t mode, QList<int>* K) {
-    const qsizetype n = qMin(S.size(), L.size());
-    auto swapAt = [&](qsizetype x, qsizetype y) {
-        std::swap(S[x], S[y]);
-        std::swap(L[x], L[y]);
-        if (K && x < K->size() && y < K->size()) std::swap((*K)[x], (*K)[y]);
-    };
+void ShellSortParallel(QList<int>& starts, QList<int>& lengths, int32_t touch, int32_t mode,
+                       QList<int>* travelling) {
+    const qsizetype n = qMin(starts.size(), lengths.size());
+    int* S = starts.data();
+    int* L = lengths.data();
+    int* K = travelling && travelling->size() >= n ? travelling->data() : nullptr;
     if (n >= 2) {
         for (qsizetype g = n / 2; g >= 1; g /= 2)
             for (qsizetype i = g; i < n; ++i)
-                for (qsizetype j = i; j >= g && S[j] < S[j - g]; j -= g)
-                    swapAt(j, j - g);
+                for (qsizetype j = i; j >= g && S[j] < S[j - g]; j -= g) {
+                    std::swap(S[j], S[j - g]);
+                    std::swap(L[j], L[j - g]);
+                    if (K) std::swap(K[j], K[j - g]);
+                }
     }
-    QList<bool> removed(n, false);
+    QVarLengthArray<bool, 256> removed(n, false);
+    qsizetype count = n;
+    bool anyRemoved = false;
     auto compact = [&]() {
+        if (!anyRemoved) return;
         qsizetype w = 0;
-        for (qsizetype r = 0; r < removed.size(); ++r) {
+        for (qsizetype r = 0; r < count; ++r) {
             if (removed[r]) continue;
             S[w] = S[r];
             L[w] = L[r];
-            if (K && r < K->size()) (*K)[w] = (*K)[r];
+            if (K) K[w] = K[r];
             ++w;
         }
-        S.resize(w);
-        L.resize(w);
-        if (K) K->resize(qMin(K->size(), w));
-        removed.fill(false, w);
+        count = w;
+        std::fill(removed.begin(), removed.begin() + w, false);
+        anyRemoved = false;
+    };
+    auto remove = [&](qsizetype i) {
+        removed[i] = true;
+        anyRemoved = true;
     };
     // Equal starts: the longer range stays; of equal ones the later.
     qsizetype c = 0;
-    for (qsizetype i = 1; i < n; ++i) {
+    for (qsizetype i = 1; i < count; ++i) {
         if (S[i] != S[c]) {
             c = i;
         } else if (L[i] < L[c]) {
-            removed[i] = true;
+            remove(i);
         } else {
-            removed[c] = true;
+            remove(c);
             c = i;
         }
     }
     compact();
-    if (mode == -1) return;
-    c = -1;
-    qint64 e = -1;
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        const bool overlaps = c >= 0 && (touch ? S[i] < e : S[i] <= e);
-        const qint64 end = qint64(S[i]) + L[i];
-        if (!overlaps) {
-            c = i;
-            e = end;
-        } else if (end <= e) {
-            removed[i] = true;
-        } else if (mode == 0) {
-            L[c] = int(end - S[c]);
-            e = end;
-            removed[i] = true;
-        } else if (L[i] > L[c] || (L[i] == L[c] && mode != 3)) {
-            if (!(L[i] == L[c] && mode == 1)) removed[c] = true;
-            c = i;
-            e = end;
-        } else {
-            removed[i] = true;
+    if (mode != -1) {
+        c = -1;
+        qint64 e = -1;
+        for (qsizetype i = 0; i < count; ++i) {
+            const bool overlaps = c >= 0 && (touch ? S[i] < e : S[i] <= e);
+            const qint64 end = qint64(S[i]) + L[i];
+            if (!overlaps) {
+                c = i;
+                e = end;
+            } else if (end <= e) {
+                remove(i);
+            } else if (mode == 0) {
+                L[c] = int(end - S[c]);
+                e = end;
+                remove(i);
+            } else if (L[i] > L[c] || (L[i] == L[c] && mode != 3)) {
+                if (!(L[i] == L[c] && mode == 1)) remove(c);
+                c = i;
+                e = end;
+            } else {
+                remove(i);
+            }
         }
+        compact();
     }
-    compact();
+    if (count != starts.size()) starts.resize(count);
+    if (count != lengths.size()) lengths.resize(count);
+    if (travelling && K && count != travelling->size()) travelling->resize(count);
 }
 
 void UrlDecodeText(QString& text) {
@@ -396,12 +409,16 @@ void UnescapeScriptText(QString& text) {
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if ((c == u'\\' || c == u'%') && i + 1 < n && text[i + 1] == u'u' && i + 5 < n) {
-            int value = 0;
-            for (int j = 0; j < 4; ++j)
-                value = value * 16 + v(text[i + 2 + j].unicode());
-            out += QChar(char16_t(value & 0xFFFF));
-            i += 5;
+        if ((c == u'\\' || c == u'%') && i + 1 < n && text[i + 1] == u'u') {
+            if (i + 5 < n) {
+                int value = 0;
+                for (int j = 0; j < 4; ++j)
+                    value = value * 16 + v(text[i + 2 + j].unicode());
+                out += QChar(char16_t(value & 0xFFFF));
+                i += 5;
+            } else {
+                out += QChar(c); // too short for an escape: kept as written
+            }
         } else if (c == u'\\' && i + 1 < n) {
             const char16_t d = text[i + 1].unicode();
             if (d == u'r' && i + 3 < n && text[i + 2] == u'\\' && text[i + 3] == u'n') {
