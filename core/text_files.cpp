@@ -1,4 +1,5 @@
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,56 +17,12 @@
 
 namespace {
 
-// ---- Stand-ins for the path and text helpers of core/text_helpers (another branch). ----
-// Private copies with the same behaviour, to be replaced by the shared ones when they land.
-namespace standin {
-
-QString PathFileStem(const QString& path) {
-    QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+// The folder's entries matching the patterns, as a list.
+QStringList ListMatching(const QString& folder, const QString& patterns, bool foldersOnly) {
+    QStringList found;
+    FindFilesMulti(folder, patterns, found, foldersOnly);
+    return found;
 }
-
-void TrimAllBlanks(QString& text) {
-    auto blank = [](QChar c) {
-        return c.unicode() <= 32 || c.unicode() == 0xA0 || c.unicode() == 0x3000;
-    };
-    qsizetype b = 0, e = text.size();
-    while (b < e && blank(text[b]))
-        ++b;
-    while (e > b && blank(text[e - 1]))
-        --e;
-    if (b != 0 || e != text.size()) text = text.mid(b, e - b);
-}
-
-// The full paths of the folder's entries matching any of the "|"-joined patterns (ASCII
-// case ignored, "*.*" also matching names without a dot), files or folders only; hidden
-// (dot) entries are left out and a path is listed once.
-QStringList FindFilesMulti(const QString& folder, const QString& patterns, bool foldersOnly) {
-    QStringList result;
-    QDir dir(folder);
-    if (!dir.exists()) return result;
-    QStringList globs;
-    for (const QString& p : SplitText(patterns, QStringLiteral("|"))) {
-        QString t = FrameworkTrim(p);
-        if (t.isEmpty()) continue;
-        globs << (t == u"*.*" ? QStringLiteral("*") : t);
-    }
-    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
-    for (const QString& glob : globs) {
-        const QStringList names = dir.entryList(
-            QStringList{glob}, (foldersOnly ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot,
-            QDir::NoSort);
-        for (const QString& name : names) {
-            const QString full = base + name;
-            if (!result.contains(full)) result << full;
-        }
-    }
-    return result;
-}
-
-} // namespace standin
-// ---- end of stand-ins ----
 
 std::mutex& KeyQueryLock() {
     static std::mutex lock;
@@ -105,7 +62,7 @@ void ReadDroppedPathsInner(int32_t& dropMode, const QStringList& paths, QString&
         const QFileInfo info(path);
         if (!info.isDir()) {
             if (!collected.isEmpty()) collected += QStringLiteral("\r\n");
-            collected += namesOnly ? standin::PathFileStem(path) : path;
+            collected += namesOnly ? PathFileStem(path) : path;
             continue;
         }
         if (dropMode == 0) {
@@ -118,12 +75,12 @@ void ReadDroppedPathsInner(int32_t& dropMode, const QStringList& paths, QString&
             if (dropMode == 3) continue;
         }
         if (dropMode != 1 && dropMode != 2) continue;
-        ReadDroppedPathsInner(dropMode, standin::FindFilesMulti(path, fileFilter, false), collected,
+        ReadDroppedPathsInner(dropMode, ListMatching(path, fileFilter, false), collected,
                               fileFilter, ownerWindow, namesOnly);
         if (dropMode != 2) continue;
         // The title hint of the sub-folder walk needs a hint window, which nothing sets.
         QStringList subfolders;
-        for (const QString& sub : standin::FindFilesMulti(path, QStringLiteral("*.*"), true)) {
+        for (const QString& sub : ListMatching(path, QStringLiteral("*.*"), true)) {
             // A symbolic link may lead back up the tree: never walk into one.
             if (!QFileInfo(sub).isSymLink()) subfolders << sub;
         }
@@ -277,8 +234,8 @@ QString JoinTextArray(const QStringList& items, QString& separator, int32_t sepa
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!separatorList.isEmpty())
             separator = separatorList[RandomNext() % separatorList.size()];
-        QString item = namesOnly ? standin::PathFileStem(items[i]) : items[i];
-        if (trim) standin::TrimAllBlanks(item);
+        QString item = namesOnly ? PathFileStem(items[i]) : items[i];
+        if (trim) TrimAllBlanks(item);
         if (separateAlways ? i > 0 : (!out.isEmpty() && !item.isEmpty())) out += separator;
         if (!prefix.isEmpty()) out += prefix;
         out += item;

@@ -5,10 +5,9 @@
 #include "core/text_files.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
-#include "net/html_standins.h"
+#include "core/template_fill.h"
 #include "net/html_strip.h"
 
-using html_standin::MatchAnyAlternative;
 using namespace Qt::StringLiterals;
 
 namespace {

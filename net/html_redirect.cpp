@@ -3,9 +3,8 @@
 #include "core/text_files.h"
 #include "core/text_helpers.h"
 #include "net/html_parse.h"
-#include "net/html_standins.h"
+#include "core/template_fill.h"
 
-using html_standin::MatchAnyAlternative;
 using namespace Qt::StringLiterals;
 
 rg_VelmarZhengZeBiaoDaShiLei HtmlCommentRegex;
