@@ -1,0 +1,594 @@
+#include "core/charset.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+#include "framework/base/text.h"
+
+namespace {
+
+const char16_t kReplacementChar = 0xFFFD;
+
+// Windows names its code-page charsets differently from iconv; names outside this table go
+// to iconv as they are. Keys are upper case.
+struct CharsetAlias {
+    const char* name;
+    const char* iconvName;
+};
+const CharsetAlias kCharsetAliases[] = {
+    {"GBK", "CP936"},
+    {"GB2312", "CP936"},
+    {"X-GBK", "CP936"},
+    {"CP936", "CP936"},
+    {"GB_2312-80", "CP936"},
+    {"CSGB2312", "CP936"},
+    {"CHINESE", "CP936"},
+    {"BIG5", "CP950"},
+    {"BIG-5", "CP950"},
+    {"CN-BIG5", "CP950"},
+    {"X-X-BIG5", "CP950"},
+    {"CSBIG5", "CP950"},
+    {"SHIFT_JIS", "CP932"},
+    {"SHIFT-JIS", "CP932"},
+    {"SJIS", "CP932"},
+    {"X-SJIS", "CP932"},
+    {"MS_KANJI", "CP932"},
+    {"CSSHIFTJIS", "CP932"},
+    {"WINDOWS-31J", "CP932"},
+    {"KS_C_5601-1987", "CP949"},
+    {"KS_C_5601-1989", "CP949"},
+    {"KS_C_5601", "CP949"},
+    {"KSC_5601", "CP949"},
+    {"KOREAN", "CP949"},
+    {"CSKSC56011987", "CP949"},
+    {"ISO-IR-149", "CP949"},
+    {"EUC-KR", "CP949"},
+    {"ISO-8859-1", "CP1252"},
+    {"ISO_8859-1", "CP1252"},
+    {"LATIN1", "CP1252"},
+    {"L1", "CP1252"},
+    {"ISO-8859-9", "CP1254"},
+    {"ISO_8859-9", "CP1254"},
+    {"LATIN5", "CP1254"},
+    {"ISO-8859-8-I", "ISO-8859-8"},
+    {"ASMO-708", "ISO-8859-6"},
+    {"DOS-862", "CP862"},
+    {"UNICODE", "UTF-16LE"},
+    {"UTF-16", "UTF-16LE"},
+    {"UTF-16LE", "UTF-16LE"},
+    {"UTF-16BE", "UTF-16BE"},
+    {"UNICODEFFFE", "UTF-16BE"},
+    {"UTF-32", "UTF-32LE"},
+    {"UTF8", "UTF-8"},
+};
+
+// The iconv name for a charset name, or empty when the name cannot be one (outside input:
+// page declarations reach here, so only plain charset-name characters pass).
+QByteArray IconvName(const QString& name) {
+    if (name.isEmpty() || name.size() > 64) return QByteArray();
+    for (QChar ch : name) {
+        char16_t c = ch.unicode();
+        bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                  (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'.' || c == u':' ||
+                  c == u'(' || c == u')';
+        if (!ok) return QByteArray();
+    }
+    QByteArray upper = AsciiUpper(name).toLatin1();
+    for (const CharsetAlias& a : kCharsetAliases)
+        if (upper == a.name) return QByteArray(a.iconvName);
+    return upper;
+}
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (ok()) iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Output buffer for an iconv run that grows on demand.
+class Sink {
+public:
+    explicit Sink(size_t guess) { out_.resize(qsizetype(guess < 16 ? 16 : guess)); }
+    char** cursor() { return &op_; }
+    size_t* room() { return &left_; }
+    void Start() {
+        op_ = out_.data() + used_;
+        left_ = size_t(out_.size()) - used_;
+    }
+    void Commit() { used_ = size_t(op_ - out_.data()); }
+    void Grow() {
+        Commit();
+        out_.resize(out_.size() * 2);
+        Start();
+    }
+    void Append(const char* data, size_t n) {
+        Commit();
+        if (size_t(out_.size()) - used_ < n) out_.resize(qsizetype(used_ + n) * 2);
+        std::memcpy(out_.data() + used_, data, n);
+        used_ += n;
+        Start();
+    }
+    QByteArray Take() {
+        Commit();
+        out_.resize(qsizetype(used_));
+        return std::move(out_);
+    }
+
+private:
+    QByteArray out_;
+    size_t used_ = 0;
+    char* op_ = nullptr;
+    size_t left_ = 0;
+};
+
+// Decodes bytes of a charset into UTF-16LE. Invalid or incomplete input becomes U+FFFD and
+// the conversion goes on; false only when iconv does not know the charset.
+bool IconvDecode(const QByteArray& charset, const char* data, size_t size, QByteArray& out) {
+    Iconv cd("UTF-16LE", charset.constData());
+    if (!cd.ok()) return false;
+    static const char kFffd[2] = {char(0xFD), char(0xFF)};
+    Sink sink(size * 2 + 16);
+    sink.Start();
+    char* ip = const_cast<char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        if (iconv(cd.get(), &ip, &left, sink.cursor(), sink.room()) != size_t(-1)) break;
+        if (errno == E2BIG) {
+            sink.Grow();
+        } else if (errno == EILSEQ) {
+            sink.Append(kFffd, 2);
+            ++ip;
+            --left;
+        } else { // EINVAL: an incomplete sequence at the end
+            sink.Append(kFffd, 2);
+            left = 0;
+        }
+    }
+    while (iconv(cd.get(), nullptr, nullptr, sink.cursor(), sink.room()) == size_t(-1) &&
+           errno == E2BIG)
+        sink.Grow();
+    out = sink.Take();
+    return true;
+}
+
+// Encodes UTF-16LE units into a charset. Characters the charset lacks become "?"; false
+// only when iconv does not know the charset.
+bool IconvEncode(const QByteArray& charset, const char16_t* units, size_t count, QByteArray& out) {
+    Iconv cd(charset.constData(), "UTF-16LE");
+    if (!cd.ok()) return false;
+    Sink sink(count * 2 + 16);
+    sink.Start();
+    char* ip = reinterpret_cast<char*>(const_cast<char16_t*>(units));
+    size_t left = count * 2;
+    auto replace = [&] {
+        // "?" in the target charset, through the same converter (stateful charsets).
+        char16_t q = u'?';
+        char* qp = reinterpret_cast<char*>(&q);
+        size_t qleft = 2;
+        while (iconv(cd.get(), &qp, &qleft, sink.cursor(), sink.room()) == size_t(-1)) {
+            if (errno != E2BIG) {
+                sink.Append("?", 1);
+                break;
+            }
+            sink.Grow();
+        }
+    };
+    while (left > 0) {
+        if (iconv(cd.get(), &ip, &left, sink.cursor(), sink.room()) != size_t(-1)) break;
+        if (errno == E2BIG) {
+            sink.Grow();
+        } else if (errno == EILSEQ) {
+            replace();
+            size_t skip = 2;
+            char16_t c = 0;
+            std::memcpy(&c, ip, 2);
+            if (c >= 0xD800 && c <= 0xDBFF && left >= 4) {
+                char16_t d = 0;
+                std::memcpy(&d, ip + 2, 2);
+                if (d >= 0xDC00 && d <= 0xDFFF) skip = 4;
+            }
+            ip += skip;
+            left -= skip;
+        } else {
+            replace();
+            left = 0;
+        }
+    }
+    while (iconv(cd.get(), nullptr, nullptr, sink.cursor(), sink.room()) == size_t(-1) &&
+           errno == E2BIG)
+        sink.Grow();
+    out = sink.Take();
+    return true;
+}
+
+const QByteArray& AnsiIconvName() {
+    static const QByteArray name = IconvName(CodePageToCharset(SystemAnsiCodePage()));
+    return name;
+}
+
+// The upper-cased ANSI charset name ("GBK").
+const QString& AnsiName() {
+    static const QString name = CodePageToCharset(SystemAnsiCodePage());
+    return name;
+}
+
+qsizetype ZeroByteEnd(const QByteArray& bytes) {
+    const void* z = std::memchr(bytes.constData(), 0, size_t(bytes.size()));
+    return z ? static_cast<const char*>(z) - bytes.constData() : bytes.size();
+}
+
+qsizetype ZeroUnitEnd(const QByteArray& bytes) {
+    const qsizetype units = bytes.size() / 2;
+    const char* p = bytes.constData();
+    for (qsizetype i = 0; i < units; ++i)
+        if (p[2 * i] == 0 && p[2 * i + 1] == 0) return i;
+    return units;
+}
+
+// UTF-16LE bytes as units; the caller keeps the bytes alive.
+const char16_t* Units(const QByteArray& bytes) {
+    return reinterpret_cast<const char16_t*>(bytes.constData());
+}
+
+void DropFront(QByteArray& bytes, int32_t count) {
+    if (count <= 0) return;
+    bytes.remove(0, qMin<qsizetype>(count, bytes.size()));
+}
+
+// Finds an ASCII-lower-case marker in a lower-cased copy.
+QString BetweenMarkers(const QString& text, const QString& lower, QStringView start,
+                       QStringView end) {
+    qsizetype a = lower.indexOf(start);
+    if (a < 0) return QString();
+    a += start.size();
+    qsizetype b = lower.indexOf(end, a);
+    if (b < 0) return QString();
+    return text.mid(a, b - a);
+}
+
+// Conversion for charsets outside the built-in list, by way of UTF-16LE. Unknown charsets
+// give an empty block.
+void ConvertThroughIconv(QByteArray& bytes, const QString& from, const QString& to,
+                         int32_t bomLength) {
+    QByteArray fromName = IconvName(from), toName = IconvName(to);
+    QByteArray out;
+    if (fromName.isEmpty() || toName.isEmpty()) {
+        bytes.clear();
+        return;
+    }
+    const qsizetype skip = bomLength >= 1 ? qMin<qsizetype>(bomLength, bytes.size()) : 0;
+    QByteArray text;
+    if (fromName == "UTF-16LE") {
+        text = bytes.mid(skip, (bytes.size() - skip) & ~qsizetype(1));
+    } else if (!IconvDecode(fromName, bytes.constData() + skip, size_t(bytes.size() - skip),
+                            text)) {
+        bytes.clear();
+        return;
+    }
+    if (toName == "UTF-16LE") {
+        bytes = text;
+    } else if (IconvEncode(toName, Units(text), size_t(text.size() / 2), out)) {
+        bytes = out;
+    } else {
+        bytes.clear();
+    }
+}
+
+} // namespace
+
+const QString& CodePageTable() {
+    static const QString table = QStringLiteral("\r\n"
+                                                "708,ASMO-708,阿拉伯字符 (ASMO 708)\r\n"
+                                                "720,DOS-720,阿拉伯字符 (DOS)\r\n"
+                                                "28596,iso-8859-6,阿拉伯字符 (ISO)\r\n"
+                                                "1256,windows-1256,阿拉伯字符 (Windows)\r\n"
+                                                "1257,windows-1257,波罗的海字符 (Windows)\r\n"
+                                                "852,ibm852,中欧字符 (DOS)\r\n"
+                                                "28592,iso-8859-2,中欧字符 (ISO)\r\n"
+                                                "1250,windows-1250,中欧字符 (Windows)\r\n"
+                                                "936,gbk,简体中文 (GB2312)\r\n"
+                                                "950,big5,繁体中文 (Big5)\r\n"
+                                                "862,DOS-862,希伯来字符 (DOS)\r\n"
+                                                "866,cp866,西里尔字符 (DOS)\r\n"
+                                                "874,windows-874,泰语 (Windows)\r\n"
+                                                "932,shift_jis,日语 (Shift-JIS)\r\n"
+                                                "949,ks_c_5601-1987,朝鲜语\r\n"
+                                                "1251,windows-1251,西里尔字符 (Windows)\r\n"
+                                                "1252,iso-8859-1,西欧字符\r\n"
+                                                "1253,windows-1253,希腊字符 (Windows)\r\n"
+                                                "1254,iso-8859-9,土耳其字符 (Windows)\r\n"
+                                                "1255,windows-1255,希伯来字符 (Windows)\r\n"
+                                                "1258,windows-1258,越南字符 (Windows)\r\n"
+                                                "20866,koi8-r,西里尔字符 (KOI8-R)\r\n"
+                                                "21866,koi8-ru,西里尔字符 (KOI8-U)\r\n"
+                                                "28595,iso-8859-5,西里尔字符 (ISO)\r\n"
+                                                "28597,iso-8859-7,希腊字符 (ISO)\r\n"
+                                                "28598,iso-8859-8,希伯来字符 (ISO-Visual)\r\n"
+                                                "38598,iso-8859-8-i,希伯来字符 (ISO-Logical)\r\n"
+                                                "50932,_autodetect,日语 (自动选择)\r\n"
+                                                "51932,euc-jp,日语 (EUC)\r\n"
+                                                "52936,hz-gb-2312,简体中文 (HZ)\r\n"
+                                                "65001,utf-8,Unicode (UTF-8) \r\n");
+    return table;
+}
+
+int32_t SystemAnsiCodePage() {
+    return 936;
+}
+
+int32_t LooksLikeUtf8(const char* data, qsizetype n) {
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    qsizetype plain = 0, valid = 0, invalid = 0, i = 0;
+    while (i < n) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++plain;
+            ++i;
+        } else if (i + 1 < n && (c & 0xE0) == 0xC0 && (b[i + 1] & 0xC0) == 0x80) {
+            ++valid;
+            i += 2;
+        } else if (i + 2 < n && (c & 0xF0) == 0xE0 && (b[i + 1] & 0xC0) == 0x80 &&
+                   (b[i + 2] & 0xC0) == 0x80) {
+            ++valid;
+            i += 3;
+        } else {
+            ++invalid;
+            ++i;
+        }
+    }
+    if (plain == n) return 0;
+    return valid > invalid ? 1 : 0;
+}
+
+int32_t LooksLikeUtf8(const QByteArray& bytes) {
+    return LooksLikeUtf8(bytes.constData(), bytes.size());
+}
+
+QByteArray EncodingBom(const QString& name) {
+    const QString u = AsciiUpper(name);
+    if (u == u"UTF-8") return QByteArray("\xEF\xBB\xBF", 3);
+    if (u == u"UTF-16" || u == u"UTF-16LE") return QByteArray("\xFF\xFE", 2);
+    if (u == u"UTF-16BE") return QByteArray("\xFE\xFF", 2);
+    return QByteArray();
+}
+
+QString CodePageToCharset(int32_t codePage) {
+    const QString& table = CodePageTable();
+    const QString key = QStringLiteral("\r\n") + QString::number(codePage) + u',';
+    const qsizetype at = table.indexOf(key);
+    if (at < 0) return QString();
+    const qsizetype from = at + key.size();
+    const qsizetype comma = table.indexOf(u',', from);
+    return AsciiUpper(table.mid(from, (comma < 0 ? table.size() : comma) - from));
+}
+
+QString ReadMetaCharset(const QString& page) {
+    const QString lower = AsciiLower(page);
+    qsizetype p = 0;
+    while (true) {
+        const qsizetype meta = lower.indexOf(u"<meta", p);
+        if (meta < 0) return QString();
+        const qsizetype begin = meta + 5;
+        const qsizetype close = lower.indexOf(u'>', begin);
+        if (close < 0) return QString();
+        const QString s = page.mid(begin, close - begin);
+        const QString sl = lower.mid(begin, close - begin);
+        p = close + 1;
+        QString name = BetweenMarkers(s, sl, u"charset=\"", u"\"");
+        if (name.isEmpty()) name = BetweenMarkers(s, sl, u"charset='", u"'");
+        if (name.isEmpty()) name = BetweenMarkers(s, sl, u"charset=", u"\"");
+        if (!name.isEmpty()) return name;
+    }
+}
+
+QString DetectEncoding(const QByteArray& bytes, bool scanMeta, int32_t& bomLength,
+                       const QString& defaultName) {
+    const qsizetype n = bytes.size();
+    const char* b = bytes.constData();
+    if (n >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+        bomLength = 3;
+        return QStringLiteral("UTF-8");
+    }
+    if (n >= 2 && std::memcmp(b, "\xFF\xFE", 2) == 0) {
+        bomLength = 2;
+        return QStringLiteral("UTF-16");
+    }
+    if (n >= 2 && std::memcmp(b, "\xFE\xFF", 2) == 0) {
+        bomLength = 2;
+        return QStringLiteral("UTF-16BE");
+    }
+    if (n > 1) {
+        if (b[1] == 0) return QStringLiteral("UTF-16");
+        if (b[0] == 0) return QStringLiteral("UTF-16BE");
+    }
+    if (scanMeta) {
+        QByteArray asText = bytes;
+        AnsiToUtf16Bytes(asText);
+        const QString name = ReadMetaCharset(Utf16BytesToText(asText));
+        const QString upper = AsciiUpper(name);
+        if ((upper == u"GBK" || upper == u"GB2312") && LooksLikeUtf8(bytes))
+            return QStringLiteral("UTF-8");
+        if (!name.isEmpty()) return name;
+    }
+    if (LooksLikeUtf8(bytes)) return QStringLiteral("UTF-8");
+    if (!defaultName.isEmpty()) return defaultName;
+    const QString ansi = CodePageToCharset(SystemAnsiCodePage());
+    return ansi.isEmpty() ? QStringLiteral("GBK") : ansi;
+}
+
+QStringList SplitTextAtAnyChar(const QString& text, const QString& chars, bool trim,
+                               bool dropEmpty) {
+    QStringList out;
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && !chars.contains(text[i])) continue;
+        QString piece = text.mid(from, i - from);
+        if (trim) piece = FrameworkTrim(piece);
+        if (!(dropEmpty && piece.isEmpty())) out << piece;
+        from = i + 1;
+    }
+    return out;
+}
+
+int32_t IsOneOfAlternatives(const QString& text, const QString& list, const QString& separator) {
+    const QStringList parts = SplitTextAtAnyChar(list, separator, true, true);
+    for (const QString& part : parts)
+        if (part == text) return 1;
+    return 0;
+}
+
+void ConvertEncoding(QByteArray& bytes, QString& from, QString& to, int32_t bomLength,
+                     const QString& ansiName) {
+    const QString& F = AnsiName();
+    auto resolve = [&](QString& name) {
+        const QString u = AsciiUpper(name);
+        if (u == u"ANSI")
+            name = ansiName.isEmpty() ? F : ansiName;
+        else if (u == u"UTF8")
+            name = QStringLiteral("UTF-8");
+    };
+    resolve(from);
+    resolve(to);
+    const QString uf = AsciiUpper(from), ut = AsciiUpper(to);
+    if (uf == ut) {
+        DropFront(bytes, bomLength);
+        return;
+    }
+    auto builtIn = [&](const QString& u) {
+        return u == F || u == u"UTF-8" || u == u"UTF-16" || u == u"UTF-16LE" || u == u"UTF-16BE";
+    };
+    if (!(builtIn(uf) && builtIn(ut))) {
+        ConvertThroughIconv(bytes, from, to, bomLength);
+        return;
+    }
+    DropFront(bytes, bomLength);
+    if (uf == F) {
+        AnsiToUtf16Bytes(bytes);
+        if (ut == u"UTF-8")
+            Utf16BytesToUtf8(bytes);
+        else if (ut == u"UTF-16BE")
+            SwapUtf16Bytes(bytes);
+    } else if (uf == u"UTF-8") {
+        Utf8BytesToUtf16(bytes);
+        if (ut == F)
+            Utf16BytesToAnsi(bytes);
+        else if (ut == u"UTF-16BE")
+            SwapUtf16Bytes(bytes);
+    } else if (uf == u"UTF-16BE") {
+        SwapUtf16Bytes(bytes);
+        if (ut == u"UTF-8")
+            Utf16BytesToUtf8(bytes);
+        else if (ut == F)
+            Utf16BytesToAnsi(bytes);
+    } else { // "UTF-16" or "UTF-16LE"
+        if (ut == u"UTF-8")
+            Utf16BytesToUtf8(bytes);
+        else if (ut == F)
+            Utf16BytesToAnsi(bytes);
+        else if (ut == u"UTF-16BE")
+            SwapUtf16Bytes(bytes);
+    }
+}
+
+void ConvertEncoding(QByteArray& bytes, const QString& from, const QString& to, int32_t bomLength,
+                     const QString& ansiName) {
+    QString f = from, t = to;
+    ConvertEncoding(bytes, f, t, bomLength, ansiName);
+}
+
+void SwapUtf16Bytes(QByteArray& bytes) {
+    const qsizetype n = bytes.size();
+    QByteArray out(n, '\0');
+    const char* in = bytes.constData();
+    char* o = out.data();
+    for (qsizetype i = 0; i + 1 < n; i += 2) {
+        o[i] = in[i + 1];
+        o[i + 1] = in[i];
+    }
+    bytes = out; // an odd last byte has no partner and stays 0
+}
+
+void AnsiToUtf16Bytes(QByteArray& bytes) {
+    const qsizetype end = ZeroByteEnd(bytes);
+    QByteArray out;
+    if (end > 0 && !IconvDecode(AnsiIconvName(), bytes.constData(), size_t(end), out)) out.clear();
+    bytes = out;
+}
+
+void Utf16BytesToAnsi(QByteArray& bytes) {
+    const qsizetype units = ZeroUnitEnd(bytes);
+    QByteArray out;
+    if (units > 0 && !IconvEncode(AnsiIconvName(), Units(bytes), size_t(units), out)) out.clear();
+    bytes = out;
+}
+
+void Utf16BytesToUtf8(QByteArray& bytes) {
+    const qsizetype units = ZeroUnitEnd(bytes);
+    const char16_t* u = Units(bytes);
+    QByteArray out;
+    out.reserve(units * 3);
+    for (qsizetype i = 0; i < units; ++i) {
+        uint32_t c = u[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && u[i + 1] >= 0xDC00 &&
+            u[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacementChar; // a lone surrogate
+        }
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3F)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    bytes = out;
+}
+
+void Utf8BytesToUtf16(QByteArray& bytes) {
+    const qsizetype end = ZeroByteEnd(bytes);
+    // Qt's decoder turns malformed sequences into U+FFFD and keeps a leading U+FEFF.
+    const QString text = QString::fromUtf8(bytes.constData(), end);
+    bytes = TextToUtf16Bytes(text);
+}
+
+QByteArray TextToUtf16Bytes(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QString Utf16BytesToText(const QByteArray& bytes) {
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), ZeroUnitEnd(bytes));
+}
+
+qsizetype AnsiByteCount(QStringView text) {
+    bool allAscii = true;
+    for (QChar c : text)
+        allAscii = allAscii && c.unicode() < 0x80;
+    if (allAscii) return text.size();
+    QByteArray out;
+    if (!IconvEncode(AnsiIconvName(), reinterpret_cast<const char16_t*>(text.utf16()),
+                     size_t(text.size()), out))
+        return text.size();
+    return out.size();
+}

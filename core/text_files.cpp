@@ -1,0 +1,508 @@
+#include "core/text_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "core/charset.h"
+#include "core/records.h"
+#include "framework/base/platform_services.h"
+#include "framework/base/random.h"
+#include "framework/base/text.h"
+
+namespace {
+
+// ---- Stand-ins for the path and text helpers of core/text_helpers (another branch). ----
+// Private copies with the same behaviour, to be replaced by the shared ones when they land.
+namespace standin {
+
+QString PathFileStem(const QString& path) {
+    QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+void TrimAllBlanks(QString& text) {
+    auto blank = [](QChar c) {
+        return c.unicode() <= 32 || c.unicode() == 0xA0 || c.unicode() == 0x3000;
+    };
+    qsizetype b = 0, e = text.size();
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    if (b != 0 || e != text.size()) text = text.mid(b, e - b);
+}
+
+// The full paths of the folder's entries matching any of the "|"-joined patterns (ASCII
+// case ignored, "*.*" also matching names without a dot), files or folders only; hidden
+// (dot) entries are left out and a path is listed once.
+QStringList FindFilesMulti(const QString& folder, const QString& patterns, bool foldersOnly) {
+    QStringList result;
+    QDir dir(folder);
+    if (!dir.exists()) return result;
+    QStringList globs;
+    for (const QString& p : SplitText(patterns, QStringLiteral("|"))) {
+        QString t = FrameworkTrim(p);
+        if (t.isEmpty()) continue;
+        globs << (t == u"*.*" ? QStringLiteral("*") : t);
+    }
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (const QString& glob : globs) {
+        const QStringList names = dir.entryList(
+            QStringList{glob}, (foldersOnly ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot,
+            QDir::NoSort);
+        for (const QString& name : names) {
+            const QString full = base + name;
+            if (!result.contains(full)) result << full;
+        }
+    }
+    return result;
+}
+
+} // namespace standin
+// ---- end of stand-ins ----
+
+std::mutex& KeyQueryLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<bool(int32_t)>& KeyQuery() {
+    static std::function<bool(int32_t)> query;
+    return query;
+}
+
+bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit(); // flushes, syncs and renames over the old file
+}
+
+// An ASCII-case-blind or exact search, on copies folded one unit to one unit.
+struct Finder {
+    Finder(const QString& text, bool ignoreCase)
+        : fold(ignoreCase), hay(ignoreCase ? AsciiLower(text) : text) {}
+    QString Needle(const QString& n) const { return fold ? AsciiLower(n) : n; }
+    bool fold;
+    QString hay;
+};
+
+void ReadDroppedPathsInner(int32_t& dropMode, const QStringList& paths, QString& collected,
+                           const QString& fileFilter, void* ownerWindow, bool namesOnly) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            if (!collected.isEmpty()) collected += QStringLiteral("\r\n");
+            collected += namesOnly ? standin::PathFileStem(path) : path;
+            continue;
+        }
+        if (dropMode == 0) {
+            const int answer = ShowMessageBox(
+                QStringLiteral(
+                    "你的拖放中存在目录，请选择操作：\r\n\r\n选【是】读取目录下的文件\r\n"
+                    "选【否】读取目录及子目录下文件\r\n选【取消】忽略目录"),
+                QStringLiteral("信息:"), mb::YesNoCancel | mb::IconQuestion, ownerWindow);
+            dropMode = answer == mb::IdYes ? 1 : answer == mb::IdNo ? 2 : 3;
+            if (dropMode == 3) continue;
+        }
+        if (dropMode != 1 && dropMode != 2) continue;
+        ReadDroppedPathsInner(dropMode, standin::FindFilesMulti(path, fileFilter, false), collected,
+                              fileFilter, ownerWindow, namesOnly);
+        if (dropMode != 2) continue;
+        // The title hint of the sub-folder walk needs a hint window, which nothing sets.
+        QStringList subfolders;
+        for (const QString& sub : standin::FindFilesMulti(path, QStringLiteral("*.*"), true)) {
+            // A symbolic link may lead back up the tree: never walk into one.
+            if (!QFileInfo(sub).isSymLink()) subfolders << sub;
+        }
+        ReadDroppedPathsInner(dropMode, subfolders, collected, fileFilter, ownerWindow, namesOnly);
+    }
+}
+
+void AppendUtf8(QByteArray& out, uint32_t c) {
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (c >> 18)));
+        out.append(char(0x80 | ((c >> 12) & 0x3F)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+bool IsAsciiAlnum(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+} // namespace
+
+QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadMark,
+                           QByteArray* rawBytes, const QString& defaultNameIn) {
+    QString defaultName = defaultNameIn;
+    if (defaultName == u"系统默认" || defaultName == u"默认") defaultName.clear();
+    QByteArray bytes;
+    if (!path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+        if (rawBytes) *rawBytes = bytes;
+    }
+    int32_t k = 0;
+    if (!encoding.isEmpty()) {
+        const QString u = AsciiUpper(encoding);
+        if (u == u"UTF-8" && bytes.startsWith("\xEF\xBB\xBF"))
+            k = 3;
+        else if ((u == u"UTF-16" || u == u"UTF-16LE") && bytes.startsWith("\xFF\xFE"))
+            k = 2;
+        else if (u == u"UTF-16BE" && bytes.startsWith("\xFE\xFF"))
+            k = 2;
+    } else {
+        encoding = DetectEncoding(bytes, false, k, defaultName);
+    }
+    if (hadMark) *hadMark = k != 0 ? 1 : 0;
+    QString to = QStringLiteral("UTF-16");
+    ConvertEncoding(bytes, encoding, to, k, defaultName);
+    return bytes;
+}
+
+QString ReadTextFileAuto(const QString& path, QString& encoding, int32_t* hadMark,
+                         const QString& defaultName) {
+    return Utf16BytesToText(ReadFileAsUtf16(path, encoding, hadMark, nullptr, defaultName));
+}
+
+int32_t WriteTextFileEncoded(const QString& text, const QString& path, QString& encoding,
+                             const QString& ansiName, bool ownerOnly) {
+    QByteArray bytes = TextToUtf16Bytes(text);
+    QString from = QStringLiteral("UTF-16");
+    ConvertEncoding(bytes, from, encoding, 0, ansiName);
+    return WriteBytesToFile(path, EncodingBom(encoding) + bytes, ownerOnly);
+}
+
+int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QString& encoding,
+                             const QString& ansiName, bool ownerOnly) {
+    QString name = encoding;
+    return WriteTextFileEncoded(text, path, name, ansiName, ownerOnly);
+}
+
+int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    if (path.isEmpty()) return 0;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash > 0) {
+        const QString folder = path.left(slash);
+        if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+    }
+    // One retry; the old file is never deleted first, so it stays whole when both fail.
+    return WriteOnce(path, bytes, ownerOnly) || WriteOnce(path, bytes, ownerOnly) ? 1 : 0;
+}
+
+void ReadDroppedPaths(int32_t& dropMode, const QStringList& paths, QString& collected,
+                      const QString& fileFilter, void* ownerWindow, bool namesOnly) {
+    ReadDroppedPathsInner(dropMode, paths, collected, fileFilter, ownerWindow, namesOnly);
+}
+
+QString TextBetween(const QString& text, const QString& startMarker, const QString& endMarker,
+                    int32_t& position, int32_t reverse, int32_t ignoreCase, QList<int>* hits) {
+    const Finder f(text, ignoreCase != 0);
+    const QString A = f.Needle(startMarker), B = f.Needle(endMarker);
+    const qsizetype p = position;
+    qsizetype a = -1, b = -1;
+    if (!reverse) {
+        a = A.isEmpty() ? 0 : f.hay.indexOf(A, qMax<qsizetype>(p, 0));
+        if (a >= 0) b = B.isEmpty() ? text.size() : f.hay.indexOf(B, a + A.size());
+    } else {
+        b = B.isEmpty() ? text.size() : f.hay.indexOf(B, qMax<qsizetype>(p, 0));
+        if (b >= 0) {
+            if (A.isEmpty()) {
+                a = 0;
+            } else if (b > 0) {
+                // The last occurrence lying wholly before b - 1: one character at least between.
+                const qsizetype from = b - 1 - A.size();
+                a = from < 0 ? -1 : f.hay.lastIndexOf(A, from);
+            }
+            if (a >= 0 && a < p) a = -1;
+        }
+    }
+    if (a < 0 || b < 0 || b < a + A.size()) {
+        position = -2;
+        return QString();
+    }
+    if (hits) hits->append(int(a));
+    position = int32_t(b + B.size());
+    return text.mid(a + A.size(), b - a - A.size());
+}
+
+QString ReplaceText(const QString& text, const QString& what, const QString& replacement,
+                    int32_t start, int32_t count, int32_t ignoreCase) {
+    if (what.isEmpty() || count == 0) return text;
+    const Finder f(text, ignoreCase != 0);
+    const QString needle = f.Needle(what);
+    QString out;
+    qsizetype last = 0, done = 0;
+    qsizetype at = f.hay.indexOf(needle, qMax<qsizetype>(start, 0));
+    if (at < 0) return text;
+    out.reserve(text.size());
+    while (at >= 0 && (count < 0 || done < count)) {
+        out += QStringView(text).mid(last, at - last);
+        out += replacement;
+        last = at + what.size();
+        ++done;
+        at = f.hay.indexOf(needle, last);
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+QString JoinTextArray(const QStringList& items, QString& separator, int32_t separateAlways,
+                      int32_t namesOnly, int32_t trim, const QStringList& separatorList,
+                      const QString& prefix, const QString& suffix) {
+    QString out;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!separatorList.isEmpty())
+            separator = separatorList[RandomNext() % separatorList.size()];
+        QString item = namesOnly ? standin::PathFileStem(items[i]) : items[i];
+        if (trim) standin::TrimAllBlanks(item);
+        if (separateAlways ? i > 0 : (!out.isEmpty() && !item.isEmpty())) out += separator;
+        if (!prefix.isEmpty()) out += prefix;
+        out += item;
+        if (!suffix.isEmpty()) out += suffix;
+    }
+    return out;
+}
+
+void ShellSortParallel(QList<int>& S, QList<int>& L, int32_t touch, int32_t mode, QList<int>* K) {
+    const qsizetype n = qMin(S.size(), L.size());
+    auto swapAt = [&](qsizetype x, qsizetype y) {
+        std::swap(S[x], S[y]);
+        std::swap(L[x], L[y]);
+        if (K && x < K->size() && y < K->size()) std::swap((*K)[x], (*K)[y]);
+    };
+    if (n >= 2) {
+        for (qsizetype g = n / 2; g >= 1; g /= 2)
+            for (qsizetype i = g; i < n; ++i)
+                for (qsizetype j = i; j >= g && S[j] < S[j - g]; j -= g)
+                    swapAt(j, j - g);
+    }
+    QList<bool> removed(n, false);
+    auto compact = [&]() {
+        qsizetype w = 0;
+        for (qsizetype r = 0; r < removed.size(); ++r) {
+            if (removed[r]) continue;
+            S[w] = S[r];
+            L[w] = L[r];
+            if (K && r < K->size()) (*K)[w] = (*K)[r];
+            ++w;
+        }
+        S.resize(w);
+        L.resize(w);
+        if (K) K->resize(qMin(K->size(), w));
+        removed.fill(false, w);
+    };
+    // Equal starts: the longer range stays; of equal ones the later.
+    qsizetype c = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        if (S[i] != S[c]) {
+            c = i;
+        } else if (L[i] < L[c]) {
+            removed[i] = true;
+        } else {
+            removed[c] = true;
+            c = i;
+        }
+    }
+    compact();
+    if (mode == -1) return;
+    c = -1;
+    qint64 e = -1;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const bool overlaps = c >= 0 && (touch ? S[i] < e : S[i] <= e);
+        const qint64 end = qint64(S[i]) + L[i];
+        if (!overlaps) {
+            c = i;
+            e = end;
+        } else if (end <= e) {
+            removed[i] = true;
+        } else if (mode == 0) {
+            L[c] = int(end - S[c]);
+            e = end;
+            removed[i] = true;
+        } else if (L[i] > L[c] || (L[i] == L[c] && mode != 3)) {
+            if (!(L[i] == L[c] && mode == 1)) removed[c] = true;
+            c = i;
+            e = end;
+        } else {
+            removed[i] = true;
+        }
+    }
+    compact();
+}
+
+void UrlDecodeText(QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const qsizetype n = text.size();
+    auto v = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - 48;
+        if (c >= u'A' && c <= u'F') return c - 55;
+        return c - 87;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'%' && i + 2 < n && IsAsciiAlnum(text[i + 1].unicode()) &&
+            IsAsciiAlnum(text[i + 2].unicode())) {
+            bytes.append(char((16 * v(text[i + 1].unicode()) + v(text[i + 2].unicode())) & 0xFF));
+            i += 2;
+        } else if (c > 0x7F) {
+            uint32_t cp = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+                ++i;
+            } else if (QChar::isSurrogate(c)) {
+                cp = 0xFFFD;
+            }
+            AppendUtf8(bytes, cp);
+        } else {
+            bytes.append(char(c));
+        }
+    }
+    Utf8BytesToUtf16(bytes);
+    text = Utf16BytesToText(bytes);
+}
+
+void UnescapeScriptText(QString& text) {
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n);
+    auto v = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - 48;
+        if (c >= u'a' && c <= u'f') return c - 87;
+        return c - 55;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c == u'\\' || c == u'%') && i + 1 < n && text[i + 1] == u'u') {
+            if (i + 5 < n) {
+                int value = 0;
+                for (int j = 0; j < 4; ++j)
+                    value = value * 16 + v(text[i + 2 + j].unicode());
+                out += QChar(char16_t(value & 0xFFFF));
+                i += 5;
+            } else {
+                out += QChar(c); // too short for an escape: kept as written
+            }
+        } else if (c == u'\\' && i + 1 < n) {
+            const char16_t d = text[i + 1].unicode();
+            if (d == u'r' && i + 3 < n && text[i + 2] == u'\\' && text[i + 3] == u'n') {
+                out += QStringLiteral("\r\n");
+                i += 3;
+            } else {
+                if (d == u'r')
+                    out += u'\r';
+                else if (d == u'n')
+                    out += QStringLiteral("\r\n");
+                else if (d == u't')
+                    out += u'\t';
+                else
+                    out += QChar(d);
+                ++i;
+            }
+        } else {
+            out += QChar(c);
+        }
+    }
+    const qsizetype zero = out.indexOf(QChar(0));
+    if (zero >= 0) out.truncate(zero);
+    text = out;
+}
+
+QString LineBreakMarkText() {
+    return QString(QChar(0x1E));
+}
+
+int32_t CountWrappedLines(const QString& text, int32_t widthPixels, rg_VelmarWeiZhiLei* metrics) {
+    rg_VelmarWeiZhiLei fallback;
+    rg_VelmarWeiZhiLei* r = metrics ? metrics : &fallback;
+    if (!metrics || (metrics->Flags & 1u)) {
+        r->SetWidth(6);
+        r->SetHeight(12);
+    }
+    QStringList pieces;
+    if (!text.isEmpty()) {
+        pieces = SplitText(text, QStringLiteral("\r\n"));
+        if (text.endsWith(u"\r\n")) {
+            pieces.removeLast();
+            pieces << QStringLiteral("\r\n");
+        }
+    }
+    // A width narrower than one character still holds one character a row.
+    const int32_t perRow =
+        qMax<int32_t>(1, r->f.Width > 0 ? widthPixels / r->f.Width : widthPixels);
+    qint64 rows = 0;
+    for (const QString& piece : pieces) {
+        const double bytes = double(AnsiByteCount(piece) + 1);
+        rows += qMax<qint64>(1, qint64(std::ceil(bytes / perRow)));
+    }
+    return int32_t(rows * r->f.Height);
+}
+
+int64_t HashBytes64(const QByteArray& bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n == 0) return 0;
+    uint64_t h = 0;
+    for (qsizetype i = 1; i <= n; ++i) {
+        const int32_t product = int32_t(uint32_t(i) * uint32_t(b[i - 1])); // a 32-bit product
+        h = h * 31u + uint64_t(int64_t(product));
+    }
+    uint32_t g = uint32_t(n);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t w = uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 |
+                     uint32_t(b[i + 3]) << 24;
+        g = g * 5u + w;
+    }
+    for (; i < n; ++i)
+        g = g * 5u + b[i];
+    g &= 0x7FFFFFFFu;
+    return int64_t(uint64_t(g) + uint64_t(n) * h);
+}
+
+int32_t IsKeyDown(int32_t virtualKey) {
+    std::function<bool(int32_t)> query;
+    {
+        std::lock_guard<std::mutex> guard(KeyQueryLock());
+        query = KeyQuery();
+    }
+    return query && query(virtualKey) ? 1 : 0;
+}
+
+void SetKeyStateQuery(std::function<bool(int32_t)> query) {
+    std::lock_guard<std::mutex> guard(KeyQueryLock());
+    KeyQuery() = std::move(query);
+}
+
+int32_t FindLastBytes(const QByteArray& bytes, const QByteArray& pattern, int32_t position) {
+    if (position < 0 || pattern.isEmpty()) return -1;
+    const qsizetype limit = qMin<qsizetype>(bytes.size(), position);
+    return int32_t(QByteArrayView(bytes.constData(), limit).lastIndexOf(pattern));
+}
+
+int32_t MakeLongFromWords(int32_t low, int32_t high) {
+    return int32_t((uint32_t(low) & 0xFFFFu) | ((uint32_t(high) & 0xFFFFu) << 16));
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class rg_VelmarWeiZhiLei;
+
+// Text files, byte files and small text helpers shared by the whole program. Encoding names
+// and byte-order marks are those of core/charset.h.
+
+// Reads a whole file as UTF-16LE bytes. An empty encoding name is replaced by the detected
+// one; a given name only has its own byte-order mark dropped. hadMark (when given) tells
+// whether a mark was there. A default of "系统默认" or "默认" means the system code page.
+// A file that cannot be read gives an empty block.
+QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadMark = nullptr,
+                           QByteArray* rawBytes = nullptr, const QString& defaultName = QString());
+// The same as a text, which ends at the first zero unit.
+QString ReadTextFileAuto(const QString& path, QString& encoding, int32_t* hadMark = nullptr,
+                         const QString& defaultName = QString());
+
+// Writes a text in an encoding behind that encoding's byte-order mark. "ANSI" and "UTF8"
+// in the name are written back as what they stand for. 1 written, 0 failed. ownerOnly
+// creates the file readable by its owner alone (for secrets such as cookies).
+int32_t WriteTextFileEncoded(const QString& text, const QString& path, QString& encoding,
+                             const QString& ansiName = QString(), bool ownerOnly = false);
+int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QString& encoding,
+                             const QString& ansiName = QString(), bool ownerOnly = false);
+
+// Replaces a file with the bytes, creating missing folders. The file is replaced as a
+// whole (temporary file in the same folder, flushed, renamed), so a failed write leaves the
+// old file as it was. One retry. 1 written, 0 failed.
+int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+
+// Collects dropped paths into the text, one a line (CR LF). dropMode: 0 ask the user, 1
+// the files of a dropped folder, 2 with all its sub-folders, 3 ignore folders; the answer
+// of the question is kept for the rest of the drop. fileFilter: patterns joined by "|".
+void ReadDroppedPaths(int32_t& dropMode, const QStringList& paths, QString& collected,
+                      const QString& fileFilter, void* ownerWindow, bool namesOnly);
+
+// The text between a start and an end marker, searching from position and leaving it just
+// past the end marker (-2 and an empty result when a marker is missing). reverse: find the
+// end marker first, then the last start marker before it. hits receives the start
+// marker's index on success.
+QString TextBetween(const QString& text, const QString& startMarker, const QString& endMarker,
+                    int32_t& position, int32_t reverse = 0, int32_t ignoreCase = 0,
+                    QList<int>* hits = nullptr);
+// A copy with the occurrences of what at or after start replaced, at most count of them
+// (negative: all). ignoreCase folds ASCII letters only.
+QString ReplaceText(const QString& text, const QString& what, const QString& replacement,
+                    int32_t start = 0, int32_t count = -1, int32_t ignoreCase = 0);
+// Joins the elements (see the parameters' names); a non-empty separator list picks a
+// random separator for every element and leaves the last pick in separator.
+QString JoinTextArray(const QStringList& items, QString& separator, int32_t separateAlways,
+                      int32_t namesOnly, int32_t trim,
+                      const QStringList& separatorList = QStringList(),
+                      const QString& prefix = QString(), const QString& suffix = QString());
+
+// Sorts ranges (starts, lengths, and values that travel with them) by start and resolves
+// overlaps. touch 1: ranges that only touch stay apart. mode -1: no overlap resolution;
+// 0: merge; 1, 2, 3: keep the longer range (equal lengths: 1 both, 2 the later, 3 the
+// earlier).
+void ShellSortParallel(QList<int>& starts, QList<int>& lengths, int32_t touch, int32_t mode,
+                       QList<int>* travelling = nullptr);
+
+void UrlDecodeText(QString& text);
+void UnescapeScriptText(QString& text);
+// The character that stands for CR LF inside stored configuration values (U+001E).
+QString LineBreakMarkText();
+// The height in pixels of a text wrapped at widthPixels, by average character width and
+// line height from the metrics (nullptr or an empty-marked record: 6 by 12).
+int32_t CountWrappedLines(const QString& text, int32_t widthPixels, rg_VelmarWeiZhiLei* metrics);
+int64_t HashBytes64(const QByteArray& bytes);
+// 1 while the key (a Windows virtual-key code) is down. The GUI layer installs the query.
+int32_t IsKeyDown(int32_t virtualKey);
+void SetKeyStateQuery(std::function<bool(int32_t)> query);
+// The offset of the last occurrence of pattern within the first min(size, position)
+// bytes, or -1.
+int32_t FindLastBytes(const QByteArray& bytes, const QByteArray& pattern, int32_t position);
+int32_t MakeLongFromWords(int32_t low, int32_t high);

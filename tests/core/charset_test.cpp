@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "core/charset.h"
+
+namespace {
+
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
+
+// The bytes of a text in a charset, through the conversion under test.
+QByteArray Encode(const QString& text, const QString& charset) {
+    QByteArray bytes = TextToUtf16Bytes(text);
+    ConvertEncoding(bytes, QStringLiteral("UTF-16"), charset);
+    return bytes;
+}
+
+QString Decode(QByteArray bytes, const QString& charset) {
+    ConvertEncoding(bytes, charset, QStringLiteral("UTF-16"));
+    return Utf16BytesToText(bytes);
+}
+
+} // namespace
+
+TEST(Charset, LooksLikeUtf8) {
+    EXPECT_EQ(LooksLikeUtf8(QByteArray()), 0);
+    EXPECT_EQ(LooksLikeUtf8("plain ascii"), 0);
+    EXPECT_EQ(LooksLikeUtf8(QStringLiteral("中文 text").toUtf8()), 1);
+    EXPECT_EQ(LooksLikeUtf8(Hex("d6d0cec4")), 0); // GBK 中文
+    // Four-byte sequences are not recognised: an emoji alone counts as four invalid bytes.
+    EXPECT_EQ(LooksLikeUtf8(Hex("f09f9880")), 0);
+    EXPECT_EQ(LooksLikeUtf8(Hex("c3a9c3a9f09f9880")), 0); // 2 valid against 4 invalid
+}
+
+TEST(Charset, CodePageTableLookup) {
+    EXPECT_EQ(CodePageToCharset(936), u"GBK");
+    EXPECT_EQ(CodePageToCharset(65001), u"UTF-8");
+    EXPECT_EQ(CodePageToCharset(1252), u"ISO-8859-1");
+    EXPECT_EQ(CodePageToCharset(20866), u"KOI8-R");
+    EXPECT_EQ(CodePageToCharset(21866), u"KOI8-RU");
+    EXPECT_EQ(CodePageToCharset(38598), u"ISO-8859-8-I");
+    EXPECT_EQ(CodePageToCharset(437), u"");
+    EXPECT_EQ(CodePageToCharset(36), u""); // digits inside another number never match
+    EXPECT_TRUE(CodePageTable().startsWith(u"\r\n708,ASMO-708,"));
+    EXPECT_TRUE(CodePageTable().endsWith(u"65001,utf-8,Unicode (UTF-8) \r\n"));
+}
+
+TEST(Charset, ReadMetaCharset) {
+    struct Case {
+        const char16_t* page;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"<META http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", u"gb2312"},
+        {u"<head><meta name=x><meta charset=\"UTF-8\"></head>", u"UTF-8"},
+        {u"<meta charset='big5'>", u"big5"},
+        {u"<meta charset=utf-8>", u""},
+        {u"<meta charset=\"\"><Meta Charset=\"koi8-r\">", u"koi8-r"},
+        {u"<meta charset=\"x\"", u""},
+        {u"no tags at all", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadMetaCharset(QString::fromUtf16(c.page)), QString::fromUtf16(c.expected));
+}
+
+TEST(Charset, DetectEncodingTable) {
+    const QByteArray gbkMetaUtf8Body =
+        QStringLiteral("<meta charset=\"gb2312\"><p>中文网页内容</p>").toUtf8();
+    QByteArray gbkMetaGbkBody("<meta charset=\"gb2312\"><p>");
+    gbkMetaGbkBody += Hex("d6d0cec4cdf8d2b3");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool scan;
+        const char16_t* defaultName;
+        const char16_t* expected;
+        int32_t bom; // from a caller's 77
+    };
+    const Case cases[] = {
+        {"utf8 bom beats meta", Hex("efbbbf") + "<meta charset=\"big5\">", true, u"", u"UTF-8", 3},
+        {"utf16le bom", Hex("fffe6100"), false, u"", u"UTF-16", 2},
+        {"utf16be bom", Hex("feff0061"), false, u"", u"UTF-16BE", 2},
+        {"zero second byte", Hex("61006200"), false, u"", u"UTF-16", 77},
+        {"zero first byte", Hex("00610062"), false, u"", u"UTF-16BE", 77},
+        {"gb2312 meta on utf8", gbkMetaUtf8Body, true, u"", u"UTF-8", 77},
+        {"gb2312 meta on gbk", gbkMetaGbkBody, true, u"", u"gb2312", 77},
+        {"big5 meta", QByteArray("<meta charset=\"big5\">") + Hex("a440"), true, u"", u"big5", 77},
+        {"meta ignored without scan", QByteArray("<meta charset=\"big5\">"), false, u"", u"GBK",
+         77},
+        {"utf8 heuristic", QStringLiteral("中文").toUtf8(), false, u"x", u"UTF-8", 77},
+        {"ascii uses default", QByteArray("abc"), false, u"big5", u"big5", 77},
+        {"ascii without default", QByteArray("abc"), false, u"", u"GBK", 77},
+        {"empty block", QByteArray(), false, u"", u"GBK", 77},
+        {"single EF is no bom", Hex("ef"), false, u"", u"GBK", 77},
+    };
+    for (const Case& c : cases) {
+        int32_t bom = 77;
+        EXPECT_EQ(DetectEncoding(c.bytes, c.scan, bom, QString::fromUtf16(c.defaultName)),
+                  QString::fromUtf16(c.expected))
+            << c.name;
+        EXPECT_EQ(bom, c.bom) << c.name;
+    }
+}
+
+TEST(Charset, IsOneOfAlternatives) {
+    EXPECT_EQ(IsOneOfAlternatives("GBK", "GBK|UTF-8", "|"), 1);
+    EXPECT_EQ(IsOneOfAlternatives("gbk", "GBK|UTF-8", "|"), 0);
+    EXPECT_EQ(IsOneOfAlternatives("UTF-8", " UTF-8 |x", "|"), 1);
+    EXPECT_EQ(IsOneOfAlternatives("", "a||b", "|"), 0); // empty parts are dropped
+    EXPECT_EQ(IsOneOfAlternatives("b", "a,b;c", ",;"), 1);
+}
+
+TEST(Charset, ConvertWritesAliasesBack) {
+    QByteArray bytes("abc");
+    QString from = "UTF8", to = "ANSI";
+    ConvertEncoding(bytes, from, to, 0, QString());
+    EXPECT_EQ(from, u"UTF-8");
+    EXPECT_EQ(to, u"GBK");
+    EXPECT_EQ(bytes, QByteArray("abc"));
+
+    QString from2 = "ansi", to2 = "UTF-16";
+    QByteArray big5 = Hex("a440");
+    ConvertEncoding(big5, from2, to2, 0, QStringLiteral("big5"));
+    EXPECT_EQ(from2, u"big5");
+    EXPECT_EQ(Utf16BytesToText(big5), u"一");
+}
+
+TEST(Charset, ConvertSameNameDropsMarkOnly) {
+    struct Case {
+        QByteArray in;
+        const char* from;
+        const char* to;
+        int32_t k;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {Hex("efbbbf41"), "utf-8", "UTF-8", 3, "A"},
+        {Hex("fffe4100"), "UTF-16", "utf-16", 2, Hex("4100")},
+        {Hex("4142"), "GBK", "gbk", 5, QByteArray()},
+        {Hex("4142"), "GBK", "gbk", -1, Hex("4142")},
+    };
+    for (const Case& c : cases) {
+        QByteArray b = c.in;
+        ConvertEncoding(b, QString::fromLatin1(c.from), QString::fromLatin1(c.to), c.k);
+        EXPECT_EQ(b, c.out) << c.from;
+    }
+    // "UTF-16" and "UTF-16LE" are different names with the same bytes.
+    QByteArray b = Hex("fffe41004200");
+    ConvertEncoding(b, QStringLiteral("UTF-16"), QStringLiteral("UTF-16LE"), 2);
+    EXPECT_EQ(b, Hex("41004200"));
+}
+
+TEST(Charset, RoundTripsRealText) {
+    const QString chinese = QStringLiteral("微博评论：你好，世界！abc 123");
+    const QString traditional = QStringLiteral("繁體中文測試：臺灣");
+    const QString japanese = QStringLiteral("日本語のテキスト、カタカナ");
+    struct Case {
+        QString text;
+        const char* charset;
+        QByteArray expectedPrefix; // the first bytes of the encoded form
+    };
+    const Case cases[] = {
+        {chinese, "GBK", Hex("cea2b2a9")},        // 微博
+        {chinese, "gb2312", Hex("cea2b2a9")},     // through the charset table
+        {chinese, "UTF-8", Hex("e5beaee58d9a")},  // 微博
+        {chinese, "UTF-16LE", Hex("ae5f5a53")},   // 微博
+        {chinese, "UTF-16BE", Hex("5fae535a")},   // 微博
+        {traditional, "big5", Hex("c163c5e9")},   // 繁體
+        {japanese, "shift_jis", Hex("93fa967b")}, // 日本
+        {japanese, "euc-jp", Hex("c6fccbdc")},    // 日本
+        {QStringLiteral("Grüße"), "iso-8859-1", Hex("4772fc")},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.charset);
+        const QByteArray encoded = Encode(c.text, name);
+        EXPECT_TRUE(encoded.startsWith(c.expectedPrefix))
+            << c.charset << " " << encoded.toHex().constData();
+        EXPECT_EQ(Decode(encoded, name), c.text) << c.charset;
+    }
+}
+
+TEST(Charset, InvalidInputIsReplacedNotCut) {
+    // GBK: an invalid lead byte in the middle and a lone lead byte at the end.
+    QByteArray gbk = Hex("d6d0ff41d6");
+    AnsiToUtf16Bytes(gbk);
+    const QString text = Utf16BytesToText(gbk);
+    EXPECT_TRUE(text.startsWith(u"中")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u'A'));
+    EXPECT_TRUE(text.endsWith(QChar(0xFFFD)));
+
+    QByteArray utf8 = Hex("41ff42");
+    Utf8BytesToUtf16(utf8);
+    EXPECT_EQ(Utf16BytesToText(utf8), QString::fromUtf16(u"A\uFFFDB"));
+
+    // Characters that GBK lacks become "?", and the rest still arrives.
+    QByteArray unmappable = TextToUtf16Bytes(QStringLiteral("a😀b"));
+    Utf16BytesToAnsi(unmappable);
+    EXPECT_EQ(unmappable, QByteArray("a?b"));
+
+    EXPECT_EQ(Decode(Hex("a44041ff"), "big5"), QString::fromUtf16(u"一A\uFFFD"));
+    EXPECT_EQ(Encode(QStringLiteral("a中b"), "iso-8859-1"), QByteArray("a?b"));
+}
+
+TEST(Charset, UnknownCharsetGivesEmptyBlock) {
+    for (const char* name :
+         {"x-no-such-charset", "", "utf-8//TRANSLIT", "../../etc/x", "_autodetect"}) {
+        QByteArray b("abc");
+        ConvertEncoding(b, QString::fromLatin1(name), QStringLiteral("UTF-16"));
+        EXPECT_TRUE(b.isEmpty()) << name;
+    }
+    // The mark length larger than the block leaves nothing to convert, without harm.
+    QByteArray b("ab");
+    ConvertEncoding(b, QStringLiteral("big5"), QStringLiteral("UTF-8"), 9);
+    EXPECT_TRUE(b.isEmpty());
+}
+
+TEST(Charset, BuiltInRoutinesStopAtZero) {
+    QByteArray u16 = Hex("410000004200");
+    Utf16BytesToUtf8(u16);
+    EXPECT_EQ(u16, QByteArray("A"));
+    QByteArray u8 = Hex("41004200");
+    Utf8BytesToUtf16(u8);
+    EXPECT_EQ(u8, Hex("4100"));
+    QByteArray ansi = Hex("00d6d0");
+    AnsiToUtf16Bytes(ansi);
+    EXPECT_TRUE(ansi.isEmpty());
+    // A lone surrogate becomes U+FFFD in UTF-8.
+    QByteArray lone = Hex("3dd84100");
+    Utf16BytesToUtf8(lone);
+    EXPECT_EQ(lone, Hex("efbfbd41"));
+}
+
+TEST(Charset, SwapAndBoms) {
+    QByteArray b = Hex("0102030405");
+    SwapUtf16Bytes(b);
+    EXPECT_EQ(b, Hex("0201040300")); // the odd last byte has no partner
+    EXPECT_EQ(EncodingBom("utf-8"), Hex("efbbbf"));
+    EXPECT_EQ(EncodingBom("UTF-16"), Hex("fffe"));
+    EXPECT_EQ(EncodingBom("UTF-16le"), Hex("fffe"));
+    EXPECT_EQ(EncodingBom("UTF-16BE"), Hex("feff"));
+    EXPECT_EQ(EncodingBom("GBK"), QByteArray());
+}
