@@ -1,18 +1,16 @@
 #include "core/config_store.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
-#include <iconv.h>
 #include <string_view>
 
+#include "core/charset.h"
+#include "core/hash_text.h"
 #include "core/line_reader.h"
+#include "core/text_files.h"
 #include "core/text_helpers.h"
 #include "framework/base/hash.h"
 #include "framework/base/program_folder.h"
@@ -22,81 +20,33 @@ QString ProgramName;
 
 namespace rg_Velmar_MingLingJi {
 
-// ---------------------------------------------------------------------------------------
-// STAND-IN, to be replaced by the text helpers (SHA-1 text, charset detection and
-// conversion, file reading, the atomic byte-file writer) once they are committed on
-// their branch. Same behaviour, narrower scope.
-namespace standin {
-
-QString Sha1Hex(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-}
-
+namespace {
+// The whole file, or nothing when it cannot be read.
 QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
-// Replaces the whole file atomically; creates its folder when missing. 1 written, else 0.
-int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) return 0;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return 0;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return 0;
-    }
-    return f.commit() ? 1 : 0;
+// Detects the encoding of a file's bytes and gives them as UTF-16LE without a mark.
+QByteArray DetectAndConvertToUtf16(QByteArray bytes) {
+    int32_t bomLength = 0;
+    const QString from = DetectEncoding(bytes, false, bomLength);
+    ConvertEncoding(bytes, from, QStringLiteral("UTF-16"), bomLength);
+    return bytes;
 }
 
-QString DecodeGbk(const QByteArray& bytes) {
-    iconv_t cd = iconv_open("UTF-16LE", "GBK");
-    if (cd == iconv_t(-1)) return QString::fromLatin1(bytes);
-    QByteArray out(bytes.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* o = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
-            if (errno != EILSEQ && errno != EINVAL) break;
-            ++in; // skip an undecodable byte
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    out.truncate(out.size() - qsizetype(outLeft));
-    return TextFromUtf16Le(out);
+// The text of UTF-16LE bytes, all of them (an odd last byte is dropped).
+QString TextFromUtf16Le(const QByteArray& bytes) {
+    QString out(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(bytes.constData(), out.size(), out.data());
+    return out;
 }
 
-// Detects the encoding (byte-order mark, zero bytes, UTF-8 test, then GBK) and returns
-// the text's UTF-16LE bytes without any byte-order mark.
-QByteArray DetectAndConvertToUtf16(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return Utf16LeBytes(QString::fromUtf8(bytes.mid(3)));
-    if (bytes.startsWith("\xFF\xFE")) return bytes.mid(2);
-    if (bytes.startsWith("\xFE\xFF")) {
-        QByteArray swapped = bytes.mid(2);
-        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
-            std::swap(swapped[i], swapped[i + 1]);
-        return swapped;
-    }
-    if (bytes.size() >= 2 && bytes[1] == '\0') return bytes;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError()) return Utf16LeBytes(text);
-    return Utf16LeBytes(DecodeGbk(bytes));
-}
-
-} // namespace standin
-// ---------------------------------------------------------------------------------------
-
-namespace {
 const QString kTrue = QStringLiteral("真");
 const QString kFalse = QStringLiteral("假");
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kLineBreakMark = QString(QChar(0x1E));
+const QString kLineBreakMark = LineBreakMarkText();
 const QString kDefaultStem = QStringLiteral("软件配置");
 
 void WriteTextMap(CObjectStream& s, const rg_WenBenDaoWenBenHaXiBiao& m) {
@@ -138,18 +88,6 @@ bool CodeUnitLess::operator()(const QString& a, const QString& b) const {
     return x < y;
 }
 
-QByteArray Utf16LeBytes(const QString& text) {
-    QByteArray out(text.size() * 2, Qt::Uninitialized);
-    qToLittleEndian<char16_t>(text.utf16(), text.size(), out.data());
-    return out;
-}
-
-QString TextFromUtf16Le(const QByteArray& bytes) {
-    QString out(bytes.size() / 2, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(bytes.constData(), out.size(), out.data());
-    return out;
-}
-
 // --- store ------------------------------------------------------------------------------
 
 int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) {
@@ -158,30 +96,31 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) 
     FilePath = path;
     QByteArray bytes;
     if (mode != 2 || QFileInfo::exists(path)) {
-        bytes = standin::ReadFileBytes(path);
-        if (mode == 1) bytes = standin::DetectAndConvertToUtf16(bytes);
+        bytes = ReadFileBytes(path);
+        if (mode == 1) bytes = DetectAndConvertToUtf16(bytes);
     } else {
         const QString fallback = ProgramFolder() + ProgramName + QStringLiteral(".ini");
         if (!ProgramName.isEmpty() && QFileInfo::exists(fallback))
-            bytes = standin::DetectAndConvertToUtf16(standin::ReadFileBytes(fallback));
+            bytes = DetectAndConvertToUtf16(ReadFileBytes(fallback));
     }
     if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
     ParseText(TextFromUtf16Le(bytes));
-    ContentHash = standin::Sha1Hex(bytes);
+    ContentHash = Sha1Hex(bytes);
     return 1;
 }
 
 int32_t rg_VelmarNeiCunPeiZhiJiLei::SaveFile(QString& path) {
     QString text;
     ToText(text);
-    const QByteArray bytes = Utf16LeBytes(text);
-    const QString hash = standin::Sha1Hex(bytes);
-    if (hash == ContentHash) return 1;
+    const QByteArray bytes = TextToUtf16Bytes(text);
+    const QString hash = Sha1Hex(bytes);
+    // An empty hash means the digest failed: the content is unknown, so it is written.
+    if (!hash.isEmpty() && hash == ContentHash) return 1;
     if (path.isEmpty()) path = FilePath;
     if (path.isEmpty()) return 0;
     // The hash is kept only once the file holds this content: a failed save must not make
     // the next save of the same content report success while the file is stale.
-    if (!standin::WriteBytesToFile(path, QByteArray("\xFF\xFE", 2) + bytes)) return 0;
+    if (!WriteBytesToFile(path, QByteArray("\xFF\xFE", 2) + bytes)) return 0;
     ContentHash = hash;
     return 1;
 }
@@ -355,9 +294,9 @@ QString rg_VelmarPeiZhiLei::ReadKeyFile(const QString& key, const QString& def) 
     const QString name = KeyFileName(key);
     const QString path = KeyFilePath(key);
     const bool exists = !path.isEmpty() && QFileInfo::exists(path);
-    const QByteArray bytes = exists ? standin::ReadFileBytes(path) : QByteArray();
+    const QByteArray bytes = exists ? ReadFileBytes(path) : QByteArray();
     if (bytes.isEmpty() && !def.isEmpty() && !exists) {
-        KeyFileHashes[name] = int32_t(ByteBufferHash(Utf16LeBytes(def)));
+        KeyFileHashes[name] = int32_t(ByteBufferHash(TextToUtf16Bytes(def)));
         return def;
     }
     KeyFileHashes[name] = int32_t(ByteBufferHash(bytes));
@@ -366,14 +305,14 @@ QString rg_VelmarPeiZhiLei::ReadKeyFile(const QString& key, const QString& def) 
 
 int32_t rg_VelmarPeiZhiLei::WriteKeyFile(const QString& key, const QString& value) {
     const QString name = KeyFileName(key);
-    const QByteArray bytes = Utf16LeBytes(value);
+    const QByteArray bytes = TextToUtf16Bytes(value);
     const int32_t h = int32_t(ByteBufferHash(bytes));
     const auto known = KeyFileHashes.find(name);
     if (h != 0 && known != KeyFileHashes.end() && known->second == h) return 1;
     const QString path = KeyFilePath(key);
     if (path.isEmpty()) return 0;
     // Remembered only once written, so a failed write is retried by the next one.
-    if (!standin::WriteBytesToFile(path, bytes)) return 0;
+    if (!WriteBytesToFile(path, bytes)) return 0;
     KeyFileHashes[name] = h;
     return 1;
 }

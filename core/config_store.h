@@ -20,11 +20,6 @@ struct CodeUnitLess {
 using rg_WenBenDaoWenBenHaXiBiao = std::map<QString, QString, CodeUnitLess>;
 using rg_WenBenDaoZhengShuHaXiBiao = std::map<QString, int32_t, CodeUnitLess>;
 
-// The whole text as UTF-16LE bytes (no byte-order mark, no terminator), and back; an odd
-// trailing byte is dropped.
-QByteArray Utf16LeBytes(const QString& text);
-QString TextFromUtf16Le(const QByteArray& bytes);
-
 // in-memory configuration store: named sections of key/value texts, read from and written
 // to one INI file (UTF-16LE with a byte-order mark)
 class rg_VelmarNeiCunPeiZhiJiLei {

@@ -3,14 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/charset.h"
 #include "core/config_store.h"
+#include "core/hash_text.h"
 #include "framework/base/program_folder.h"
 #include "support/temp_dir.h"
 
 using rg_Velmar_MingLingJi::ListConfigKeys;
 using rg_Velmar_MingLingJi::RemoveConfigEntry;
-using rg_Velmar_MingLingJi::TextFromUtf16Le;
-using rg_Velmar_MingLingJi::Utf16LeBytes;
 using testsupport::TempDir;
 
 namespace {
@@ -18,7 +18,7 @@ const QByteArray kBom("\xFF\xFE", 2);
 const QString kConfigName = QStringLiteral("软件配置.ini");
 
 QByteArray Utf16File(const QString& text) {
-    return kBom + Utf16LeBytes(text);
+    return kBom + TextToUtf16Bytes(text);
 }
 
 QString StoreText(const rg_VelmarNeiCunPeiZhiJiLei& store) {
@@ -108,11 +108,27 @@ TEST(ConfigStore, FailedSaveIsRetriedAndTheFileEndsUpRight) {
     EXPECT_EQ(noPath.SaveFile(), 0);
 }
 
+TEST(ConfigStore, SaveWritesWhenTheDigestCannotBeTaken) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write(kConfigName, Utf16File("[s]\r\nk=v\r\n")));
+    SetDigestLibraryForTesting("libdoes-not-exist-tarnwick.so");
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.LoadFile(dir.File(kConfigName), 0);
+    ASSERT_TRUE(dir.Write(kConfigName, "marker"));
+    // Without a digest the change test cannot tell: the settings are written, not lost.
+    EXPECT_EQ(store.SaveFile(), 1);
+    SetDigestLibraryForTesting(QString());
+    EXPECT_EQ(dir.Read(kConfigName), Utf16File("[s]\r\nk=v\r\n"));
+}
+
 TEST(ConfigStore, LoadModes) {
     TempDir dir;
     const QString utf8 = QStringLiteral("[节]\n键=值\n");
     ASSERT_TRUE(dir.Write("utf8.ini", utf8.toUtf8()));
     ASSERT_TRUE(dir.Write("utf16.ini", Utf16File(utf8)));
+    QByteArray gbk = TextToUtf16Bytes(utf8);
+    ConvertEncoding(gbk, QStringLiteral("UTF-16"), QStringLiteral("GBK"));
+    ASSERT_TRUE(dir.Write("gbk.ini", gbk));
     struct Case {
         const char* file;
         int mode;
@@ -205,7 +221,7 @@ TEST(ConfigStore, ValueFilesAreWrittenOnlyWhenChanged) {
     EXPECT_FALSE(dir.Exists(file));
 
     EXPECT_EQ(config.WriteKeyFile(key, "a\r\nb"), 1);
-    EXPECT_EQ(dir.Read(file), Utf16LeBytes("a\r\nb"));
+    EXPECT_EQ(dir.Read(file), TextToUtf16Bytes("a\r\nb"));
     ASSERT_TRUE(dir.Write(file, "marker"));
     EXPECT_EQ(config.WriteKeyFile(key, "a\r\nb"), 1); // unchanged: skipped
     EXPECT_EQ(dir.Read(file), "marker");
@@ -215,10 +231,10 @@ TEST(ConfigStore, ValueFilesAreWrittenOnlyWhenChanged) {
 
     // An existing empty file reads as empty, whatever the default.
     EXPECT_EQ(config.ReadKeyFile(key, "default"), "");
-    ASSERT_TRUE(dir.Write(file, Utf16LeBytes("stored")));
+    ASSERT_TRUE(dir.Write(file, TextToUtf16Bytes("stored")));
     EXPECT_EQ(config.ReadKeyFile(key, "default"), "stored");
     EXPECT_EQ(config.WriteKeyFile(key, "stored"), 1);
-    EXPECT_EQ(dir.Read(file), Utf16LeBytes("stored"));
+    EXPECT_EQ(dir.Read(file), TextToUtf16Bytes("stored"));
 }
 
 TEST(ConfigStore, ValueFileNamesCarryAStemOtherThanTheDefault) {
@@ -227,7 +243,7 @@ TEST(ConfigStore, ValueFileNamesCarryAStemOtherThanTheDefault) {
     config.LoadFile(dir.File("other.ini"), 0);
     config.CurrentSection = "s";
     EXPECT_EQ(config.WriteKeyFile("k", "v"), 1);
-    EXPECT_EQ(dir.Read("ini/other[s]k"), Utf16LeBytes("v"));
+    EXPECT_EQ(dir.Read("ini/other[s]k"), TextToUtf16Bytes("v"));
     EXPECT_EQ(config.ReadKeyFile("k", ""), "v");
 }
 
