@@ -1,6 +1,9 @@
 #include "core/json.h"
 
-#include <QHash>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <QStringView>
 
 #include "core/text_helpers.h"
@@ -127,16 +130,18 @@ rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(const rg_VelmarJSONJieDian& o)
 rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(const rg_VelmarJSONJieDian& o) {
     if (this == &o) return *this;
     rg_VelmarJSONJieDian copy(o);
-    return *this = std::move(copy);
+    *this = std::move(copy);
+    for (auto& h : ChildList)
+        h.Node.ParentNode = intptr_t(this);
+    return *this;
 }
 
+// Moves leave the members' parent links alone: they happen while member lists grow during
+// a parse, and whoever moves a tree into its place links it afterwards (LinkParents).
 rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(rg_VelmarJSONJieDian&& o) noexcept
     : NodeType(o.NodeType), RawKey(std::move(o.RawKey)), RawValue(std::move(o.RawValue)),
       ChildList(std::move(o.ChildList)), Depth(o.Depth), ParentNode(o.ParentNode), flags(o.flags),
-      tag(o.tag) {
-    for (auto& h : ChildList)
-        h.Node.ParentNode = intptr_t(this);
-}
+      tag(o.tag) {}
 
 // An assigned node stays where it is, so it keeps its own parent link.
 rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(rg_VelmarJSONJieDian&& o) noexcept {
@@ -148,8 +153,6 @@ rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(rg_VelmarJSONJieDian&& o) 
     Depth = o.Depth;
     flags = o.flags;
     tag = o.tag;
-    for (auto& h : ChildList)
-        h.Node.ParentNode = intptr_t(this);
     return *this;
 }
 
@@ -291,6 +294,7 @@ struct Frame {
     bool hasPending = false; // the pending text, as a range of the source
     qsizetype pendingPos = 0, pendingLen = 0;
     bool childDone = false;
+    int level = 0; // index in the scan's stack
 };
 
 class Scanner {
@@ -312,27 +316,76 @@ private:
         pos = a;
         len = b >= a ? b - a + 1 : 0;
     }
-    QString Text(qsizetype pos, qsizetype len) const { return QString(src_ + pos, len); }
-    // Keys repeat in every entry of a reply: share one copy of each.
-    QString Key(qsizetype pos, qsizetype len) {
-        const QStringView v(src_ + pos, len);
-        auto it = keys_.constFind(v);
-        if (it != keys_.constEnd()) return it.value();
-        QString k = v.toString();
-        keys_.insert(QStringView(src_ + pos, len), k);
-        return k;
+    // Keys and short values ("0", "false", "null" ...) repeat in every entry of a reply:
+    // a small direct-mapped cache shares one copy of each recent text instead of
+    // allocating it again.
+    QString Shared(qsizetype pos, qsizetype len) {
+        if (len == 0) return QString();
+        const char16_t* p = reinterpret_cast<const char16_t*>(src_ + pos);
+        uint32_t h = uint32_t(len) * 2654435761u;
+        h = (h ^ p[0]) * 16777619u;
+        h = (h ^ p[len - 1]) * 16777619u;
+        h = (h ^ p[len / 2]) * 16777619u;
+        h ^= h >> 15;
+        QString& slot = cache_[h & (kCacheSize - 1)];
+        if (slot.size() == len && std::memcmp(slot.constData(), p, size_t(len) * 2) == 0)
+            return slot;
+        slot = QString(src_ + pos, len);
+        return slot;
     }
+    QString Key(qsizetype pos, qsizetype len) { return Shared(pos, len); }
+    QString Text(qsizetype pos, qsizetype len) {
+        return len <= 12 ? Shared(pos, len) : QString(src_ + pos, len);
+    }
+    // Members of the containers being scanned wait in one list per nesting level and move
+    // into their container, at its exact size, when it ends.
     rg_VelmarJSONJieDian& Append(Frame& f, QString key, QString value, int32_t type) {
-        f.node->ChildList.emplace_back();
-        rg_VelmarJSONJieDian& m = f.node->ChildList.back().Node;
+        auto& list = scratch_[size_t(f.level)];
+        list.emplace_back();
+        rg_VelmarJSONJieDian& m = list.back().Node;
         m.RawKey = std::move(key);
         m.RawValue = std::move(value);
         m.NodeType = type;
         return m;
     }
+    void Flush(const Frame& f) {
+        auto& list = scratch_[size_t(f.level)];
+        auto& children = f.node->ChildList;
+        children.reserve(children.size() + list.size());
+        for (auto& h : list) {
+            children.push_back(std::move(h));
+            // Each member has reached its final place: link its own members to it.
+            rg_VelmarJSONJieDian& member = children.back().Node;
+            for (auto& g : member.ChildList)
+                g.Node.ParentNode = intptr_t(&member);
+        }
+        list.clear();
+    }
+    void PushFrame(std::vector<Frame>& stack, Frame frame) {
+        frame.level = int(stack.size());
+        if (scratch_.size() <= size_t(frame.level)) scratch_.resize(size_t(frame.level) + 1);
+        stack.push_back(frame);
+    }
     QString TakePendingKey(Frame& f) {
         f.hasPending = false;
         return Key(f.pendingPos, f.pendingLen);
+    }
+    // The first position from i holding the quote character or a backslash, or len_.
+    qsizetype FindQuoteOrBackslash(qsizetype i, char16_t quote) const {
+        const char16_t* p = reinterpret_cast<const char16_t*>(src_);
+#if defined(__SSE2__)
+        const __m128i q = _mm_set1_epi16(short(quote));
+        const __m128i b = _mm_set1_epi16(short(u'\\'));
+        for (; i + 8 <= len_; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const int mask =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, q), _mm_cmpeq_epi16(v, b)));
+            if (mask) return i + __builtin_ctz(unsigned(mask)) / 2;
+        }
+#endif
+        while (i < len_ && p[i] != quote && p[i] != u'\\')
+            ++i;
+        return i;
     }
     // Skips a container nested too deep: returns the position of its closing bracket, or
     // the last position of the text.
@@ -340,7 +393,9 @@ private:
 
     const QChar* src_;
     qsizetype len_;
-    QHash<QStringView, QString> keys_;
+    static constexpr size_t kCacheSize = 1024;
+    std::vector<QString> cache_ = std::vector<QString>(kCacheSize);
+    std::vector<std::vector<rg_VelmarJSONKanTao>> scratch_;
 };
 
 qsizetype Scanner::SkipContainer(qsizetype i) const {
@@ -365,7 +420,7 @@ qsizetype Scanner::SkipContainer(qsizetype i) const {
 
 qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, int rootDepth) {
     std::vector<Frame> stack;
-    stack.push_back(Frame{&root, rootDepth});
+    PushFrame(stack, Frame{&root, rootDepth});
     qsizetype i = start + 1;
     while (true) {
         Frame& f = stack.back();
@@ -375,9 +430,7 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
             const char16_t c = src_[i].unicode();
             // Inside an open quoted text only a backslash and the closing quote count.
             if (f.hasQuote && f.quoteOpen) {
-                const char16_t q = f.quoteChar;
-                while (i < len_ && src_[i].unicode() != q && src_[i].unicode() != u'\\')
-                    ++i;
+                i = FindQuoteOrBackslash(i, f.quoteChar);
                 if (i >= len_) break;
                 if (src_[i].unicode() == u'\\') {
                     ++i;
@@ -423,7 +476,7 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
                 inner.mark = i;
                 ++i;
                 pushed = true;
-                stack.push_back(inner); // f is not used past this point
+                PushFrame(stack, inner); // f is not used past this point
                 break;
             }
             if (!f.opened) {
@@ -508,7 +561,14 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
             }
         }
         if (pushed) continue;
-        if (result < 0) return std::max(len_, start + 1); // the text ended first
+        if (result < 0) { // the text ended first: keep what each open container has
+            while (!stack.empty()) {
+                Flush(stack.back());
+                stack.pop_back();
+            }
+            return std::max(len_, start + 1);
+        }
+        Flush(stack.back());
         stack.pop_back();
         if (stack.empty()) return result;
         i = result + 1; // the outer container goes on after the inner one's end
@@ -524,7 +584,9 @@ int32_t rg_VelmarJSONLei::ParseText(const QString& text) {
     RootNode.RawKey = QStringLiteral("JSON");
     ScanAll();
     SourceText = QString();
-    RootNode.LinkParents();
+    // The scan linked every member below the root's members as they were placed.
+    for (auto& h : RootNode.ChildList)
+        h.Node.ParentNode = intptr_t(&RootNode);
     SetBasePath(QString());
     return RootNode.NodeType;
 }
