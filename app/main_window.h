@@ -143,11 +143,8 @@ public:
     // Whether a run or a login wait is on the stack.
     bool IsBusy() const { return busyDepth_ > 0; }
 
-protected:
-    void CreateChildren() override;
-
-private:
-    // Marks a run or a wait on the stack; the last one out carries out a pending close.
+    // Marks a run or a wait on the stack for its lifetime; the last one out carries out a
+    // close asked for meanwhile.
     class BusyScope {
     public:
         explicit BusyScope(rg_ZhuChuangKouLei& w);
@@ -159,6 +156,10 @@ private:
         rg_ZhuChuangKouLei& w_;
     };
 
+protected:
+    void CreateChildren() override;
+
+private:
     void CreateDrawn(DrawnControlShell& control, int x, int y, int width, int height, int id);
     void PlaceholderInsert(const QString& text);
 
