@@ -376,3 +376,33 @@ TEST(GuiPainter, DrawsLikeGdiIntoTheBackBuffer) {
     EXPECT_EQ(view.BackBuffer().pixelColor(15, 12), QColor(0, 255, 0));
     EXPECT_EQ(ColorRefFromColor(ColorFromColorRef(0x123456)), 0x123456u);
 }
+
+namespace {
+class RecordingServices : public PlatformServices {
+public:
+    QStringList opened;
+    bool ShellOpen(const QString& target) override { return opened << target, true; }
+};
+} // namespace
+
+TEST(GuiControls, HyperlinkColoursFollowHoverAndVisit) {
+    auto previous = SetPlatformServices(std::make_unique<RecordingServices>());
+    auto* services = static_cast<RecordingServices*>(&Platform());
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    rg_hyperlink_box link;
+    link.SetText(QStringLiteral("帮助"));
+    link.SetAddress(QStringLiteral("https://example.test/help"));
+    link.SetColours(0x00A800, 0x111111, 0xFF2FA7);
+    ASSERT_TRUE(link.CreateInContainer(form, 0, 0, 80, 20, 130));
+    EXPECT_EQ(link.CurrentTextColour(), 0x00A800);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(link.Widget(), &enter);
+    EXPECT_EQ(link.CurrentTextColour(), 0xFF2FA7);
+    QTest::mousePress(link.Widget(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(services->opened, QStringList{QStringLiteral("https://example.test/help")});
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link.Widget(), &leave);
+    EXPECT_EQ(link.CurrentTextColour(), 0x111111) << "visited once opened";
+    SetPlatformServices(std::move(previous));
+}
