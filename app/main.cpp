@@ -4,10 +4,12 @@
 #include "app/startup.h"
 #include "framework/base/platform_services.h"
 #include "framework/gui/gui_app.h"
+#include "framework/web/browser_box.h"
 
 int main(int argc, char** argv) {
     auto app = StartGuiApplication(argc, argv);
     ApplyDpiFactor(GuiDpiFactor());
+    InstallBrowserUsableCheck();
     rg_startup_class program;
     // Test hook: one more function row (library|function) for the start-up failure test;
     // the error box then answers itself so the test never waits on it.

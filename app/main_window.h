@@ -2,7 +2,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/login_window_standin.h"
+#include "app/login_window.h"
 #include "framework/base/event.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/form.h"

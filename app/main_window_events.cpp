@@ -102,9 +102,9 @@ bool rg_ZhuChuangKouLei::LoginWindowVisible() const {
 
 void rg_ZhuChuangKouLei::RunLoginCommand() {
     BusyScope busy(*this);
-    QString pageHtml;
+    // No page HTML is wanted.
     const QString cookies = LoginWindow.OpenAndWait(
-        ServiceLoginPage(), QString(), QString(), pageHtml, QStringLiteral("登录微博后关闭窗口！"));
+        ServiceLoginPage(), QString(), QString(), nullptr, QStringLiteral("登录微博后关闭窗口！"));
     StoreHarvestedCookies(cookies);
 }
 
