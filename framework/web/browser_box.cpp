@@ -227,7 +227,11 @@ void rg_EdgeLiuLanKuang::EndBrowser() {
     if (page_) {
         page_->Detach();
         QObject::disconnect(page_, nullptr, nullptr, nullptr);
-        if (View() && View()->page() == page_) View()->setPage(nullptr);
+        // DestroyWindow lets go of the window before it calls here, so reach the view
+        // through the page's parent: a view left holding a deleted page crashes in its
+        // destructor. (A view already being destroyed is no longer a QWebEngineView.)
+        auto* view = qobject_cast<QWebEngineView*>(page_->parent());
+        if (view && view->page() == page_) view->setPage(nullptr);
         delete page_; // before its profile
         page_ = nullptr;
     }

@@ -1,0 +1,118 @@
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app_fixture.h"
+#include "framework/gui/gui_services.h"
+
+using apptest::AppTest;
+
+TEST_F(AppTest, PasteReplacesTheAddressListWithTheClipboard) {
+    rg_ZhuChuangKouLei& w = Open();
+    w.UrlListBox.SetText(QStringLiteral("old"));
+    Platform().SetClipboardText(QStringLiteral("https://weibo.com/1/A\r\nhttps://weibo.com/2/B"));
+    w.HandleButtonClick(&w.PasteButton);
+    EXPECT_EQ(w.UrlListBox.Text(),
+              QStringLiteral("https://weibo.com/1/A\r\nhttps://weibo.com/2/B"));
+    Platform().SetClipboardText(QString());
+    w.HandleButtonClick(&w.PasteButton);
+    EXPECT_EQ(w.UrlListBox.Text(), QString());
+}
+
+TEST_F(AppTest, PlaceholderButtonsInsertAtTheCaretReplacingTheSelection) {
+    rg_ZhuChuangKouLei& w = Open();
+    const std::pair<rg_VelmarAnNiu1*, QString> cases[] = {
+        {&w.InsertNickButton, QStringLiteral("#昵称#")},
+        {&w.InsertIdButton, QStringLiteral("#ID#")},
+        {&w.InsertCommentButton, QStringLiteral("#评论#")},
+        {&w.InsertDateButton, QStringLiteral("#日期#")},
+        {&w.InsertTimeButton, QStringLiteral("#时间#")},
+        {&w.InsertHomePageButton, QStringLiteral("#主页#")},
+    };
+    for (const auto& [button, placeholder] : cases) {
+        w.TemplateEdit.SetText(QStringLiteral("abXYcd"));
+        w.TemplateEdit.SetSelection(2, 4);
+        w.UrlListBox.SetFocus();
+        w.HandleButtonClick(button);
+        EXPECT_EQ(w.TemplateEdit.Text(), QStringLiteral("ab") + placeholder + QStringLiteral("cd"));
+        EXPECT_FALSE(w.TemplateEdit.HasFocus());
+    }
+    w.HandleButtonClick(&w.ClearTemplateButton);
+    EXPECT_EQ(w.TemplateEdit.Text(), QString());
+}
+
+TEST_F(AppTest, ChooseDirectoryTakesThePickedFolderAndACancelChangesNothing) {
+    rg_ZhuChuangKouLei& w = Open();
+    w.SaveDirEdit.SetText(QStringLiteral("/tmp/before"));
+    PushNextFileDialogAnswer({});
+    w.HandleButtonClick(&w.SaveDirButton);
+    EXPECT_EQ(w.SaveDirEdit.Text(), QStringLiteral("/tmp/before"));
+    PushNextFileDialogAnswer({dir.Path() + QStringLiteral("out")});
+    w.HandleButtonClick(&w.SaveDirButton);
+    EXPECT_EQ(w.SaveDirEdit.Text(), dir.Path() + QStringLiteral("out"));
+}
+
+TEST_F(AppTest, RightClickOpensTheSaveDirectoryOnlyWhenItIsAnExistingFolder) {
+    rg_ZhuChuangKouLei& w = Open();
+    ASSERT_TRUE(dir.Write(QStringLiteral("run.sh"), "#!/bin/sh\n"));
+    w.SaveDirEdit.SetText(dir.File(QStringLiteral("run.sh")));
+    w.OnSaveDirRightClick(w.SaveDirButton);
+    w.SaveDirEdit.SetText(dir.File(QStringLiteral("missing/")));
+    w.OnSaveDirRightClick(w.SaveDirButton);
+    EXPECT_TRUE(recorder->opened.isEmpty());
+
+    w.SaveDirEdit.SetText(dir.Path());    // ends with a separator
+    w.OnSaveDirRightClick(w.PasteButton); // another button: nothing
+    EXPECT_TRUE(recorder->opened.isEmpty());
+    w.OnSaveDirRightClick(w.SaveDirButton);
+    ASSERT_EQ(recorder->opened.size(), 1);
+    QString expected = dir.Path();
+    expected.chop(1);
+    EXPECT_EQ(recorder->opened[0], expected);
+}
+
+TEST_F(AppTest, AreaRadiosSelectOneAreaAndTheLikeAreaDisablesTheLengthEdits) {
+    rg_ZhuChuangKouLei& w = Open();
+    auto click = [&](rg_radio_box& r) {
+        QTest::mouseClick(static_cast<QAbstractButton*>(r.Widget()), Qt::LeftButton);
+    };
+    click(w.LikeAreaRadio);
+    EXPECT_TRUE(w.LikeAreaRadio.IsChecked());
+    EXPECT_FALSE(w.CommentAreaRadio.IsChecked());
+    EXPECT_FALSE(w.MinLengthEdit.IsEnabled());
+    EXPECT_FALSE(w.MaxLengthEdit.IsEnabled());
+    click(w.RepostAreaRadio);
+    EXPECT_TRUE(w.RepostAreaRadio.IsChecked());
+    EXPECT_FALSE(w.LikeAreaRadio.IsChecked());
+    EXPECT_TRUE(w.MinLengthEdit.IsEnabled());
+    EXPECT_TRUE(w.MaxLengthEdit.IsEnabled());
+}
+
+TEST_F(AppTest, ACloseDuringARunStopsItAndClosesOnceItHasUnwound) {
+    rg_ZhuChuangKouLei& w = Open();
+    w.TemplateEdit.SetText(QStringLiteral("kept #ID#"));
+    {
+        rg_ZhuChuangKouLei::BusyScope run(w);
+        EXPECT_FALSE(w.Close());
+        EXPECT_TRUE(w.HasWindow());
+        EXPECT_TRUE(w.StopFlag);
+        EXPECT_TRUE(w.ClosePending());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.HasWindow()); // never under the running run
+    }
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w.HasWindow(); }));
+    // The close that finally went ahead saved the settings.
+    LoadConfig();
+    GlobalConfig.CurrentSection = QStringLiteral("主界面.保存设置");
+    EXPECT_EQ(GlobalConfig.GetText(QStringLiteral("编辑框保存模板"), QString()),
+              QStringLiteral("kept #ID#"));
+}
+
+TEST_F(AppTest, AClickOnTheDrawnButtonReachesTheDispatcher) {
+    rg_ZhuChuangKouLei& w = Open();
+    w.TemplateEdit.SetText(QStringLiteral("x"));
+    QWidget* canvas = w.ClearTemplateButton.ViewCanvas();
+    ASSERT_NE(canvas, nullptr);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(w.TemplateEdit.Text(), QString());
+}

@@ -1,0 +1,128 @@
+#include <QAbstractButton>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app_fixture.h"
+
+using apptest::AppTest;
+
+namespace {
+struct Rect {
+    int id, x, y, w, h;
+};
+// The designer rectangles of the controls (96-dpi units).
+const Rect kRects[] = {
+    {101, 876, 359, 24, 24},   {102, 582, 214, 70, 26},  {103, 582, 182, 70, 26},
+    {104, 241, 435, 166, 24},  {105, 804, 182, 70, 26},  {106, 23, 193, 88, 26},
+    {107, 223, 193, 88, 26},   {108, 319, 193, 88, 26},  {109, 477, 182, 105, 26},
+    {110, 477, 214, 105, 26},  {111, 23, 433, 240, 26},  {112, 23, 286, 88, 26},
+    {113, 188, 315, 72, 24},   {114, 259, 315, 72, 24},  {115, 330, 315, 72, 24},
+    {116, 471, 315, 72, 24},   {117, 597, 315, 78, 24},  {118, 23, 358, 88, 26},
+    {119, 689, 182, 115, 26},  {120, 804, 214, 70, 26},  {121, 689, 214, 115, 26},
+    {122, 426, 461, 472, 224}, {123, 426, 433, 464, 26}, {124, 401, 315, 72, 24},
+    {125, 0, 0, 919, 91},      {126, 127, 193, 88, 26},  {127, 23, 461, 384, 224},
+    {128, 117, 315, 72, 24},   {129, 228, 98, 678, 40},  {130, 798, 359, 84, 24},
+    {131, 117, 286, 784, 26},  {132, 117, 358, 784, 26}, {133, 13, 394, 896, 304},
+    {134, 13, 143, 896, 100},  {135, 13, 246, 896, 141}, {136, 13, 98, 202, 40},
+};
+
+int Scaled(int v, double f) {
+    return int(v * f + 0.5);
+}
+} // namespace
+
+class LayoutTest : public AppTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
+    const double f = GetParam();
+    ApplyDpiFactor(f);
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_EQ(w.Widget()->size(), QSize(Scaled(916, f), Scaled(695, f)));
+    for (const Rect& r : kRects) {
+        QWidget* c = w.ControlWidget(r.id);
+        ASSERT_NE(c, nullptr) << r.id;
+        EXPECT_EQ(c->geometry(),
+                  QRect(Scaled(r.x, f), Scaled(r.y, f), Scaled(r.w, f), Scaled(r.h, f)))
+            << r.id;
+        EXPECT_TRUE(c->isVisible()) << r.id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, LayoutTest, ::testing::Values(1.0, 1.5));
+
+TEST_F(AppTest, AtFactorOneAndAHalfTheFolderButtonAndClientAreaHaveTheirSizes) {
+    ApplyDpiFactor(1.5);
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_EQ(w.ControlWidget(101)->geometry(), QRect(1314, 539, 36, 36));
+    EXPECT_EQ(w.Widget()->size(), QSize(1374, 1043));
+}
+
+TEST_F(AppTest, WithoutStoredSettingsTheControlsShowTheirDesignerValues) {
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_TRUE(w.CommentAreaRadio.IsChecked());
+    EXPECT_FALSE(w.RepostAreaRadio.IsChecked());
+    EXPECT_FALSE(w.LikeAreaRadio.IsChecked());
+    EXPECT_EQ(w.PageCountEdit.Text(), QStringLiteral("全部"));
+    EXPECT_EQ(w.PageIntervalEdit.Text(), QStringLiteral("0"));
+    EXPECT_EQ(w.MinLengthEdit.Text(), QStringLiteral("不限"));
+    EXPECT_EQ(w.MaxLengthEdit.Text(), QStringLiteral("不限"));
+    EXPECT_EQ(w.TemplateEdit.Text(), QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#"));
+    EXPECT_EQ(w.SaveDirEdit.Text(), QString());
+    EXPECT_EQ(w.MergeSaveCheckBox.f.Checked, 0);
+    EXPECT_EQ(w.StartButton.GetText(), QStringLiteral("开始采集"));
+    EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("登录微博"));
+    EXPECT_EQ(w.LoginButton.GetTooltip(), QStringLiteral("请先登录再采集"));
+    EXPECT_EQ(w.Title(), QStringLiteral("Velmar·Tarnwick v[版本名称]"));
+    EXPECT_TRUE(w.MinLengthEdit.IsEnabled());
+    // The placeholder buttons: "#ID#" hovers white, "#昵称#" keeps its pink.
+    EXPECT_EQ(w.InsertIdButton.f.BackColourHover, 0xFFFFFF);
+    EXPECT_EQ(w.InsertNickButton.f.BackColourHover, 0xF4EAFF);
+    EXPECT_EQ(w.InsertIdButton.GetTooltip(), QStringLiteral("点击插入到保存模板"));
+    // The icons came from the program's resources.
+    EXPECT_FALSE(w.SaveDirButton.f.IconNormal.isNull());
+    EXPECT_EQ(w.SaveDirButton.f.IconNormal.size(), QSize(17, 17));
+    EXPECT_FALSE(w.LoginButton.f.IconNormal.isNull());
+}
+
+TEST_F(AppTest, EscapeDoesNotCloseTheMainWindow) {
+    rg_ZhuChuangKouLei& w = Open();
+    QTest::keyClick(w.Widget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.HasWindow());
+    EXPECT_TRUE(w.Widget()->isVisible());
+}
+
+TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {
+    rg_ZhuChuangKouLei& w = Open();
+    w.UrlListBox.SetText(QStringLiteral("https://weibo.com/1/A\r\nhttps://weibo.com/2/B"));
+    QCoreApplication::processEvents();
+    const QImage shot = w.Widget()->grab().toImage();
+    ASSERT_EQ(shot.size(), w.Widget()->size());
+    // Kept out of git: beside the test program in the build folder.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/main_window.png")));
+    // Each control paints something other than a single flat colour inside its rectangle,
+    // except the still empty banner area, which is white.
+    for (const Rect& r : kRects) {
+        const QRect area = QRect(r.x, r.y, r.w, r.h).intersected(shot.rect());
+        if (r.id == 125) {
+            EXPECT_EQ(shot.pixelColor(area.center()), QColor(Qt::white));
+            continue;
+        }
+        if (r.id == 122) continue; // the empty log pane is one flat field with a frame
+        bool varied = false;
+        const QRgb first = shot.pixel(area.topLeft());
+        for (int y = area.top(); y <= area.bottom() && !varied; ++y)
+            for (int x = area.left(); x <= area.right() && !varied; ++x)
+                varied = shot.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << r.id;
+    }
+    // The choose-directory button lies above the save-directory edit: its centre shows the
+    // folder icon's colours, not the edit's white.
+    const QColor mid = shot.pixelColor(876 + 12, 359 + 12);
+    EXPECT_NE(mid, QColor(Qt::white));
+}

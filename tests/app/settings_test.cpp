@@ -1,0 +1,124 @@
+#include <QFileInfo>
+#include <sys/stat.h>
+
+#include "app_fixture.h"
+
+using apptest::AppTest;
+
+namespace {
+QByteArray Utf16WithMark(const QString& text) {
+    return QByteArray("\xFF\xFE", 2) + rg_Velmar_MingLingJi::Utf16LeBytes(text);
+}
+} // namespace
+
+TEST_F(AppTest, SettingsAndTheAddressListSurviveACloseAndANewStart) {
+    const QString list = QStringLiteral("https://weibo.com/1/A\r\nhttps://weibo.com/2/B");
+    {
+        rg_ZhuChuangKouLei& w = Open();
+        w.CommentAreaRadio.SetChecked(false);
+        w.LikeAreaRadio.SetChecked(true);
+        w.PageIntervalEdit.SetText(QStringLiteral("0.5"));
+        w.PageCountEdit.SetText(QStringLiteral("3"));
+        w.MinLengthEdit.SetText(QStringLiteral("2"));
+        w.MaxLengthEdit.SetText(QStringLiteral("90"));
+        w.UrlListBox.SetText(list);
+        w.TemplateEdit.SetText(QStringLiteral("#昵称#=#ID#"));
+        w.SaveDirEdit.SetText(dir.Path());
+        w.MergeSaveCheckBox.f.Checked = 1;
+        CloseWindow();
+    }
+    const QByteArray ini = dir.Read(QStringLiteral("软件配置.ini"));
+    ASSERT_TRUE(ini.startsWith("\xFF\xFE"));
+    const QString text = rg_Velmar_MingLingJi::TextFromUtf16Le(ini.mid(2));
+    EXPECT_TRUE(text.contains(QStringLiteral("单选框点赞区=真\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Velmar选中框合并保存=真\r\n")));
+    // The address list lives in its value file only.
+    EXPECT_FALSE(text.contains(QStringLiteral("微博地址")));
+    EXPECT_EQ(dir.Read(QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址")),
+              rg_Velmar_MingLingJi::Utf16LeBytes(list));
+
+    LoadConfig(); // a new start
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_FALSE(w.CommentAreaRadio.IsChecked());
+    EXPECT_FALSE(w.RepostAreaRadio.IsChecked());
+    EXPECT_TRUE(w.LikeAreaRadio.IsChecked());
+    EXPECT_EQ(w.PageIntervalEdit.Text(), QStringLiteral("0.5"));
+    EXPECT_EQ(w.PageCountEdit.Text(), QStringLiteral("3"));
+    EXPECT_EQ(w.MinLengthEdit.Text(), QStringLiteral("2"));
+    EXPECT_EQ(w.MaxLengthEdit.Text(), QStringLiteral("90"));
+    EXPECT_EQ(w.UrlListBox.Text(), list);
+    EXPECT_EQ(w.TemplateEdit.Text(), QStringLiteral("#昵称#=#ID#"));
+    EXPECT_EQ(w.SaveDirEdit.Text(), dir.Path());
+    EXPECT_EQ(w.MergeSaveCheckBox.f.Checked, 1);
+    // The like area disables both length edits from the start.
+    EXPECT_FALSE(w.MinLengthEdit.IsEnabled());
+    EXPECT_FALSE(w.MaxLengthEdit.IsEnabled());
+    EXPECT_FALSE(w.MinLengthEdit.Widget()->isEnabled());
+}
+
+TEST_F(AppTest, TwoStoredSelectedAreasBothLoadSelected) {
+    GlobalConfig.CurrentSection = QStringLiteral("主界面.采集设置");
+    GlobalConfig.SetBool(QStringLiteral("单选框评论区"), true);
+    GlobalConfig.SetBool(QStringLiteral("单选框转发区"), true);
+    GlobalConfig.SetBool(QStringLiteral("单选框点赞区"), false);
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_TRUE(w.CommentAreaRadio.IsChecked());
+    EXPECT_TRUE(w.RepostAreaRadio.IsChecked());
+    EXPECT_FALSE(w.LikeAreaRadio.IsChecked());
+}
+
+TEST_F(AppTest, AUtf8CookieFileIsReadAndRewrittenAsUtf16OwnerOnly) {
+    const QString cookies = QStringLiteral("SUB=secret-value; SUBP=xyz; 名=值");
+    ASSERT_TRUE(dir.Write(QStringLiteral("Cookies.txt"), cookies.toUtf8()));
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_EQ(w.CookieText, cookies);
+    EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("已登录微博"));
+    const QString tip = w.LoginButton.GetTooltip();
+    EXPECT_EQ(tip,
+              QStringLiteral("已登录的Cookies（点击可以再次重新登录）：SUB=***; SUBP=***; 名=***"));
+    EXPECT_FALSE(tip.contains(QStringLiteral("secret")));
+
+    w.SaveCookies();
+    EXPECT_EQ(dir.Read(QStringLiteral("Cookies.txt")), Utf16WithMark(cookies));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.File(QStringLiteral("Cookies.txt"))).constData(), &st),
+              0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AppTest, LoginTooltipShowsAtMostOneHundredCharactersAfterItsPrefix) {
+    QString cookies;
+    for (int i = 0; cookies.size() < 250; ++i)
+        cookies += QStringLiteral("name%1=value%1; ").arg(i);
+    cookies.chop(2);
+    const QString tip = rg_ZhuChuangKouLei::LoginTooltipFor(cookies);
+    const QString prefix = QStringLiteral("已登录的Cookies（点击可以再次重新登录）：");
+    ASSERT_TRUE(tip.startsWith(prefix));
+    EXPECT_EQ(tip.size() - prefix.size(), 100);
+    EXPECT_FALSE(tip.contains(QStringLiteral("value")));
+}
+
+TEST_F(AppTest, AnEmptyHarvestKeepsTheSavedCookies) {
+    const QByteArray saved = Utf16WithMark(QStringLiteral("SUB=kept"));
+    ASSERT_TRUE(dir.Write(QStringLiteral("Cookies.txt"), saved));
+    rg_ZhuChuangKouLei& w = Open();
+    // The login window closed before its page was ready: no cookies came back.
+    w.StoreHarvestedCookies(QString());
+    EXPECT_EQ(w.CookieText, QStringLiteral("SUB=kept"));
+    EXPECT_EQ(dir.Read(QStringLiteral("Cookies.txt")), saved);
+    EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("已登录微博"));
+
+    // A real harvest replaces them.
+    w.StoreHarvestedCookies(QStringLiteral("SUB=new"));
+    EXPECT_EQ(dir.Read(QStringLiteral("Cookies.txt")), Utf16WithMark(QStringLiteral("SUB=new")));
+}
+
+TEST_F(AppTest, WithNoCookiesHeldAnEmptyLoginShowsTheLoggedOutState) {
+    rg_ZhuChuangKouLei& w = Open();
+    // A login window that hands back nothing.
+    w.StoreHarvestedCookies(QString());
+    EXPECT_TRUE(w.CookieText.isEmpty());
+    EXPECT_FALSE(dir.Exists(QStringLiteral("Cookies.txt")));
+    EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("登录微博"));
+    EXPECT_EQ(w.LoginButton.GetTooltip(), QStringLiteral("请先登录再采集"));
+}
