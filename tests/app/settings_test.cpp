@@ -1,13 +1,14 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
+#include "core/charset.h"
 #include "app_fixture.h"
 
 using apptest::AppTest;
 
 namespace {
 QByteArray Utf16WithMark(const QString& text) {
-    return QByteArray("\xFF\xFE", 2) + rg_Velmar_MingLingJi::Utf16LeBytes(text);
+    return QByteArray("\xFF\xFE", 2) + TextToUtf16Bytes(text);
 }
 } // namespace
 
@@ -29,13 +30,13 @@ TEST_F(AppTest, SettingsAndTheAddressListSurviveACloseAndANewStart) {
     }
     const QByteArray ini = dir.Read(QStringLiteral("软件配置.ini"));
     ASSERT_TRUE(ini.startsWith("\xFF\xFE"));
-    const QString text = rg_Velmar_MingLingJi::TextFromUtf16Le(ini.mid(2));
+    const QString text = Utf16BytesToText(ini.mid(2));
     EXPECT_TRUE(text.contains(QStringLiteral("单选框点赞区=真\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Velmar选中框合并保存=真\r\n")));
     // The address list lives in its value file only.
     EXPECT_FALSE(text.contains(QStringLiteral("微博地址")));
     EXPECT_EQ(dir.Read(QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址")),
-              rg_Velmar_MingLingJi::Utf16LeBytes(list));
+              TextToUtf16Bytes(list));
 
     LoadConfig(); // a new start
     rg_ZhuChuangKouLei& w = Open();

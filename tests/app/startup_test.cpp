@@ -2,6 +2,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 
+#include "core/charset.h"
 #include "app/maker.h"
 #include "app/service_origin.h"
 #include "app_fixture.h"
@@ -122,7 +123,7 @@ TEST_F(AppTest, StartReadsTheNamedFallbackFileAndTheFirstSaveWritesTheSettingsFi
     }
     const QByteArray saved = dir.Read(QStringLiteral("软件配置.ini"));
     ASSERT_TRUE(saved.startsWith("\xFF\xFE"));
-    const QString text = rg_Velmar_MingLingJi::TextFromUtf16Le(saved.mid(2));
+    const QString text = Utf16BytesToText(saved.mid(2));
     EXPECT_TRUE(text.contains(QStringLiteral("编辑框保存模板=#ID#=#昵称#\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[主界面.采集设置]\r\n")));
     // The fallback file is only ever read.
