@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text_files.h"
 #include "framework/base/hash.h"
 #include "framework/base/program_folder.h"
-#include "widgets/core_standins.h"
 #include "widgets/dpi.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -220,7 +220,7 @@ bool SaveSvgIconCache() {
         return true;
     }
     // Remembered only once written, so a failed write is tried again at the next save.
-    if (!wsvc_standin::WriteBytesToFile(SvgIconCacheFile(), c.buffer)) return false;
+    if (!WriteBytesToFile(SvgIconCacheFile(), c.buffer)) return false;
     c.hash = hash;
     return true;
 }

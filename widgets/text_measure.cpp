@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/text_files.h"
 #include "framework/base/text.h"
-#include "widgets/core_standins.h"
 #include "widgets/fonts.h"
 
 namespace {
@@ -40,7 +40,9 @@ int Cached(const TextMeasureSource& source, const QString& line, const QString& 
            bool wantWidth) {
     MeasureCaches& c = Caches();
     const size_t index = FontIndex(font);
-    const int64_t key = wsvc_standin::HashBytes64(line);
+    // The 64-bit hash of the line's UTF-16 bytes is the key.
+    const int64_t key = HashBytes64(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(line.utf16()), line.size() * 2));
     auto& map = wantWidth ? c.widths[index] : c.heights[index];
     if (auto it = map.find(key); it != map.end()) return it->second;
     const QSize size = source.Measure(line);
