@@ -1,23 +1,7 @@
 #include "widgets/hover.h"
 
-#include <QCursor>
-
+#include "widgets/cursor_pos.h"
 #include "widgets/window_geometry.h"
-
-namespace {
-std::function<QPoint()>& CursorSource() {
-    static std::function<QPoint()> source;
-    return source;
-}
-} // namespace
-
-QPoint rg_VelmarYiRuYiChuShiJianLei::CursorPos() {
-    return CursorSource() ? CursorSource()() : QCursor::pos();
-}
-
-void rg_VelmarYiRuYiChuShiJianLei::SetCursorSourceForTesting(std::function<QPoint()> source) {
-    CursorSource() = std::move(source);
-}
 
 rg_VelmarYiRuYiChuShiJianLei::rg_VelmarYiRuYiChuShiJianLei() {
     PollTimer.Tick.Bind(
@@ -55,7 +39,7 @@ int rg_VelmarYiRuYiChuShiJianLei::OnMouseMove(QWidget* control, int x, int y, in
             ControlTop = control->y();
             EntryX = x;
             EntryY = y;
-            const QPoint cursor = CursorPos();
+            const QPoint cursor = ScreenCursorPos();
             EntryCursorX = cursor.x();
             EntryCursorY = cursor.y();
             return 0;
@@ -69,7 +53,7 @@ int rg_VelmarYiRuYiChuShiJianLei::OnMouseMove(QWidget* control, int x, int y, in
     ControlTop = control->y();
     EntryX = x;
     EntryY = y;
-    const QPoint cursor = CursorPos();
+    const QPoint cursor = ScreenCursorPos();
     EntryCursorX = cursor.x();
     EntryCursorY = cursor.y();
     EventParam = 0;
@@ -89,7 +73,7 @@ void rg_VelmarYiRuYiChuShiJianLei::OnPollTick(rg_VelmarShiZhongLei* source) {
     if (source != &PollTimer) return;
     QWidget* control = WatchedControl;
     if (control) {
-        const QPoint cursor = CursorPos();
+        const QPoint cursor = ScreenCursorPos();
         const int x = EntryX + cursor.x() - EntryCursorX;
         const int y = EntryY + cursor.y() - EntryCursorY;
         if (HitTest(x, y, control) == 0) return;

@@ -43,10 +43,6 @@ public:
     // The poll timer's tick.
     void OnPollTick(rg_VelmarShiZhongLei* source);
 
-    // Where the screen cursor is; QCursor::pos() unless tests set a source.
-    static QPoint CursorPos();
-    static void SetCursorSourceForTesting(std::function<QPoint()> source);
-
 private:
     void EndWatch();
     EventReceiver receiver_;

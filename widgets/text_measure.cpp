@@ -8,6 +8,7 @@
 
 #include "core/text_files.h"
 #include "framework/base/text.h"
+#include "framework/gui/gui_app.h"
 #include "widgets/fonts.h"
 
 namespace {
@@ -71,6 +72,13 @@ TextMeasureSource::TextMeasureSource(const QFont& font) {
         const QFontMetrics fm(font);
         return QSize(fm.horizontalAdvance(line), fm.height());
     };
+}
+
+TextMeasureSource TextMeasureSource::ForDescription(const QString& description) {
+    return TextMeasureSource(Function([description](const QString& line) {
+        const QFontMetrics fm(FontFromDescription(description));
+        return QSize(fm.horizontalAdvance(line), fm.height());
+    }));
 }
 
 int TextWidthCached(const TextMeasureSource& source, const QString& line, QString& font) {
