@@ -35,13 +35,7 @@ int rg_VelmarYiRuYiChuShiJianLei::OnMouseMove(QWidget* control, int x, int y, in
         } else {
             if (!control) return 0;
             if (control->x() == ControlLeft && control->y() == ControlTop) return 0;
-            ControlLeft = control->x();
-            ControlTop = control->y();
-            EntryX = x;
-            EntryY = y;
-            const QPoint cursor = ScreenCursorPos();
-            EntryCursorX = cursor.x();
-            EntryCursorY = cursor.y();
+            TakeReference(control, x, y);
             return 0;
         }
     }
@@ -49,6 +43,15 @@ int rg_VelmarYiRuYiChuShiJianLei::OnMouseMove(QWidget* control, int x, int y, in
     PollTimer.SetInterval(0);
     if (WatchedControl) EndWatch();
     WatchedControl = control;
+    TakeReference(control, x, y);
+    EventParam = 0;
+    PollTimer.SetInterval(50);
+    Inside = 1;
+    MoveIn.Raise(control, control, EventParam);
+    return 1;
+}
+
+void rg_VelmarYiRuYiChuShiJianLei::TakeReference(QWidget* control, int x, int y) {
     ControlLeft = control->x();
     ControlTop = control->y();
     EntryX = x;
@@ -56,11 +59,6 @@ int rg_VelmarYiRuYiChuShiJianLei::OnMouseMove(QWidget* control, int x, int y, in
     const QPoint cursor = ScreenCursorPos();
     EntryCursorX = cursor.x();
     EntryCursorY = cursor.y();
-    EventParam = 0;
-    PollTimer.SetInterval(50);
-    Inside = 1;
-    MoveIn.Raise(control, control, EventParam);
-    return 1;
 }
 
 void rg_VelmarYiRuYiChuShiJianLei::OnMouseLeave(QWidget* control) {

@@ -45,5 +45,7 @@ public:
 
 private:
     void EndWatch();
+    // Remembers where the control is and where mouse and cursor are now: the poll's origin.
+    void TakeReference(QWidget* control, int x, int y);
     EventReceiver receiver_;
 };
