@@ -170,9 +170,8 @@ QString BoundSha1Hex(const QByteArray& bytes) {
 }
 
 void ApplyDpiFactor(double factor) {
+    // One process-wide factor: the drawn controls read the framework's.
     SetGuiDpiFactor(factor);
-    SetDpiScale(GuiDpiFactor());
-    shell_standin::SetDpiScaleForTesting(GuiDpiFactor());
 }
 
 rg_startup_class::rg_startup_class() {

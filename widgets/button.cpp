@@ -3,8 +3,19 @@
 #include <QFile>
 
 #include "framework/base/clock.h"
+#include "widgets/bitmap.h"
+#include "widgets/cursor_pos.h"
+#include "widgets/fonts.h"
+#include "widgets/svg_icons.h"
+#include "widgets/text_measure.h"
 
-using namespace shell_standin;
+namespace {
+// The line height of a font description: the probe text measured once per font.
+int ProbeHeight(const QString& fontText) {
+    QString font = fontText.isEmpty() ? DefaultFontText() : fontText;
+    return TextHeightCached(TextMeasureSource::ForDescription(font), HeightProbeText(), font);
+}
+} // namespace
 
 rg_VelmarAnNiu1::~rg_VelmarAnNiu1() = default;
 
@@ -17,8 +28,7 @@ void rg_VelmarAnNiu1::CreateExtraChildren(QWidget* container) {
 }
 
 void rg_VelmarAnNiu1::OnCreated() {
-    const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
-    f.TextHeight = TextHeightCached(font, HeightProbeText());
+    f.TextHeight = ProbeHeight(f.FontText);
     ReloadStateIcons(true);
     if (ViewCanvas()) ViewCanvas()->setFocusPolicy(f.NoTabStop ? Qt::NoFocus : Qt::TabFocus);
 }
@@ -54,8 +64,7 @@ void rg_VelmarAnNiu1::SetFontText(const QString& fontText) {
 
 void rg_VelmarAnNiu1::ApplyFontText(const QString& fontText, bool noRepaint, bool reloadIcons) {
     if (!fontText.isEmpty()) f.FontText = fontText;
-    const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
-    f.TextHeight = TextHeightCached(font, HeightProbeText());
+    f.TextHeight = ProbeHeight(f.FontText);
     if (f.IconRenderWidth == 0 || f.IconRenderHeight == 0 || reloadIcons) ReloadStateIcons(true);
     if (!noRepaint) Repaint();
 }
@@ -71,13 +80,18 @@ void rg_VelmarAnNiu1::ReloadStateIcons(bool noRepaint) {
 void rg_VelmarAnNiu1::SetStateIcon(const QByteArray& svg, QImage& stateBitmap, bool noRepaint) {
     f.IconTransparentColour = 0;
     if (HasWindow()) {
-        const bool useColour = f.IconColour != 0;
-        if (f.IconRenderWidth != 0 && f.IconRenderHeight != 0)
-            stateBitmap = RenderSvgCached(svg, f.IconRenderWidth, f.IconRenderHeight, f.IconColour,
-                                          useColour, false);
-        else
-            stateBitmap =
-                RenderSvgCached(svg, f.TextHeight, f.TextHeight, f.IconColour, useColour, true);
+        // With an icon colour the icon comes as a BMP over that colour, else as a PNG.
+        const int format = f.IconColour != 0 ? 1 : 0;
+        QByteArray source = svg;
+        const QByteArray bytes =
+            f.IconRenderWidth != 0 && f.IconRenderHeight != 0
+                ? RenderSvgCached(0, source, f.IconRenderWidth, f.IconRenderHeight, format, false,
+                                  uint32_t(f.IconColour))
+                : RenderSvgCached(0, source, f.TextHeight, f.TextHeight, format, true,
+                                  uint32_t(f.IconColour));
+        const QImage image = CFBitMap::ToGdiBitmap(bytes);
+        stateBitmap =
+            image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     if (!noRepaint) Repaint();
 }
@@ -194,7 +208,7 @@ int rg_VelmarAnNiu1::OnCanvasMouseMove(int, int x, int y, int modifiers) {
     if (hoverTimer_.Interval() == 0) {
         f.HoverMouseX = x;
         f.HoverMouseY = y;
-        const QPoint cursor = CursorPos();
+        const QPoint cursor = ScreenCursorPos();
         f.HoverScreenX = cursor.x();
         f.HoverScreenY = cursor.y();
         hoverTimer_.SetInterval(50);
@@ -208,7 +222,7 @@ int rg_VelmarAnNiu1::OnCanvasMouseMove(int, int x, int y, int modifiers) {
 }
 
 void rg_VelmarAnNiu1::OnHoverPoll() {
-    const QPoint cursor = CursorPos();
+    const QPoint cursor = ScreenCursorPos();
     const int x = f.HoverMouseX + cursor.x() - f.HoverScreenX;
     const int y = f.HoverMouseY + cursor.y() - f.HoverScreenY;
     const int w = HasWindow() ? ClientWidth() : 0;

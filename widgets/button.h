@@ -22,8 +22,9 @@ public:
     void SetIconRenderWidth(int width);
     void SetIconRenderHeight(int height);
 
-    void SetText(const QString& text);
+    void SetText(const QString& text) override;
     QString GetText() const { return f.Caption; }
+    QString Text() const override { return f.Caption; }
     void SetFontText(const QString& fontText);
     void ApplyFontText(const QString& fontText, bool noRepaint, bool reloadIcons);
     void ReloadStateIcons(bool noRepaint);

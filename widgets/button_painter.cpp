@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/gui/colour.h"
+#include "framework/gui/gui_app.h"
+#include "widgets/bitmap.h"
 #include "widgets/control_shell.h"
-
-using namespace shell_standin;
+#include "widgets/dpi.h"
+#include "widgets/fonts.h"
+#include "widgets/text_measure.h"
 
 namespace {
 QByteArray ImageBytes(const QImage& image) {
@@ -51,7 +55,7 @@ void GdiRectangle(QPainter& p, int l, int t, int r, int b, const QColor& pen, co
 
 QImage WithTransparentColour(const QImage& image, int32_t colorRef) {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = ColorRefToQColor(colorRef).rgb() & 0xFFFFFF;
+    const QRgb key = ColorFromColorRef(colorRef).rgb() & 0xFFFFFF;
     for (int y = 0; y < out.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x)
@@ -73,8 +77,8 @@ void DrawLineText(QPainter& p, int x, int y, const QString& text) {
 void DrawCheckMark(QPainter& p, ButtonFields& f, int x, int y, int size, bool filled, bool hover,
                    int32_t background) {
     const int g = int(2 * DpiScale());
-    const QColor outline = ColorRefToQColor(hover ? 0x6666FF : 0xAD9EB1);
-    const QColor mark = ColorRefToQColor(0x6666FF);
+    const QColor outline = ColorFromColorRef(hover ? 0x6666FF : 0xAD9EB1);
+    const QColor mark = ColorFromColorRef(0x6666FF);
     if (f.RoundMark) {
         // Drawn in place, anti-aliased; nothing else of the button is touched.
         f.GpReady = 1;
@@ -96,7 +100,7 @@ void DrawCheckMark(QPainter& p, ButtonFields& f, int x, int y, int size, bool fi
     }
     GdiRectangle(p, x, y, x + size, y + size, outline, Qt::white);
     if (filled)
-        GdiRectangle(p, x + g, y + g, x + size - g, y + size - g, ColorRefToQColor(background),
+        GdiRectangle(p, x + g, y + g, x + size - g, y + size - g, ColorFromColorRef(background),
                      mark);
 }
 } // namespace
@@ -126,60 +130,36 @@ int32_t ResolveStateColour(const int32_t (&colours)[4], int state, int32_t defau
     if (wasDefault) *wasDefault = c == kColourUnset;
     if (c == kColourUnset) return defaultColour;
     if (c == kColourParent) c = parentColour;
-    if (c == kColourButtonFace) c = SystemButtonFace();
+    if (c == kColourButtonFace) c = int32_t(SystemButtonFaceColour());
     return c;
 }
 
 QImage DeriveHoverIcon(const QImage& normal, int brightness, int effect) {
     if (normal.isNull()) return {};
-    QImage src = normal.convertToFormat(QImage::Format_ARGB32);
-    if (brightness != 0) {
-        const int b = std::clamp(brightness, -255, 255);
-        for (int y = 0; y < src.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(src.scanLine(y));
-            for (int x = 0; x < src.width(); ++x) {
-                const QRgb c = row[x];
-                row[x] = qRgba(std::clamp(qRed(c) + b, 0, 255), std::clamp(qGreen(c) + b, 0, 255),
-                               std::clamp(qBlue(c) + b, 0, 255), qAlpha(c));
-            }
-        }
-        return src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (brightness == 0 && (effect < 1 || effect > 5)) return {};
+    // Through the in-memory bitmap: BMP bytes in, the filter, BMP bytes out.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!normal.convertToFormat(QImage::Format_ARGB32).save(&buffer, "BMP")) return {};
     }
-    if (effect >= 1 && effect <= 3)
-        return src.transformed(QTransform().rotate(90.0 * effect))
-            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (effect != 4 && effect != 5) return {};
-    // 3x3 filters over the inner pixels; the outer frame and the alpha channel are kept.
-    QImage out = src;
-    for (int y = 1; y + 1 < src.height(); ++y) {
-        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 1; x + 1 < src.width(); ++x) {
-            std::array<int, 9> ch[3];
-            int n = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(y + dy));
-                for (int dx = -1; dx <= 1; ++dx, ++n) {
-                    ch[0][n] = qRed(row[x + dx]);
-                    ch[1][n] = qGreen(row[x + dx]);
-                    ch[2][n] = qBlue(row[x + dx]);
-                }
-            }
-            int v[3];
-            for (int k = 0; k < 3; ++k) {
-                if (effect == 4) {
-                    std::nth_element(ch[k].begin(), ch[k].begin() + 4, ch[k].end());
-                    v[k] = ch[k][4];
-                } else {
-                    int sum = 0;
-                    for (int e : ch[k])
-                        sum += e;
-                    v[k] = sum / 9;
-                }
-            }
-            dst[x] = qRgba(v[0], v[1], v[2], qAlpha(dst[x]));
-        }
-    }
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    CFBitMap source;
+    if (!source.LoadFromImageData(bytes)) return {};
+    CFBitMap derived;
+    bool ok = false;
+    if (brightness != 0)
+        ok = CFBitMap::AdjustBrightness(source, brightness, derived);
+    else if (effect <= 3)
+        ok = CFBitMap::Rotate(source, 90 * effect, derived);
+    else if (effect == 4)
+        ok = CFBitMap::MedianFilter3x3(source, derived);
+    else
+        ok = CFBitMap::MeanFilter3x3(source, derived);
+    if (!ok) return {};
+    derived.SaveToBuffer(bytes);
+    const QImage image = CFBitMap::ToGdiBitmap(bytes);
+    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void PaintButton(ButtonFields& f, QImage& canvas) {
@@ -197,7 +177,7 @@ void PaintButton(ButtonFields& f, QImage& canvas) {
     const int32_t back = ResolveStateColour(backs, P, 0xECECEC, f.ParentColour);
     const int32_t text = ResolveStateColour(texts, P, 0, f.ParentColour);
 
-    canvas.fill(ColorRefToQColor(back));
+    canvas.fill(ColorFromColorRef(back));
     QPainter p(&canvas);
 
     const bool markMode = f.ToggleMode && f.MarkKind != 0;
@@ -230,20 +210,23 @@ void PaintButton(ButtonFields& f, QImage& canvas) {
     }
 
     const int32_t border = ResolveStateColour(borders, P, text, f.ParentColour);
-    p.setPen(QPen(ColorRefToQColor(border), 1));
+    p.setPen(QPen(ColorFromColorRef(border), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(0, 0, W - 1, H - 1));
 
-    const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
+    QString font = f.FontText.isEmpty() ? DefaultFontText() : f.FontText;
+    const TextMeasureSource measure = TextMeasureSource::ForDescription(font);
     int TW = 0, TH = 0;
     QStringList lines;
     QList<int> lineWidths, lineHeights;
     if (f.MultiLine) {
-        lines = f.Caption.split(QStringLiteral("\r\n"));
-        TW = MeasureTextBlock(font, lines, lineWidths, lineHeights, TH, ScaleByDpi(1));
+        // An empty caption still measures as one (empty) line.
+        lines = QStringList{QString()};
+        TW = MeasureTextBlock(measure, font, lines, lineWidths, lineHeights, TH, ScaleByDpi(1),
+                              f.Caption);
     } else {
-        TW = TextWidthCached(font, f.Caption);
-        TH = TextHeightCached(font, f.Caption);
+        TW = TextWidthCached(measure, f.Caption, font);
+        TH = TextHeightCached(measure, f.Caption, font);
     }
 
     int S = iconWidth;
@@ -274,8 +257,8 @@ void PaintButton(ButtonFields& f, QImage& canvas) {
         else if (f.CentreContent)
             x = std::max((W - TW) / 2, ScaleByDpi(f.Padding));
         int y = (H - TH) / 2;
-        p.setFont(FontFromText(font));
-        p.setPen(ColorRefToQColor(text));
+        p.setFont(FontFromDescription(font));
+        p.setPen(ColorFromColorRef(text));
         if (!f.MultiLine) {
             DrawLineText(p, x, y, f.Caption);
         } else {

@@ -1,12 +1,8 @@
 #include "widgets/control_binding.h"
 
 #include <QButtonGroup>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
-#include "framework/base/hash.h"
+#include "framework/gui/controls.h"
 #include "widgets/check_box.h"
 #include "widgets/super_edit.h"
 
@@ -26,6 +22,15 @@ void rg_VelmarMFCZuJianPeiZhiLei::BindEditBox(QLineEdit& edit, const QString& ke
         SetText(k, edit.text());
     else
         edit.setText(GetText(k, edit.text()));
+}
+
+void rg_VelmarMFCZuJianPeiZhiLei::BindEditBox(rg_edit_box& edit, const QString& key) {
+    const QString name = edit.Widget() ? edit.Widget()->objectName() : QString();
+    const QString k = FormKey(&edit, QStringLiteral("编辑框"), key, name);
+    if (SaveFlag != 0)
+        SetText(k, edit.Text());
+    else
+        edit.SetText(GetText(k, edit.Text()));
 }
 
 void rg_VelmarMFCZuJianPeiZhiLei::BindSuperEditBox(rg_VelmarChaoJiBianJiKuang1& edit,
@@ -55,6 +60,23 @@ void rg_VelmarMFCZuJianPeiZhiLei::BindRadioBox(QAbstractButton& radio, const QSt
     radio.setAutoExclusive(autoExclusive);
 }
 
+void rg_VelmarMFCZuJianPeiZhiLei::BindRadioBox(rg_check_box& radio, const QString& key) {
+    // The framework's radio boxes are not exclusive: setting one leaves the others alone.
+    const QString k = FormKey(&radio, QStringLiteral("单选框"), key, radio.Text());
+    if (SaveFlag != 0)
+        SetBool(k, radio.IsChecked());
+    else
+        radio.SetChecked(GetBool(k, radio.IsChecked()));
+}
+
+void rg_VelmarMFCZuJianPeiZhiLei::BindCheckBox(rg_check_box& box, const QString& key) {
+    const QString k = FormKey(&box, QStringLiteral("Velmar选中框"), key, box.Text());
+    if (SaveFlag != 0)
+        SetBool(k, box.IsChecked());
+    else
+        box.SetChecked(GetBool(k, box.IsChecked()));
+}
+
 void rg_VelmarMFCZuJianPeiZhiLei::BindCheckBox(rg_VelmarXuanZhongKuang1& box, const QString& key) {
     const QString k = FormKey(&box, QStringLiteral("Velmar选中框"), key, box.GetText());
     if (SaveFlag != 0) {
@@ -68,7 +90,7 @@ void rg_VelmarMFCZuJianPeiZhiLei::BindCheckBox(rg_VelmarXuanZhongKuang1& box, co
 }
 
 void rg_VelmarMFCZuJianPeiZhiLei::Reset() {
-    rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei::Reset();
+    rg_VelmarPeiZhiLei::Reset();
     ControlKeyMap.clear();
     SaveFlag = 0;
 }

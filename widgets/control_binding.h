@@ -10,9 +10,11 @@
 
 class rg_VelmarChaoJiBianJiKuang1;
 class rg_VelmarXuanZhongKuang1;
+class rg_edit_box;
+class rg_check_box;
 
 // control-binding configuration: carries control values to and from the current section
-class rg_VelmarMFCZuJianPeiZhiLei : public rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei {
+class rg_VelmarMFCZuJianPeiZhiLei : public rg_VelmarPeiZhiLei {
 public:
     static constexpr const char* kClassName = "rg_Velmar_MingLingJi::rg_VelmarMFCZuJianPeiZhiLei";
 
@@ -22,14 +24,19 @@ public:
     int32_t SaveFlag = 0;
 
     // Edit box: "编辑框" + key (or + the control's name), its text as a section value.
+    // A framework control's name is its window's object name.
     void BindEditBox(QLineEdit& edit, const QString& key);
+    void BindEditBox(rg_edit_box& edit, const QString& key);
     // Super edit box: "Velmar超级编辑框" + key (or + name), its whole text in a value file.
     void BindSuperEditBox(rg_VelmarChaoJiBianJiKuang1& edit, const QString& key);
     // Radio button: "单选框" + key (or + its caption), its checked state as a boolean. Other
     // radio buttons are not touched, so two stored "真" leave both selected.
     void BindRadioBox(QAbstractButton& radio, const QString& key);
+    void BindRadioBox(rg_check_box& radio, const QString& key); // also the framework's radio box
     // Drawn check box: "Velmar选中框" + key (or + its caption); repainted only on a change.
     void BindCheckBox(rg_VelmarXuanZhongKuang1& box, const QString& key);
+    // The framework's check box, under the same key rule.
+    void BindCheckBox(rg_check_box& box, const QString& key);
 
     // Back to the state of a new object: no sections, no section name, empty map, load.
     void Reset();

@@ -2,38 +2,25 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <atomic>
 
-namespace {
-std::atomic<double> g_dpiScale{0.0};
-
-double ScreenFactor() {
-    double factor = 1.0;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            factor = screen->logicalDotsPerInchY() / 96.0;
-    }
-    return factor < 1.0 ? 1.0 : factor;
-}
-} // namespace
+#include "framework/gui/gui_app.h"
 
 double DpiScale() {
-    double f = g_dpiScale.load();
-    if (f == 0.0) {
-        f = ScreenFactor();
-        g_dpiScale.store(f);
-    }
-    return f;
+    return GuiDpiFactor();
 }
 
 void SetDpiScale(double factor) {
-    g_dpiScale.store(factor < 1.0 ? 1.0 : factor);
+    SetGuiDpiFactor(factor);
 }
 
 void ResetDpiScale() {
-    g_dpiScale.store(0.0);
+    double dpi = 96.0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dpi = screen->logicalDotsPerInchY();
+    SetGuiDpiFactor(dpi / 96.0);
 }
 
 int ScaleByDpi(int n) {
-    return int(double(n) * DpiScale());
+    return int(double(n) * GuiDpiFactor());
 }

@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <limits>
 
+#include "core/text_helpers.h"
 #include "framework/base/stream.h"
 #include "framework/base/text.h"
-#include "widgets/core_standins.h"
 
 int32_t TextToInt32Prefix(const QString& text) {
     qsizetype i = 0;
@@ -32,7 +32,7 @@ void rg_VelmarZiTiLei1::ParseText(const QString& description) {
         p = FrameworkTrim(p);
     while (parts.size() < 7)
         parts.append(QString());
-    const auto flag = [](const QString& t) { return wsvc_standin::TextToBool(t) ? 1 : 0; };
+    const auto flag = [](const QString& t) { return TextToBool(t) ? 1 : 0; };
     FaceName = parts[0];
     PointSize = TextToInt32Prefix(parts[1]);
     Bold = flag(parts[2]);

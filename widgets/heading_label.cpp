@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
-using namespace shell_standin;
+#include "framework/gui/colour.h"
+#include "framework/gui/gui_app.h"
+#include "widgets/fonts.h"
+#include "widgets/text_measure.h"
 
 void LabelFields::SaveToStream(CObjectStream& s) const {
     s.WriteAll(Style, ReservedText, AccentColour, TextColour, Caption, BarWidth, FontText, Shown,
@@ -17,32 +20,35 @@ void LabelFields::LoadFromStream(CObjectStream& s) {
 void PaintLabel(const LabelFields& f, QImage& canvas) {
     const int W = canvas.width(), clientH = canvas.height();
     if (W <= 0 || clientH <= 0) return;
-    canvas.fill(ColorRefToQColor(SystemButtonFace()));
+    canvas.fill(ColorFromColorRef(SystemButtonFaceColour()));
     QPainter p(&canvas);
     const int TH = f.TextHeight;
     const int H = TH + int(0.3 * TH);
     const int fifth = int(0.2 * TH);
-    const QColor accent = ColorRefToQColor(f.AccentColour);
+    const QColor accent = ColorFromColorRef(f.AccentColour);
     const int B = f.BarWidth >= 1 ? f.BarWidth : (f.BarWidth == -1 ? 0 : fifth);
     if (f.BarWidth != -1 && B > 0 && H > 0) p.fillRect(QRect(0, 0, B, H), accent);
 
     // Lines end one pixel before their end point, as the system draws them.
     p.setPen(QPen(accent, 1));
     if (f.Style == 0 || f.Style == 2) p.drawLine(0, H, W - 1, H);
+    QString font = f.FontText.isEmpty() ? DefaultFontText() : f.FontText;
     if (f.Style == 1 || f.Style == 2) {
-        const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
-        const int top = f.TopLineToCaption ? TextWidthCached(font, f.Caption) + B + fifth : W;
+        const int top =
+            f.TopLineToCaption
+                ? TextWidthCached(TextMeasureSource::ForDescription(font), f.Caption, font) + B +
+                      fifth
+                : W;
         if (top > 0) p.drawLine(0, 0, top - 1, 0);
     }
 
-    const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
-    p.setFont(FontFromText(font));
-    p.setPen(f.TextColour == kColourUnset ? accent : ColorRefToQColor(f.TextColour));
+    p.setFont(FontFromDescription(font));
+    p.setPen(f.TextColour == kColourUnset ? accent : ColorFromColorRef(f.TextColour));
     p.drawText(QRect(B + fifth, fifth, 100000, 100000),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, f.Caption);
 
     if (f.GuideLine >= 0) {
-        const QColor line = f.LineColour == kColourUnset ? accent : ColorRefToQColor(f.LineColour);
+        const QColor line = f.LineColour == kColourUnset ? accent : ColorFromColorRef(f.LineColour);
         if (f.GuideLine == 0) {
             const int top = H + int(0.3 * H);
             p.setPen(QPen(line, 1, Qt::DotLine));
@@ -55,8 +61,9 @@ void PaintLabel(const LabelFields& f, QImage& canvas) {
 }
 
 void rg_VelmarBiaoQian3::OnCreated() {
-    const QString font = f.FontText.isEmpty() ? DefaultControlFont() : f.FontText;
-    f.TextHeight = TextHeightCached(font, HeightProbeText());
+    QString font = f.FontText.isEmpty() ? DefaultFontText() : f.FontText;
+    f.TextHeight =
+        TextHeightCached(TextMeasureSource::ForDescription(font), HeightProbeText(), font);
 }
 
 void rg_VelmarBiaoQian3::OnShown() {

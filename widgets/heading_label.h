@@ -43,7 +43,8 @@ public:
         f.*field = T(value);
         Redraw();
     }
-    void SetText(const QString& text);
+    void SetText(const QString& text) override;
+    QString Text() const override { return f.Caption; }
     void SetFontText(const QString& fontText);
     void Redraw();
     const char* ClassName() const override { return kClassName; }

@@ -1,23 +1,7 @@
 #include "widgets/hover.h"
 
-#include <QCursor>
-
+#include "widgets/cursor_pos.h"
 #include "widgets/window_geometry.h"
-
-namespace {
-std::function<QPoint()>& CursorSource() {
-    static std::function<QPoint()> source;
-    return source;
-}
-} // namespace
-
-QPoint rg_VelmarYiRuYiChuShiJianLei::CursorPos() {
-    return CursorSource() ? CursorSource()() : QCursor::pos();
-}
-
-void rg_VelmarYiRuYiChuShiJianLei::SetCursorSourceForTesting(std::function<QPoint()> source) {
-    CursorSource() = std::move(source);
-}
 
 rg_VelmarYiRuYiChuShiJianLei::rg_VelmarYiRuYiChuShiJianLei() {
     PollTimer.Tick.Bind(
@@ -51,13 +35,7 @@ int rg_VelmarYiRuYiChuShiJianLei::OnMouseMove(QWidget* control, int x, int y, in
         } else {
             if (!control) return 0;
             if (control->x() == ControlLeft && control->y() == ControlTop) return 0;
-            ControlLeft = control->x();
-            ControlTop = control->y();
-            EntryX = x;
-            EntryY = y;
-            const QPoint cursor = CursorPos();
-            EntryCursorX = cursor.x();
-            EntryCursorY = cursor.y();
+            TakeReference(control, x, y);
             return 0;
         }
     }
@@ -65,18 +43,22 @@ int rg_VelmarYiRuYiChuShiJianLei::OnMouseMove(QWidget* control, int x, int y, in
     PollTimer.SetInterval(0);
     if (WatchedControl) EndWatch();
     WatchedControl = control;
-    ControlLeft = control->x();
-    ControlTop = control->y();
-    EntryX = x;
-    EntryY = y;
-    const QPoint cursor = CursorPos();
-    EntryCursorX = cursor.x();
-    EntryCursorY = cursor.y();
+    TakeReference(control, x, y);
     EventParam = 0;
     PollTimer.SetInterval(50);
     Inside = 1;
     MoveIn.Raise(control, control, EventParam);
     return 1;
+}
+
+void rg_VelmarYiRuYiChuShiJianLei::TakeReference(QWidget* control, int x, int y) {
+    ControlLeft = control->x();
+    ControlTop = control->y();
+    EntryX = x;
+    EntryY = y;
+    const QPoint cursor = ScreenCursorPos();
+    EntryCursorX = cursor.x();
+    EntryCursorY = cursor.y();
 }
 
 void rg_VelmarYiRuYiChuShiJianLei::OnMouseLeave(QWidget* control) {
@@ -89,7 +71,7 @@ void rg_VelmarYiRuYiChuShiJianLei::OnPollTick(rg_VelmarShiZhongLei* source) {
     if (source != &PollTimer) return;
     QWidget* control = WatchedControl;
     if (control) {
-        const QPoint cursor = CursorPos();
+        const QPoint cursor = ScreenCursorPos();
         const int x = EntryX + cursor.x() - EntryCursorX;
         const int y = EntryY + cursor.y() - EntryCursorY;
         if (HitTest(x, y, control) == 0) return;

@@ -43,11 +43,9 @@ public:
     // The poll timer's tick.
     void OnPollTick(rg_VelmarShiZhongLei* source);
 
-    // Where the screen cursor is; QCursor::pos() unless tests set a source.
-    static QPoint CursorPos();
-    static void SetCursorSourceForTesting(std::function<QPoint()> source);
-
 private:
     void EndWatch();
+    // Remembers where the control is and where mouse and cursor are now: the poll's origin.
+    void TakeReference(QWidget* control, int x, int y);
     EventReceiver receiver_;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-using namespace shell_standin;
+#include "framework/gui/colour.h"
 
 bool ScrollBarFields::operator==(const ScrollBarFields& o) const {
     return ArrowStep == o.ArrowStep && Vertical == o.Vertical && Maximum == o.Maximum &&
@@ -91,7 +91,7 @@ void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
 }
 
 void rg_VelmarGunDongTiao1::DrawBody(int, int) {
-    DrawBuffer().fill(ColorRefToQColor(0xECECEC));
+    DrawBuffer().fill(ColorFromColorRef(0xECECEC));
 }
 
 int rg_VelmarGunDongTiao1::OnLeftDown(int x, int y, int modifiers) {

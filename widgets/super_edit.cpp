@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 
-#include "widgets/control_shell.h"
+#include "framework/gui/gui_app.h"
+#include "widgets/cursor_pos.h"
+#include "widgets/fonts.h"
 
 namespace {
 std::function<QAction*(QMenu*, QPoint)> g_execHook;
@@ -84,7 +86,7 @@ QAction* rg_ChaoJiBianJiKuangYouJianCaiChanLei::Item(int id) {
 }
 
 rg_VelmarChaoJiBianJiKuang1::rg_VelmarChaoJiBianJiKuang1(QWidget* parent) : QPlainTextEdit(parent) {
-    setFont(shell_standin::FontFromText(shell_standin::DefaultControlFont()));
+    setFont(FontFromDescription(DefaultFontText()));
     // Our own menu only: the editor's built-in one is switched off.
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -134,7 +136,7 @@ int rg_VelmarChaoJiBianJiKuang1::ShowContextMenu() {
     setFocus(Qt::MouseFocusReason);
     QMenu* sub = menu_.FirstSubMenu();
     if (!sub) return 0;
-    const QPoint at = shell_standin::CursorPos() + QPoint(3, 3);
+    const QPoint at = ScreenCursorPos() + QPoint(3, 3);
     QAction* chosen = g_execHook ? g_execHook(sub, at) : sub->exec(at);
     if (chosen && chosen->isEnabled()) OnMenuCommand(chosen->data().toInt());
     return 0;

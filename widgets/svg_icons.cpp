@@ -7,9 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text_files.h"
 #include "framework/base/hash.h"
 #include "framework/base/program_folder.h"
-#include "widgets/core_standins.h"
+#include "framework/gui/colour.h"
 #include "widgets/dpi.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -128,8 +129,7 @@ QByteArray rg_SVGHuiZhiLei::RenderToBytes(const QByteArray& source, int width, i
     if (!renderer.isValid()) return {};
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (colour != 0)
-        image.fill(
-            QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
+        image.fill(ColorFromColorRef(colour));
     else
         image.fill(Qt::transparent);
     {
@@ -179,8 +179,8 @@ QByteArray RenderSvgCached(int resourceId, QByteArray& source, int width, int he
     SvgCache& c = Cache();
     if (source.isEmpty()) source = LoadSvgResource(resourceId);
     if (!noScale) {
-        width = int(width * DpiScale());
-        height = int(height * DpiScale());
+        width = ScaleByDpi(width);
+        height = ScaleByDpi(height);
     }
     QByteArray key;
     AppendU32(key, ByteBufferHash(source));
@@ -220,7 +220,7 @@ bool SaveSvgIconCache() {
         return true;
     }
     // Remembered only once written, so a failed write is tried again at the next save.
-    if (!wsvc_standin::WriteBytesToFile(SvgIconCacheFile(), c.buffer)) return false;
+    if (!WriteBytesToFile(SvgIconCacheFile(), c.buffer)) return false;
     c.hash = hash;
     return true;
 }

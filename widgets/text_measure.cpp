@@ -6,8 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/text_files.h"
 #include "framework/base/text.h"
-#include "widgets/core_standins.h"
+#include "framework/gui/gui_app.h"
 #include "widgets/fonts.h"
 
 namespace {
@@ -40,7 +41,9 @@ int Cached(const TextMeasureSource& source, const QString& line, const QString& 
            bool wantWidth) {
     MeasureCaches& c = Caches();
     const size_t index = FontIndex(font);
-    const int64_t key = wsvc_standin::HashBytes64(line);
+    // The 64-bit hash of the line's UTF-16 bytes is the key.
+    const int64_t key = HashBytes64(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(line.utf16()), line.size() * 2));
     auto& map = wantWidth ? c.widths[index] : c.heights[index];
     if (auto it = map.find(key); it != map.end()) return it->second;
     const QSize size = source.Measure(line);
@@ -69,6 +72,13 @@ TextMeasureSource::TextMeasureSource(const QFont& font) {
         const QFontMetrics fm(font);
         return QSize(fm.horizontalAdvance(line), fm.height());
     };
+}
+
+TextMeasureSource TextMeasureSource::ForDescription(const QString& description) {
+    return TextMeasureSource(Function([description](const QString& line) {
+        const QFontMetrics fm(FontFromDescription(description));
+        return QSize(fm.horizontalAdvance(line), fm.height());
+    }));
 }
 
 int TextWidthCached(const TextMeasureSource& source, const QString& line, QString& font) {

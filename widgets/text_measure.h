@@ -22,6 +22,9 @@ public:
     TextMeasureSource(const QWidget* widget);
     TextMeasureSource(const QFont& font);
     TextMeasureSource(Function measure) : measure_(std::move(measure)) {}
+    // The font a description names (the framework's reading of it); the font is made only
+    // when a line is really measured, not for cache hits.
+    static TextMeasureSource ForDescription(const QString& description);
     QSize Measure(const QString& line) const { return measure_ ? measure_(line) : QSize(0, 0); }
 
 private:

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "core/text_helpers.h"
 #include "framework/base/clock.h"
 #include "framework/base/pump.h"
-#include "widgets/core_standins.h"
 
 rg_HuChiSuoLei& PoolLock() {
     static rg_HuChiSuoLei lock;
@@ -42,7 +42,7 @@ void rg_VelmarXianChengChiLei::SetThreadCount(int n) {
 }
 
 int rg_VelmarXianChengChiLei::WorkerMain() {
-    wsvc_standin::SeedRandomFromClock();
+    SeedRandomFromClock();
     PumpPendingMessages();
     PoolLock().Lock();
     while (LiveThreads <= TargetThreads) {

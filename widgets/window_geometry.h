@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// STAND-IN: the framework's rectangle value (left, top, right, bottom; right and bottom
-// exclusive); to be replaced by the framework's own type once it lands.
+// The program's rectangle value (left, top, right, bottom; right and bottom exclusive), as
+// the drawn controls and their callers pass window rectangles around.
 struct rg_JuXingLei {
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }

@@ -5,7 +5,10 @@
 #include "widgets/button.h"
 #include "widgets/check_box.h"
 
-using namespace shell_standin;
+#include "tests/widgets/painting_helpers.h"
+
+using painting::Height;
+using painting::Width;
 
 namespace {
 QImage Paint(ButtonFields f, int w, int h) {
@@ -14,7 +17,7 @@ QImage Paint(ButtonFields f, int w, int h) {
     return canvas;
 }
 QRgb Rgb(int32_t colorRef) {
-    return ColorRefToQColor(colorRef).rgb();
+    return painting::Rgb(colorRef);
 }
 QRgb At(const QImage& img, int x, int y) {
     return img.pixel(x, y) | 0xFF000000u;
@@ -63,7 +66,8 @@ TEST(ButtonPainter, StateColoursAndFallbacks) {
          },
          0x123456, 0xC0C0C0},
         {"parent colour -1 is the button face",
-         [](ButtonFields& f) { f.BackColourNormal = kColourParent; }, SystemButtonFace(), 0xC0C0C0},
+         [](ButtonFields& f) { f.BackColourNormal = kColourParent; }, painting::ButtonFace(),
+         0xC0C0C0},
         {"checked toggle paints hover as pressed",
          [](ButtonFields& f) {
              f.ToggleMode = 1;
@@ -147,8 +151,8 @@ TEST(ButtonPainter, IconAndCaptionFormOneCentredGroup) {
     f.Caption = "Start";
     f.IconNormal = SolidIcon(12, 12, Qt::red);
     const int W = 240, H = 50;
-    const int TW = TextWidthCached(DefaultControlFont(), f.Caption);
-    const int TH = TextHeightCached(DefaultControlFont(), f.Caption);
+    const int TW = Width(DefaultFontText(), f.Caption);
+    const int TH = Height(DefaultFontText(), f.Caption);
     const int X = std::max((W - 5 - TW - 12) / 2, 5);
     const QImage img = Paint(f, W, H);
     EXPECT_EQ(At(img, X, (H - 12) / 2), qRgb(255, 0, 0));
@@ -165,10 +169,10 @@ TEST(ButtonPainter, MultiLineCaptionLinesCentredOrAligned) {
     ButtonFields f;
     f.Caption = "ab\r\nwider line";
     f.MultiLine = 1;
-    const QString font = DefaultControlFont();
-    const int w0 = TextWidthCached(font, "ab"), w1 = TextWidthCached(font, "wider line");
-    const int h0 = TextHeightCached(font, "ab");
-    const int TH = h0 + TextHeightCached(font, "wider line") + 1;
+    const QString font = DefaultFontText();
+    const int w0 = Width(font, "ab"), w1 = Width(font, "wider line");
+    const int h0 = Height(font, "ab");
+    const int TH = h0 + Height(font, "wider line") + 1;
     const int W = 300, H = 80;
     const int x = std::max((W - w1) / 2, 5), y = (H - TH) / 2;
     const QRgb back = Rgb(0xECECEC);
@@ -186,10 +190,10 @@ TEST(ButtonPainter, MultiLineCaptionLinesCentredOrAligned) {
 TEST(ButtonPainter, CheckBoxBoxIsAsHighAsTheProbeText) {
     rg_VelmarXuanZhongKuang1 box;
     ButtonFields f = box.f;
-    f.TextHeight = TextHeightCached(DefaultControlFont(), HeightProbeText());
+    f.TextHeight = Height(DefaultFontText(), HeightProbeText());
     const int S = f.TextHeight, H = 60;
     const int y0 = (H - S) / 2, mid = y0 + S / 2;
-    const QRgb face = Rgb(SystemButtonFace()), outline = Rgb(0xAD9EB1);
+    const QRgb face = Rgb(painting::ButtonFace()), outline = Rgb(0xAD9EB1);
     QImage img = Paint(f, 100, H);
     EXPECT_EQ(At(img, 0, mid), outline);
     EXPECT_EQ(At(img, S - 1, mid), outline);
@@ -221,8 +225,8 @@ TEST(ButtonPainter, RoundMarkIsDrawnInPlaceWithoutErasingTheCorner) {
     EXPECT_EQ(At(img, 0, 50), border);
     EXPECT_EQ(At(img, 99, 0), border);
     EXPECT_EQ(f.GpReady, 0); // the painter works on its own copy here
-    const int TW = TextWidthCached(DefaultControlFont(), "A");
-    const int S = TextHeightCached(DefaultControlFont(), "A");
+    const int TW = Width(DefaultFontText(), "A");
+    const int S = Height(DefaultFontText(), "A");
     const int X = std::max((200 - 5 - TW - S) / 2, 5);
     EXPECT_EQ(At(img, X + S / 2, (120 - S) / 2 + S / 2), Rgb(0x6666FF));
 }
@@ -238,7 +242,9 @@ TEST(ButtonPainter, HoverIconDerivedOnceFromTheNormalIcon) {
     ASSERT_FALSE(f.IconHover.isNull());
     EXPECT_EQ(f.IconHover.size(), QSize(8, 4)); // brightened, not turned
     EXPECT_EQ(At(f.IconHover, 3, 2), qRgb(140, 140, 140));
-    EXPECT_EQ(DeriveHoverIcon(f.IconNormal, 0, 1).size(), QSize(4, 8));
+    // Turned by the in-memory bitmap, whose rotation truncates the turned box: 8 x 4 by 90
+    // degrees gives 3 x 7.
+    EXPECT_EQ(DeriveHoverIcon(f.IconNormal, 0, 1).size(), QSize(3, 7));
     EXPECT_TRUE(DeriveHoverIcon(f.IconNormal, 0, 9).isNull());
     // With no derivation the normal icon is drawn in hover.
     ButtonFields g;

@@ -4,10 +4,15 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "framework/gui/gui_app.h"
 #include "support/wait_until.h"
 #include "widgets/button.h"
+#include "widgets/heading_label.h"
 
-using namespace shell_standin;
+#include "tests/widgets/painting_helpers.h"
+#include "widgets/cursor_pos.h"
+#include "widgets/dpi.h"
+
 using testsupport::WaitUntil;
 
 namespace {
@@ -28,7 +33,7 @@ struct ButtonInWindow {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_TRUE(WaitUntil([this] { return button.f.Shown == 1; }));
     }
-    ~ButtonInWindow() { SetCursorPosHookForTesting(nullptr); }
+    ~ButtonInWindow() { SetScreenCursorHookForTesting(nullptr); }
     QWindow* Handle() { return window.windowHandle(); }
     QPoint Centre() const { return QPoint(70, 30); }
     void Focus() {
@@ -98,7 +103,7 @@ TEST(Button, RightClickRaisesNoClickAndNoFlip) {
 TEST(Button, LeavingWhilePressedReturnsToNormalAtNextPoll) {
     ButtonInWindow w("Go");
     QPoint cursor(500, 500);
-    SetCursorPosHookForTesting([&] { return cursor; });
+    SetScreenCursorHookForTesting([&] { return cursor; });
     QTest::mouseMove(w.Handle(), w.Centre() - QPoint(5, 5)); // moves to the same point are dropped
     QTest::mouseMove(w.Handle(), w.Centre());
     ASSERT_TRUE(WaitUntil([&] { return w.button.HoverTimerInterval() == 50; }));
@@ -127,7 +132,7 @@ TEST(Button, CaptionSetBeforeTheWindowIsPaintedAtFirstShow) {
     EXPECT_TRUE(button.ViewPicture().isNull()); // not shown yet: nothing painted
     window.show();
     ASSERT_TRUE(WaitUntil([&] { return button.f.Shown == 1; }));
-    EXPECT_EQ(button.f.TextHeight, TextHeightCached("Sans, 14, 1, 0, 0, 0, 0", HeightProbeText()));
+    EXPECT_EQ(button.f.TextHeight, painting::Height("Sans, 14, 1, 0, 0, 0, 0", HeightProbeText()));
     ButtonFields expected = button.f;
     QImage reference(200, 60, QImage::Format_ARGB32_Premultiplied);
     PaintButton(expected, reference);
@@ -169,4 +174,56 @@ TEST(Button, ComponentIdentityAndKinds) {
     b.f.Caption = "x";
     a.CopyFieldsFrom(b);
     EXPECT_EQ(a.f, b.f);
+}
+
+TEST(Button, CreatedInAFrameworkContainerLikeItsControls) {
+    // Designer rectangles are scaled by the one process-wide factor and rounded; the button
+    // registers under its id and its canvas takes the input.
+    SetGuiDpiFactor(1.5);
+    rg_ZuJianBuJuQi form;
+    ASSERT_TRUE(form.CreateInWidget(nullptr, QRect(0, 0, 400, 300), 1));
+    rg_VelmarAnNiu1 button;
+    rg_VelmarBiaoQian3 label;
+    button.SetText("Go");
+    ASSERT_TRUE(button.CreateInContainer(form, 10, 11, 81, 31, 1001));
+    ASSERT_TRUE(label.CreateInContainer(form, 200, 150, 0, 0, 1002)); // default size
+    SetGuiDpiFactor(1.0);
+    EXPECT_EQ(button.WindowRect(), QRect(15, 17, 122, 47));
+    EXPECT_EQ(label.WindowRect(), QRect(300, 225, 702, 459)); // 468 x 306 designer units
+    EXPECT_EQ(form.ChildById(1001), &button);
+    EXPECT_EQ(form.ChildById(1002), &label);
+    EXPECT_EQ(button.Text(), QStringLiteral("Go"));
+    int clicks = 0;
+    button.Clicked.Bind([&](rg_VelmarAnNiu1&) { return ++clicks, 0; });
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitUntil([&] { return button.f.Shown == 1; }));
+    EXPECT_EQ(button.ViewPicture().size(), QSize(122, 47));
+    QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
+    EXPECT_EQ(clicks, 1);
+    button.SetFocus(); // the visible canvas takes the focus
+    EXPECT_TRUE(WaitUntil([&] { return button.f.HasFocus == 1; }));
+    // Destroying the form's window takes the button's with it.
+    form.DestroyWindow();
+    EXPECT_FALSE(button.HasWindow());
+}
+
+TEST(Button, IconColourRendersTheIconOverThatColour) {
+    // A red square in the middle of a transparent 10 x 10 picture.
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                           "<rect x='3' y='3' width='4' height='4' fill='red'/></svg>";
+    QWidget window;
+    rg_VelmarAnNiu1 plain, coloured;
+    plain.f.SvgNormal = coloured.f.SvgNormal = svg;
+    plain.f.IconRenderWidth = plain.f.IconRenderHeight = 20;
+    coloured.f.IconRenderWidth = coloured.f.IconRenderHeight = 20;
+    coloured.f.IconColour = 0x00FF00; // green, as a COLORREF
+    plain.CreateInContainer(&window);
+    coloured.CreateInContainer(&window);
+    ASSERT_EQ(plain.f.IconNormal.size(), QSize(20, 20));
+    ASSERT_EQ(coloured.f.IconNormal.size(), QSize(20, 20));
+    EXPECT_EQ(qAlpha(plain.f.IconNormal.pixel(1, 1)), 0);
+    EXPECT_EQ(plain.f.IconNormal.pixel(10, 10) | 0xFF000000u, qRgb(255, 0, 0));
+    EXPECT_EQ(coloured.f.IconNormal.pixel(1, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(coloured.f.IconNormal.pixel(10, 10), qRgb(255, 0, 0));
 }

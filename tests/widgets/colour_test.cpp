@@ -1,6 +1,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "framework/gui/gui_app.h"
+
 #include "widgets/colour.h"
 #include "widgets/dpi.h"
 #include "widgets/window_geometry.h"
@@ -71,6 +73,13 @@ TEST(Dpi, ScaleByDpiTruncates) {
     EXPECT_EQ(ScaleByDpi(17), 17);
     ResetDpiScale();
     EXPECT_GE(DpiScale(), 1.0);
+    // One factor for the whole program: the framework's and the drawn controls' are the same.
+    SetGuiDpiFactor(1.75);
+    EXPECT_EQ(DpiScale(), 1.75);
+    EXPECT_EQ(ScaleByDpi(10), 17);
+    SetDpiScale(2.0);
+    EXPECT_EQ(GuiDpiFactor(), 2.0);
+    EXPECT_EQ(ScaleDesigner(10), 20);
     SetDpiScale(1.0);
 }
 

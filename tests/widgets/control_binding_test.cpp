@@ -3,6 +3,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "framework/gui/controls.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "widgets/check_box.h"
@@ -167,4 +168,47 @@ TEST(ControlBinding, ResetReturnsToANewObject) {
     EXPECT_EQ(GlobalConfig.SaveFlag, 0);
     EXPECT_FALSE(GlobalConfig.HasSection("S"));
     EXPECT_TRUE(GlobalConfig.IsEqual(GlobalConfig));
+}
+
+TEST(ControlBinding, FrameworkControlsSaveAndLoad) {
+    rg_VelmarMFCZuJianPeiZhiLei config;
+    config.CurrentSection = "S";
+    rg_ZuJianBuJuQi form;
+    ASSERT_TRUE(form.CreateInWidget(nullptr, QRect(0, 0, 300, 200), 1));
+    rg_edit_box edit;
+    rg_radio_box a, b;
+    rg_check_box check;
+    edit.SetText("5\r\n6");
+    a.SetText("A");
+    b.SetText("B");
+    check.SetText("C");
+    ASSERT_TRUE(edit.CreateInContainer(form, 0, 0, 100, 20, 11));
+    ASSERT_TRUE(a.CreateInContainer(form, 0, 30, 100, 20, 12));
+    ASSERT_TRUE(b.CreateInContainer(form, 0, 60, 100, 20, 13));
+    ASSERT_TRUE(check.CreateInContainer(form, 0, 90, 100, 20, 14));
+    edit.Widget()->setObjectName("间隔");
+
+    config.SaveFlag = 1;
+    check.SetChecked(true);
+    config.BindEditBox(edit, "");
+    config.BindRadioBox(a, "");
+    config.BindCheckBox(check, "");
+    EXPECT_EQ(config.GetText("编辑框间隔", "-"), "5\r\n6");
+    EXPECT_EQ(config.GetText("单选框A", "-"), "假");
+    EXPECT_EQ(config.GetText("Velmar选中框C", "-"), "真");
+
+    // Two stored "真" leave both radio boxes selected; a changed text comes back.
+    config.SaveFlag = 0;
+    config.SetBool("单选框A", true);
+    config.SetBool("单选框B", true);
+    config.SetBool("Velmar选中框C", false);
+    config.SetText("编辑框间隔", "9");
+    config.BindRadioBox(a, "");
+    config.BindRadioBox(b, "");
+    config.BindCheckBox(check, "");
+    config.BindEditBox(edit, "");
+    EXPECT_TRUE(a.IsChecked());
+    EXPECT_TRUE(b.IsChecked());
+    EXPECT_FALSE(check.IsChecked());
+    EXPECT_EQ(edit.Text(), "9");
 }

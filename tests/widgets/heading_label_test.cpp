@@ -5,14 +5,17 @@
 #include "support/wait_until.h"
 #include "widgets/heading_label.h"
 
-using namespace shell_standin;
+#include "tests/widgets/painting_helpers.h"
+
+using painting::Height;
+using painting::Width;
 
 namespace {
 QRgb At(const QImage& img, int x, int y) {
     return img.pixel(x, y) | 0xFF000000u;
 }
 QRgb Rgb(int32_t c) {
-    return ColorRefToQColor(c).rgb();
+    return painting::Rgb(c);
 }
 QImage Paint(const LabelFields& f, int w = 300, int h = 80) {
     QImage canvas(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -33,7 +36,7 @@ bool HasColour(const QImage& img, QRect area, QRgb colour) {
 }
 LabelFields Fields() {
     LabelFields f;
-    f.TextHeight = TextHeightCached(DefaultControlFont(), HeightProbeText());
+    f.TextHeight = Height(DefaultFontText(), HeightProbeText());
     return f;
 }
 } // namespace
@@ -41,7 +44,7 @@ LabelFields Fields() {
 TEST(HeadingLabel, BarAndCaptionPositionsFollowTheTextHeight) {
     LabelFields f = Fields();
     const int TH = f.TextHeight, B = int(0.2 * TH), H = TH + int(0.3 * TH);
-    const QRgb accent = Rgb(0x663399), face = Rgb(SystemButtonFace());
+    const QRgb accent = Rgb(0x663399), face = Rgb(painting::ButtonFace());
     const QImage img = Paint(f);
     EXPECT_EQ(At(img, 0, 0), accent);
     EXPECT_EQ(At(img, B - 1, H - 1), accent);
@@ -62,7 +65,7 @@ TEST(HeadingLabel, NoBarWhenWidthIsMinusOne) {
     f.BarWidth = -1;
     const int fifth = int(0.2 * f.TextHeight), H = f.TextHeight + int(0.3 * f.TextHeight);
     const QImage img = Paint(f);
-    const QRgb face = Rgb(SystemButtonFace());
+    const QRgb face = Rgb(painting::ButtonFace());
     EXPECT_EQ(At(img, 0, 0), face);
     const int ink = LeftmostInk(img, 0, H, face);
     EXPECT_GE(ink, fifth);
@@ -75,9 +78,9 @@ TEST(HeadingLabel, UpperRuleStopsAfterTheCaption) {
     f.TopLineToCaption = 1;
     f.BarWidth = 3;
     const int fifth = int(0.2 * f.TextHeight), H = f.TextHeight + int(0.3 * f.TextHeight);
-    const int end = TextWidthCached(DefaultControlFont(), f.Caption) + 3 + fifth;
+    const int end = Width(DefaultFontText(), f.Caption) + 3 + fifth;
     const QImage img = Paint(f);
-    const QRgb accent = Rgb(0x663399), face = Rgb(SystemButtonFace());
+    const QRgb accent = Rgb(0x663399), face = Rgb(painting::ButtonFace());
     EXPECT_EQ(At(img, end - 1, 0), accent);
     EXPECT_EQ(At(img, end, 0), face);
     EXPECT_EQ(At(img, 299, H), accent);
@@ -89,7 +92,7 @@ TEST(HeadingLabel, GuideLineColoursAndKinds) {
     LabelFields f = Fields();
     f.TextColour = 0x00FF00;
     const int H = f.TextHeight + int(0.3 * f.TextHeight);
-    const QRgb accent = Rgb(0x663399), face = Rgb(SystemButtonFace());
+    const QRgb accent = Rgb(0x663399), face = Rgb(painting::ButtonFace());
     EXPECT_EQ(At(Paint(f), 299, H + 10), face); // -1: none
     EXPECT_FALSE(HasColour(Paint(f), QRect(10, 1, 200, H - 2), accent));
     f.GuideLine = 1;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "widgets/control_shell.h"
+#include "widgets/cursor_pos.h"
 #include "widgets/super_edit.h"
 
 using Menu = rg_ChaoJiBianJiKuangYouJianCaiChanLei;
@@ -27,7 +28,7 @@ struct MenuProbe {
     }
     ~MenuProbe() {
         rg_VelmarChaoJiBianJiKuang1::SetMenuExecHookForTesting(nullptr);
-        shell_standin::SetCursorPosHookForTesting(nullptr);
+        SetScreenCursorHookForTesting(nullptr);
     }
 };
 } // namespace
@@ -75,7 +76,7 @@ TEST(SuperEdit, MenuEnabledStates) {
 TEST(SuperEdit, UndoEnabledAfterAnEditAndMenuOpensBesideTheCursor) {
     rg_VelmarChaoJiBianJiKuang1 edit;
     edit.insertPlainText("typed");
-    shell_standin::SetCursorPosHookForTesting([] { return QPoint(100, 200); });
+    SetScreenCursorHookForTesting([] { return QPoint(100, 200); });
     MenuProbe probe(edit);
     edit.ShowContextMenu();
     EXPECT_TRUE(probe.enabled[9001]);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/wait_until.h"
+#include "widgets/cursor_pos.h"
 #include "widgets/hover.h"
 #include "widgets/timers.h"
 
@@ -82,10 +83,10 @@ protected:
         parent.resize(200, 100);
         a.setGeometry(0, 0, 50, 20);
         b.setGeometry(60, 0, 50, 20);
-        rg_VelmarYiRuYiChuShiJianLei::SetCursorSourceForTesting([this] { return cursor; });
+        SetScreenCursorHookForTesting([this] { return cursor; });
         log.Attach(hover);
     }
-    void TearDown() override { rg_VelmarYiRuYiChuShiJianLei::SetCursorSourceForTesting(nullptr); }
+    void TearDown() override { SetScreenCursorHookForTesting(nullptr); }
     QWidget parent;
     QWidget a{&parent}, b{&parent};
     QPoint cursor{500, 500};
