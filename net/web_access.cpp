@@ -1,17 +1,15 @@
 #include "net/web_access.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
-#include <QUrl>
 #include <chrono>
 #include <condition_variable>
-#include <iconv.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "core/charset.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
+#include "net/html_redirect.h"
 
 const CWString DefaultUserAgent = QStringLiteral(
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -21,131 +19,8 @@ namespace {
 
 constexpr int32_t kTextTimeoutMs = 60000;
 constexpr int32_t kMaxPageRedirects = 5;
-const QString kAnsiCharset = QStringLiteral("GBK");
 
 std::atomic<bool> g_failWorkerStart{false};
-
-// ---------------------------------------------------------------------------------------
-// STAND-IN until the charset conversion (core/charset.h) and the redirect discovery
-// (net/html_redirect.h) land on main: same names and signatures, minimal behaviour.
-// Replace this block by the two includes.
-namespace standin {
-
-QByteArray Iconv(const QByteArray& bytes, const QString& from, const QString& to) {
-    iconv_t cd = iconv_open(to.toLatin1().constData(), from.toLatin1().constData());
-    if (cd == iconv_t(-1)) return {};
-    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* dst = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == size_t(-1)) {
-            if (errno == E2BIG) break;
-            ++in; // skip an undecodable byte
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    out.truncate(out.size() - qsizetype(outLeft));
-    return out;
-}
-
-QString DetectEncoding(const QByteArray& bytes, bool, int32_t& bomLength, const QString& = {}) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return bomLength = 3, QStringLiteral("UTF-8");
-    if (bytes.startsWith("\xFF\xFE")) return bomLength = 2, QStringLiteral("UTF-16LE");
-    if (bytes.startsWith("\xFE\xFF")) return bomLength = 2, QStringLiteral("UTF-16BE");
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    return decoder.hasError() ? kAnsiCharset : QStringLiteral("UTF-8");
-}
-
-void ConvertEncoding(QByteArray& bytes, const QString& from, const QString& to,
-                     int32_t bomLength = 0, const QString& = {}) {
-    if (bomLength > 0) bytes.remove(0, bomLength);
-    QString src = from.toUpper();
-    if (src == u"ANSI") src = kAnsiCharset;
-    if (src == u"UTF-8" || src == u"UTF8") {
-        const QString text = QString::fromUtf8(bytes);
-        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        return;
-    }
-    if (src.isEmpty()) {
-        bytes.clear();
-        return;
-    }
-    QString dst = to.toUpper();
-    if (dst == u"UTF-16") dst = QStringLiteral("UTF-16LE");
-    if (dst == u"ANSI") dst = kAnsiCharset;
-    bytes = Iconv(bytes, src, dst);
-}
-
-QString Attribute(const QString& tag, const QString& name) {
-    const QRegularExpression re(
-        QStringLiteral("[\\s<]%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]*))").arg(name),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(tag);
-    if (!m.hasMatch()) return {};
-    for (int i = 1; i <= 3; ++i)
-        if (m.capturedStart(i) >= 0) return m.captured(i);
-    return {};
-}
-
-QString Resolve(const QString& base, const QString& target) {
-    if (target.startsWith(u"//")) return QStringLiteral("https:") + target;
-    return QUrl(base).resolved(QUrl(target)).toString();
-}
-
-QString FindHtmlRedirect(const QString& pageIn, const QString& baseUrl, int = 0) {
-    static const QRegularExpression comment(QStringLiteral("<!--[\\s\\S]*?-->"));
-    static const QRegularExpression meta(
-        QStringLiteral("<meta\\b[^>]*http-equiv\\s*=\\s*[\"']?refresh[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression script(QStringLiteral("<script\\b[\\s\\S]*?</script>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString page = pageIn;
-    page.remove(comment);
-    const auto m = meta.match(page);
-    if (m.hasMatch()) {
-        const QString content = Attribute(m.captured(0), QStringLiteral("content"));
-        const qsizetype at = content.indexOf(u"url=", 0, Qt::CaseInsensitive);
-        if (at >= 0) {
-            QString target = content.mid(at + 4);
-            if (target.startsWith(u'\'') || target.startsWith(u'"')) {
-                const qsizetype end = target.indexOf(target[0], 1);
-                target = target.mid(1, end < 0 ? -1 : end - 1);
-            }
-            if (!target.isEmpty()) return Resolve(baseUrl, target);
-        }
-    }
-    const auto s = script.match(page);
-    if (!s.hasMatch()) return {};
-    const QString code = s.captured(0);
-    if (code.contains(u"if(", Qt::CaseInsensitive) || code.contains(u"if (", Qt::CaseInsensitive))
-        return {};
-    static const QRegularExpression assign(
-        QStringLiteral("[\\s>](?:location\\.href|self\\.location|window\\.location|top\\."
-                       "location)\\s*=\\s*[\"']?([^\"';\\s<]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto a = assign.match(code);
-    QString target = a.hasMatch() ? a.captured(1) : QString();
-    if (target.isEmpty()) {
-        static const QRegularExpression replace(
-            QStringLiteral("window\\.location\\.replace\\(([^)]*)\\)"),
-            QRegularExpression::CaseInsensitiveOption);
-        target = replace.match(code).captured(1);
-        target.remove(u'"').remove(u'\'');
-    }
-    if (target.isEmpty() || target == u"//") return {};
-    return Resolve(baseUrl, target);
-}
-
-} // namespace standin
-using standin::ConvertEncoding;
-using standin::DetectEncoding;
-using standin::FindHtmlRedirect;
-// END STAND-IN
-// ---------------------------------------------------------------------------------------
 
 QByteArray Utf16Bytes(const QString& text) {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -205,6 +80,28 @@ QString SystemProxyFor(const QString& url) {
         if (!value.isEmpty()) return value;
     }
     return {};
+}
+
+// False only when no redirect can be written in the page: a page redirect needs a meta or
+// a script tag, and only comment removal could join the pieces of one. Saves the full scan
+// on every JSON reply.
+bool MayHoldPageRedirect(const QString& page) {
+    const auto startsWithAscii = [&](qsizetype at, QLatin1StringView word) {
+        if (page.size() - at < word.size()) return false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            char16_t c = page[at + i].unicode();
+            if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+            if (c != char16_t(word[i].unicode())) return false;
+        }
+        return true;
+    };
+    for (qsizetype at = page.indexOf(u'<'); at >= 0; at = page.indexOf(u'<', at + 1)) {
+        if (startsWithAscii(at + 1, QLatin1StringView("!--")) ||
+            startsWithAscii(at + 1, QLatin1StringView("meta")) ||
+            startsWithAscii(at + 1, QLatin1StringView("script")))
+            return true;
+    }
+    return false;
 }
 
 // Shared between the waiting thread and its worker, so neither outlives the other's data.
@@ -407,7 +304,8 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         const QString page = charsetCode == -1 ? AnsiToText(body) : FromUtf16Bytes(body);
         // Relative targets resolve against the address the page really came from.
         const QString base = reply.EffectiveUrl.isEmpty() ? fixedUrl : reply.EffectiveUrl;
-        const QString target = FindHtmlRedirect(page, base, 0);
+        const QString target =
+            MayHoldPageRedirect(page) ? FindHtmlRedirect(page, base, 0) : QString();
         if (!target.isEmpty())
             return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
                                contentType, userAgent, extraHeaders, charsetName, rawBody,
