@@ -1,0 +1,683 @@
+#include "core/json.h"
+
+#include <QHash>
+#include <QStringView>
+
+#include "core/text_helpers.h"
+#include "framework/base/clock.h"
+#include "framework/base/text.h"
+
+namespace rg_VelmarJSON_package {
+
+rg_VelmarJSONJieDian NullJsonNode;
+rg_HuChiSuoLei NullJsonNodeLock;
+
+namespace {
+
+bool IsBlank(char16_t c) {
+    return c <= 32 || c == 0x3000;
+}
+
+// The framework trim as a view.
+QStringView TrimView(QStringView v) {
+    qsizetype b = 0, e = v.size();
+    while (b < e && IsBlank(v[b].unicode()))
+        ++b;
+    while (e > b && IsBlank(v[e - 1].unicode()))
+        --e;
+    return v.mid(b, e - b);
+}
+
+// Decimal integer with optional leading blanks and sign; stops at the first non-digit;
+// no digits give 0.
+int ReadInt(QStringView t, bool* any = nullptr) {
+    qsizetype i = 0;
+    while (i < t.size() && IsBlank(t[i].unicode()))
+        ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+        neg = t[i] == QLatin1Char('-');
+        ++i;
+    }
+    int64_t v = 0;
+    bool digits = false;
+    for (; i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9'; ++i) {
+        digits = true;
+        if (v < 0x80000000LL) v = v * 10 + (t[i].unicode() - u'0');
+    }
+    if (any) *any = digits;
+    if (neg) v = -v;
+    if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+    if (v < -0x7FFFFFFF - 1) v = -0x7FFFFFFF - 1;
+    return int(v);
+}
+
+// The key a member is compared by: a quoted key without its quotes, trimmed.
+QStringView ComparisonKey(const QString& rawKey) {
+    if (!rawKey.isEmpty() && (rawKey[0] == QLatin1Char('"') || rawKey[0] == QLatin1Char('\''))) {
+        if (rawKey.size() < 2) return QStringView();
+        return TrimView(QStringView(rawKey).mid(1, rawKey.size() - 2));
+    }
+    return QStringView(rawKey);
+}
+
+// Forces a stream into its failed state by reading past its end.
+void FailStream(CObjectStream& s) {
+    uint8_t b = 0;
+    while (s.Status() == 0)
+        s.Read(b);
+}
+
+enum CharClass : uint8_t { Plain, Backslash, Open, Close, Quote, Colon, Comma };
+struct ClassTable {
+    uint8_t c[128] = {};
+    constexpr ClassTable() {
+        c[int('\\')] = Backslash;
+        c[int('{')] = Open;
+        c[int('[')] = Open;
+        c[int('}')] = Close;
+        c[int(']')] = Close;
+        c[int('"')] = Quote;
+        c[int('\'')] = Quote;
+        c[int(':')] = Colon;
+        c[int(',')] = Comma;
+    }
+};
+constexpr ClassTable kClass;
+
+inline uint8_t Classify(char16_t c) {
+    return c < 128 ? kClass.c[c] : uint8_t(Plain);
+}
+
+} // namespace
+
+const rg_VelmarJSONJieDian& PrepareNullJsonNode() {
+    std::lock_guard lock(NullJsonNodeLock);
+    if (!(NullJsonNode.flags & 1)) {
+        NullJsonNode.Reset();
+        NullJsonNode.flags = 1;
+    }
+    return NullJsonNode;
+}
+
+int CompareRecordText(const QString& a, const QString& b) {
+    const int c = QStringView(a).compare(QStringView(b), Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+QString StripJsonQuotes(const QString& value) {
+    if (value.isEmpty() || (value[0] != QLatin1Char('"') && value[0] != QLatin1Char('\'')))
+        return value;
+    if (value.size() < 2) return QString();
+    return TrimView(QStringView(value).mid(1, value.size() - 2)).toString();
+}
+
+// ---- Node --------------------------------------------------------------------------------
+
+rg_VelmarJSONJieDian::rg_VelmarJSONJieDian() = default;
+rg_VelmarJSONJieDian::~rg_VelmarJSONJieDian() = default;
+
+rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(const rg_VelmarJSONJieDian& o)
+    : NodeType(o.NodeType), RawKey(o.RawKey), RawValue(o.RawValue), ChildList(o.ChildList),
+      Depth(o.Depth), ParentNode(0), flags(o.flags), tag(o.tag) {
+    for (auto& h : ChildList)
+        h.Node.ParentNode = intptr_t(this);
+}
+
+rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(const rg_VelmarJSONJieDian& o) {
+    if (this == &o) return *this;
+    rg_VelmarJSONJieDian copy(o);
+    return *this = std::move(copy);
+}
+
+rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(rg_VelmarJSONJieDian&& o) noexcept
+    : NodeType(o.NodeType), RawKey(std::move(o.RawKey)), RawValue(std::move(o.RawValue)),
+      ChildList(std::move(o.ChildList)), Depth(o.Depth), ParentNode(o.ParentNode), flags(o.flags),
+      tag(o.tag) {
+    for (auto& h : ChildList)
+        h.Node.ParentNode = intptr_t(this);
+}
+
+// An assigned node stays where it is, so it keeps its own parent link.
+rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(rg_VelmarJSONJieDian&& o) noexcept {
+    if (this == &o) return *this;
+    NodeType = o.NodeType;
+    RawKey = std::move(o.RawKey);
+    RawValue = std::move(o.RawValue);
+    ChildList = std::move(o.ChildList);
+    Depth = o.Depth;
+    flags = o.flags;
+    tag = o.tag;
+    for (auto& h : ChildList)
+        h.Node.ParentNode = intptr_t(this);
+    return *this;
+}
+
+int rg_VelmarJSONJieDian::ChildCount() const {
+    return int(ChildList.size());
+}
+
+const rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::Child(int index) const {
+    if (index < 0 || index >= ChildCount()) return PrepareNullJsonNode();
+    return ChildList[size_t(index)].Node;
+}
+
+void rg_VelmarJSONJieDian::Reset() {
+    *this = rg_VelmarJSONJieDian();
+    ParentNode = 0;
+}
+
+void rg_VelmarJSONJieDian::LinkParents() {
+    for (auto& h : ChildList) {
+        h.Node.ParentNode = intptr_t(this);
+        if (!h.Node.ChildList.empty()) h.Node.LinkParents();
+    }
+}
+
+qsizetype rg_VelmarJSONJieDian::MeasureText() const {
+    qsizetype n = RawKey.size() + RawValue.size() + 4;
+    for (const auto& h : ChildList)
+        n += h.Node.MeasureText();
+    return n;
+}
+
+void rg_VelmarJSONJieDian::WriteChildren(QString& out) const {
+    bool first = true;
+    for (const auto& h : ChildList) {
+        const rg_VelmarJSONJieDian& m = h.Node;
+        if (!first) out += QLatin1String(", ");
+        first = false;
+        if (NodeType == Object) {
+            out += m.RawKey;
+            out += QLatin1Char(':');
+        }
+        if (m.NodeType == Object || m.NodeType == Array) {
+            out += QLatin1Char(m.NodeType == Object ? '{' : '[');
+            m.WriteChildren(out);
+            out += QLatin1Char(m.NodeType == Object ? '}' : ']');
+        } else {
+            out += m.RawValue;
+        }
+    }
+}
+
+QString rg_VelmarJSONJieDian::NodeToText() const {
+    if (NodeType != Object && NodeType != Array) return StripJsonQuotes(RawValue);
+    QString out;
+    out.reserve(MeasureText());
+    out += QLatin1Char(NodeType == Object ? '{' : '[');
+    WriteChildren(out);
+    out += QLatin1Char(NodeType == Object ? '}' : ']');
+    return out;
+}
+
+const rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::FindChild(const QString& segment) const {
+    if (segment.size() >= 2 && segment.front() == QLatin1Char('[') &&
+        segment.back() == QLatin1Char(']')) {
+        const int n = ReadInt(QStringView(segment).mid(1));
+        if (n >= 0 && n < ChildCount()) return ChildList[size_t(n)].Node;
+        return PrepareNullJsonNode();
+    }
+    QStringView wanted(segment);
+    int n = 0;
+    const int arrow = FindArrowMark(segment);
+    if (arrow >= 0) {
+        wanted = QStringView(segment).left(arrow);
+        n = ReadInt(TrimView(QStringView(segment).mid(arrow + 2)));
+        if (n < 0) return PrepareNullJsonNode();
+    }
+    for (const auto& h : ChildList) {
+        if (ComparisonKey(h.Node.RawKey) == wanted && n-- == 0) return h.Node;
+    }
+    return PrepareNullJsonNode();
+}
+
+void rg_VelmarJSONJieDian::SaveToStream(CObjectStream& s) const {
+    s.Write(NodeType);
+    s.Write(RawKey);
+    s.Write(RawValue);
+    s.Write(int32_t(ChildList.size()));
+    for (const auto& h : ChildList)
+        h.SaveToStream(s);
+    s.Write(Depth);
+    s.Write(int64_t(ParentNode));
+}
+
+void rg_VelmarJSONJieDian::LoadFromStream(CObjectStream& s) {
+    LoadFromStreamAt(s, 0);
+    LinkParents(); // addresses of the saved tree mean nothing here
+}
+
+void rg_VelmarJSONJieDian::LoadFromStreamAt(CObjectStream& s, int level) {
+    ChildList.clear();
+    s.Read(NodeType);
+    s.Read(RawKey);
+    s.Read(RawValue);
+    int32_t count = 0;
+    s.Read(count);
+    // Each member takes at least 28 bytes; a count the data cannot hold, or nesting
+    // deeper than any parse makes, is a damaged stream.
+    constexpr qsizetype kMinNodeBytes = 28;
+    if (count < 0 || qsizetype(count) * kMinNodeBytes > s.Bytes().size() - s.Position() ||
+        (count > 0 && level >= kMaxJsonDepth)) {
+        FailStream(s);
+        return;
+    }
+    ChildList.resize(size_t(count));
+    for (auto& h : ChildList) {
+        h.Node.LoadFromStreamAt(s, level + 1);
+        if (s.Status() != 0) return;
+    }
+    s.Read(Depth);
+    int64_t parent = 0;
+    s.Read(parent);
+    ParentNode = 0;
+}
+
+// ---- Document -----------------------------------------------------------------------------
+
+namespace {
+
+// One container being scanned: the state the scan keeps for it.
+struct Frame {
+    rg_VelmarJSONJieDian* node;
+    int depth;
+    qsizetype mark = -1;
+    bool opened = false;
+    bool hasQuote = false; // the quote record
+    bool quoteOpen = false;
+    char16_t quoteChar = 0;
+    qsizetype quotePos = 0;
+    bool hasPending = false; // the pending text, as a range of the source
+    qsizetype pendingPos = 0, pendingLen = 0;
+    bool childDone = false;
+};
+
+class Scanner {
+public:
+    Scanner(const QString& text, qsizetype length)
+        : src_(text.constData()), len_(std::min<qsizetype>(length, text.size())) {}
+
+    // Scans one container starting after position start into node; returns the position
+    // the scan ended at.
+    qsizetype ScanContainer(qsizetype start, rg_VelmarJSONJieDian& node, int depth);
+
+private:
+    // Source text between two positions inclusive, trimmed, as a range.
+    void TakeTrimmed(qsizetype a, qsizetype b, qsizetype& pos, qsizetype& len) const {
+        while (a <= b && IsBlank(src_[a].unicode()))
+            ++a;
+        while (b >= a && IsBlank(src_[b].unicode()))
+            --b;
+        pos = a;
+        len = b >= a ? b - a + 1 : 0;
+    }
+    QString Text(qsizetype pos, qsizetype len) const { return QString(src_ + pos, len); }
+    // Keys repeat in every entry of a reply: share one copy of each.
+    QString Key(qsizetype pos, qsizetype len) {
+        const QStringView v(src_ + pos, len);
+        auto it = keys_.constFind(v);
+        if (it != keys_.constEnd()) return it.value();
+        QString k = v.toString();
+        keys_.insert(QStringView(src_ + pos, len), k);
+        return k;
+    }
+    rg_VelmarJSONJieDian& Append(Frame& f, QString key, QString value, int32_t type) {
+        f.node->ChildList.emplace_back();
+        rg_VelmarJSONJieDian& m = f.node->ChildList.back().Node;
+        m.RawKey = std::move(key);
+        m.RawValue = std::move(value);
+        m.NodeType = type;
+        return m;
+    }
+    QString TakePendingKey(Frame& f) {
+        f.hasPending = false;
+        return Key(f.pendingPos, f.pendingLen);
+    }
+    // Skips a container nested too deep: returns the position of its closing bracket, or
+    // the last position of the text.
+    qsizetype SkipContainer(qsizetype i) const;
+
+    const QChar* src_;
+    qsizetype len_;
+    QHash<QStringView, QString> keys_;
+};
+
+qsizetype Scanner::SkipContainer(qsizetype i) const {
+    int level = 0;
+    char16_t quote = 0;
+    for (; i < len_; ++i) {
+        const char16_t c = src_[i].unicode();
+        if (c == u'\\') {
+            ++i;
+        } else if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'{' || c == u'[') {
+            ++level;
+        } else if ((c == u'}' || c == u']') && --level == 0) {
+            return i;
+        }
+    }
+    return len_ - 1;
+}
+
+qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, int rootDepth) {
+    std::vector<Frame> stack;
+    stack.push_back(Frame{&root, rootDepth});
+    qsizetype i = start + 1;
+    while (true) {
+        Frame& f = stack.back();
+        qsizetype result = -1; // set when this container's scan ends
+        bool pushed = false;   // an inner container begins
+        for (; i < len_; ++i) {
+            const char16_t c = src_[i].unicode();
+            // Inside an open quoted text only a backslash and the closing quote count.
+            if (f.hasQuote && f.quoteOpen) {
+                const char16_t q = f.quoteChar;
+                while (i < len_ && src_[i].unicode() != q && src_[i].unicode() != u'\\')
+                    ++i;
+                if (i >= len_) break;
+                if (src_[i].unicode() == u'\\') {
+                    ++i;
+                    continue;
+                }
+                qsizetype pos, len;
+                TakeTrimmed(f.quotePos, i, pos, len);
+                if (!f.hasPending) {
+                    f.hasPending = true, f.pendingPos = pos, f.pendingLen = len;
+                } else {
+                    Append(f, TakePendingKey(f), Text(pos, len),
+                           rg_VelmarJSONJieDian::QuotedScalar);
+                }
+                f.quoteOpen = false;
+                continue;
+            }
+            const uint8_t cls = Classify(c);
+            if (cls == Plain) continue;
+            if (cls == Backslash) {
+                ++i;
+                continue;
+            }
+            if (cls == Open) {
+                const int32_t type =
+                    c == u'{' ? rg_VelmarJSONJieDian::Object : rg_VelmarJSONJieDian::Array;
+                if (!f.opened) {
+                    f.opened = true;
+                    f.node->NodeType = type;
+                    f.node->Depth = f.depth;
+                    f.mark = i;
+                    continue;
+                }
+                QString key = f.hasPending ? TakePendingKey(f) : QString();
+                rg_VelmarJSONJieDian& child = Append(f, std::move(key), QString(), type);
+                child.Depth = f.depth + 1;
+                f.childDone = true;
+                if (f.depth + 1 > kMaxJsonDepth) {
+                    i = SkipContainer(i);
+                    continue;
+                }
+                Frame inner{&child, f.depth + 1};
+                inner.opened = true;
+                inner.mark = i;
+                ++i;
+                pushed = true;
+                stack.push_back(inner); // f is not used past this point
+                break;
+            }
+            if (!f.opened) {
+                if (cls == Close) {
+                    result = i;
+                    break;
+                }
+                continue; // everything else before the opening bracket is skipped
+            }
+            if (cls == Quote) {
+                if (!f.hasQuote) {
+                    f.hasQuote = true, f.quoteOpen = true, f.quoteChar = c, f.quotePos = i;
+                } else if (f.quoteChar == c) {
+                    // A second quote of the same kind after a closed one: everything from
+                    // the first opening quote to here is one quoted text.
+                    qsizetype pos, len;
+                    TakeTrimmed(f.quotePos, i, pos, len);
+                    if (!f.hasPending) {
+                        f.hasPending = true, f.pendingPos = pos, f.pendingLen = len;
+                    } else {
+                        Append(f, TakePendingKey(f), Text(pos, len),
+                               rg_VelmarJSONJieDian::QuotedScalar);
+                    }
+                    f.quoteOpen = false;
+                }
+                continue;
+            }
+            // A separator: ":", ",", "}" or "]".
+            bool memberStep = true;
+            bool direct = false; // a bare value of a keyed member: straight to the member step
+            if (cls == Colon) {
+                if (f.hasPending) f.mark = i;
+            } else if (f.childDone) {
+                if (!f.hasPending) f.mark = i;
+            } else if (!f.hasPending && f.hasQuote) {
+                f.mark = i;
+            } else if (!f.hasPending) {
+                if (f.mark < i - 1) {
+                    qsizetype pos, len;
+                    TakeTrimmed(f.mark + 1, i - 1, pos, len);
+                    if (len > 0)
+                        Append(f, QString(), Text(pos, len), rg_VelmarJSONJieDian::BareScalar);
+                }
+                f.mark = i;
+                memberStep = false;
+            } else if (f.hasQuote) {
+                Append(f, QString(), Text(f.pendingPos, f.pendingLen),
+                       rg_VelmarJSONJieDian::QuotedScalar);
+                f.hasPending = false;
+                f.mark = i;
+            } else {
+                direct = true;
+            }
+            if (!direct) {
+                if (f.hasQuote) {
+                    f.hasQuote = false;
+                    if (cls != Close) continue;
+                    memberStep = false;
+                }
+                if (f.childDone) {
+                    f.childDone = false;
+                    memberStep = false;
+                }
+            }
+            if (memberStep) {
+                if (f.hasPending) {
+                    QString key = TakePendingKey(f);
+                    if (f.mark + 1 <= i - 1) {
+                        qsizetype pos, len;
+                        TakeTrimmed(f.mark + 1, i - 1, pos, len);
+                        Append(f, std::move(key), Text(pos, len), rg_VelmarJSONJieDian::BareScalar);
+                    }
+                } else {
+                    TakeTrimmed(f.mark + 1, i - 1, f.pendingPos, f.pendingLen);
+                    f.hasPending = true;
+                }
+                f.mark = i;
+            }
+            if (cls == Close) {
+                result = i;
+                break;
+            }
+        }
+        if (pushed) continue;
+        if (result < 0) return std::max(len_, start + 1); // the text ended first
+        stack.pop_back();
+        if (stack.empty()) return result;
+        i = result + 1; // the outer container goes on after the inner one's end
+    }
+}
+
+} // namespace
+
+int32_t rg_VelmarJSONLei::ParseText(const QString& text) {
+    if (text != QLatin1String("-1")) SourceText = text.isEmpty() ? QStringLiteral("{}") : text;
+    SourceLength = SourceText.size();
+    RootNode.Reset();
+    RootNode.RawKey = QStringLiteral("JSON");
+    ScanAll();
+    SourceText = QString();
+    RootNode.LinkParents();
+    SetBasePath(QString());
+    return RootNode.NodeType;
+}
+
+void rg_VelmarJSONLei::ScanAll() {
+    Scanner scanner(SourceText, SourceLength);
+    const qsizetype len = std::min<qsizetype>(SourceLength, SourceText.size());
+    // The next "{" and "[" are remembered, so stray closing brackets cannot make the
+    // search quadratic.
+    qsizetype nextBrace = -2, nextBracket = -2;
+    qsizetype d = -1;
+    while (d + 1 < len) {
+        if (nextBrace != -1 && nextBrace < d + 1)
+            nextBrace = SourceText.indexOf(QLatin1Char('{'), d + 1);
+        if (nextBrace == -1 && nextBracket != -1 && nextBracket < d + 1)
+            nextBracket = SourceText.indexOf(QLatin1Char('['), d + 1);
+        if (nextBrace >= len) nextBrace = -1;
+        if (nextBracket >= len) nextBracket = -1;
+        if (nextBrace < 0 && nextBracket < 0) break;
+        d = scanner.ScanContainer(d, RootNode, 0);
+    }
+}
+
+void rg_VelmarJSONLei::SetBasePath(const QString& path) {
+    CurrentNode = 0;
+    PathPrefix.clear();
+    if (path.isEmpty()) return;
+    const rg_VelmarJSONJieDian* node = FindByPath(path);
+    if (node) {
+        CurrentNode = intptr_t(node);
+        PathPrefix = path;
+    }
+}
+
+QStringList rg_VelmarJSONLei::SplitPath(const QString& path) const {
+    QStringList segments;
+    if (path.isEmpty()) return segments;
+    if (SlashPaths) {
+        for (const QString& piece : SplitText(path, QStringLiteral("/")))
+            segments << FrameworkTrim(piece);
+        if (!segments.isEmpty() && segments.front().isEmpty()) segments.removeFirst();
+        for (QString& s : segments) {
+            bool any = false;
+            const int n = ReadInt(s, &any);
+            if (QString::number(n) == s) s = QLatin1Char('[') + s + QLatin1Char(']');
+        }
+        return segments;
+    }
+    QString text;
+    text.reserve(path.size() + 8);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == QLatin1Char('[') && i > 0 && path[i - 1] != QLatin1Char('.') &&
+            path[i - 1] != QLatin1Char('\\'))
+            text += QLatin1Char('.');
+        text += path[i];
+    }
+    for (const QString& piece : SplitText(text, QStringLiteral("."))) {
+        QString s = FrameworkTrim(piece);
+        if (s.contains(QLatin1String("#46#")))
+            s.replace(QStringLiteral("#46#"), QStringLiteral("."));
+        segments << s;
+    }
+    if (segments.size() >= 2 && segments.front().startsWith(QLatin1String("//"))) {
+        if (segments.front() == QLatin1String("//"))
+            segments.removeFirst();
+        else
+            segments.front().remove(0, 2);
+    }
+    return segments;
+}
+
+const rg_VelmarJSONJieDian* rg_VelmarJSONLei::WalkPath(const rg_VelmarJSONJieDian& start,
+                                                       const QStringList& segments) const {
+    const rg_VelmarJSONJieDian* node = &start;
+    for (const QString& segment : segments) {
+        node = &node->FindChild(segment);
+        if (node->IsNull()) return nullptr;
+    }
+    return node;
+}
+
+const rg_VelmarJSONJieDian* rg_VelmarJSONLei::FindByPath(const QString& path) {
+    if (CurrentNode)
+        return WalkPath(*reinterpret_cast<const rg_VelmarJSONJieDian*>(CurrentNode),
+                        SplitPath(path));
+    if (!PathPrefix.isEmpty())
+        return WalkPath(RootNode,
+                        SplitPath(PathPrefix + QLatin1Char(SlashPaths ? '/' : '.') + path));
+    return WalkPath(RootNode, SplitPath(path));
+}
+
+const rg_VelmarJSONJieDian& rg_VelmarJSONLei::GetNodeByPath(const QString& path,
+                                                            intptr_t* nodeAddress) {
+    const rg_VelmarJSONJieDian* node = FindByPath(path);
+    if (!node) return PrepareNullJsonNode();
+    if (nodeAddress) *nodeAddress = intptr_t(node);
+    return *node;
+}
+
+QString rg_VelmarJSONLei::GetTextByPath(const QString& path, intptr_t* nodeAddress,
+                                        int64_t* elapsedMs) {
+    const uint64_t start = elapsedMs ? GetTickCount64() : 0;
+    const rg_VelmarJSONJieDian* node = FindByPath(path);
+    if (nodeAddress) *nodeAddress = intptr_t(node);
+    QString text = node ? node->NodeToText() : QString();
+    if (elapsedMs) *elapsedMs = int64_t(GetTickCount64() - start);
+    return text;
+}
+
+void rg_VelmarJSONLei::CopyFields(const rg_VelmarJSONLei& o) {
+    SourceText = o.SourceText;
+    RootNode = o.RootNode;
+    SourceLength = o.SourceLength;
+    Reserved1 = o.Reserved1;
+    Reserved2 = o.Reserved2;
+    Reserved3 = o.Reserved3;
+    Reserved4 = o.Reserved4;
+    Reserved5 = o.Reserved5;
+    SlashPaths = o.SlashPaths;
+    flags = o.flags;
+    tag = o.tag;
+    // The current node of the source lies in the source's tree: find its counterpart here.
+    CurrentNode = 0;
+    PathPrefix = o.PathPrefix;
+    if (o.CurrentNode) {
+        const QString prefix = o.PathPrefix;
+        SetBasePath(prefix);
+    }
+}
+
+void rg_VelmarJSONLei::SaveToStream(CObjectStream& s) const {
+    s.Write(SourceText);
+    RootNode.SaveToStream(s);
+    s.Write(SourceLength);
+    s.WriteAll(Reserved1, Reserved2, Reserved3, Reserved4, Reserved5);
+    s.Write(int64_t(CurrentNode));
+    s.Write(PathPrefix);
+    s.Write(SlashPaths);
+}
+
+void rg_VelmarJSONLei::LoadFromStream(CObjectStream& s) {
+    s.Read(SourceText);
+    RootNode.LoadFromStream(s);
+    s.Read(SourceLength);
+    s.ReadAll(Reserved1, Reserved2, Reserved3, Reserved4, Reserved5);
+    int64_t current = 0;
+    s.Read(current);
+    s.Read(PathPrefix);
+    s.Read(SlashPaths);
+    // An address saved from another tree is meaningless: find the node again.
+    CurrentNode = 0;
+    if (current != 0 && s.Status() == 0) SetBasePath(PathPrefix);
+    if (SourceLength < 0 || SourceLength > SourceText.size()) SourceLength = SourceText.size();
+}
+
+} // namespace rg_VelmarJSON_package

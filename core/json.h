@@ -1,0 +1,164 @@
+#pragma once
+// A lenient reader of the service's JSON replies. It keeps every key and scalar value as
+// it stood in the source (quotes and backslash escapes included), never rejects input,
+// and answers dotted paths such as "data[3].user.screen_name".
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "framework/base/mutex.h"
+#include "framework/base/stream.h"
+
+namespace rg_VelmarJSON_package {
+
+class rg_VelmarJSONKanTao;
+
+// Containers nested deeper than this are kept as empty members and their contents
+// skipped, so no input can exhaust the stack or memory.
+constexpr int kMaxJsonDepth = 256;
+
+// JSON node: one key/value pair, or a container with its members
+class rg_VelmarJSONJieDian {
+public:
+    enum Type : int32_t { BareScalar = 0, QuotedScalar = 1, Object = 2, Array = 3 };
+
+    static QString ClassName() {
+        return QStringLiteral("rg_VelmarJSON_package::rg_VelmarJSONJieDian");
+    }
+
+    rg_VelmarJSONJieDian();
+    ~rg_VelmarJSONJieDian();
+    // Copies are deep; the copy's parent links point into the copy itself (its top node
+    // has no parent), never into the tree it was copied from.
+    rg_VelmarJSONJieDian(const rg_VelmarJSONJieDian& other);
+    rg_VelmarJSONJieDian& operator=(const rg_VelmarJSONJieDian& other);
+    rg_VelmarJSONJieDian(rg_VelmarJSONJieDian&&) noexcept;
+    rg_VelmarJSONJieDian& operator=(rg_VelmarJSONJieDian&&) noexcept;
+
+    int ChildCount() const;
+    const rg_VelmarJSONJieDian& Child(int index) const;
+    bool IsNull() const { return (flags & 1) != 0; }
+
+    // The node's text: a scalar without its quotes (escapes kept), a container written
+    // back compactly.
+    QString NodeToText() const;
+    // The member that a path segment selects, or the shared empty node.
+    const rg_VelmarJSONJieDian& FindChild(const QString& segment) const;
+    // Sets every member's ParentNode to its container, for the whole tree below.
+    void LinkParents();
+
+    // Only a node compared with itself is equal (the member list compares by identity).
+    bool IsEqual(const rg_VelmarJSONJieDian& other) const { return this == &other; }
+    void CopyFrom(const rg_VelmarJSONJieDian& other) { *this = other; }
+    rg_VelmarJSONJieDian Clone() const { return *this; }
+    void Reset();
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
+
+    int32_t NodeType = BareScalar;
+    QString RawKey;
+    QString RawValue;
+    std::vector<rg_VelmarJSONKanTao> ChildList;
+    int32_t Depth = 0;
+    intptr_t ParentNode = 0;
+    uint32_t flags = 0; // bit 0: the empty-object mark, borne only by NullJsonNode
+    intptr_t tag = 0;
+
+private:
+    friend class rg_VelmarJSONLei;
+    void WriteChildren(QString& out) const;
+    qsizetype MeasureText() const;
+    void LoadFromStreamAt(CObjectStream& s, int level);
+};
+
+// JSON child holder: wraps one node so a node's members can live in a list
+class rg_VelmarJSONKanTao {
+public:
+    static QString ClassName() {
+        return QStringLiteral("rg_VelmarJSON_package::rg_VelmarJSONKanTao");
+    }
+    bool IsEqual(const rg_VelmarJSONKanTao& other) const { return this == &other; }
+    void SaveToStream(CObjectStream& s) const { Node.SaveToStream(s); }
+    void LoadFromStream(CObjectStream& s) { Node.LoadFromStream(s); }
+
+    rg_VelmarJSONJieDian Node;
+};
+
+// The shared empty node that every path finding nothing returns, and its lock.
+extern rg_VelmarJSONJieDian NullJsonNode;
+extern rg_HuChiSuoLei NullJsonNodeLock;
+// Restores NullJsonNode to its empty state unless it still bears the empty mark.
+const rg_VelmarJSONJieDian& PrepareNullJsonNode();
+
+// Three-way comparison by UTF-16 code units.
+int CompareRecordText(const QString& a, const QString& b);
+// A quoted value without its first and last characters, trimmed; others unchanged.
+QString StripJsonQuotes(const QString& value);
+
+// JSON document: parses a reply and answers path queries
+class rg_VelmarJSONLei {
+public:
+    static QString ClassName() { return QStringLiteral("rg_VelmarJSON_package::rg_VelmarJSONLei"); }
+
+    rg_VelmarJSONLei() = default;
+    rg_VelmarJSONLei(const rg_VelmarJSONLei& other) { CopyFields(other); }
+    rg_VelmarJSONLei& operator=(const rg_VelmarJSONLei& other) {
+        if (this != &other) CopyFields(other);
+        return *this;
+    }
+
+    // Parses a text into the document, replacing the previous tree, and returns the root's
+    // type: 2 or 3 when a container was found, else 0. An empty text reads as "{}"; the
+    // text "-1" parses the document's own SourceText.
+    int32_t ParseText(const QString& text);
+    // The node a path selects, or NullJsonNode. nodeAddress receives the node's address
+    // when one was found.
+    const rg_VelmarJSONJieDian& GetNodeByPath(const QString& path, intptr_t* nodeAddress = nullptr);
+    // The text of the node a path selects, or the empty text. nodeAddress receives the
+    // node's address (0 when none); elapsedMs the milliseconds the query took.
+    QString GetTextByPath(const QString& path, intptr_t* nodeAddress = nullptr,
+                          int64_t* elapsedMs = nullptr);
+    QString GetPrefix() const { return PathPrefix; }
+    // Splits a path into segments by the path syntax (dot or slash mode).
+    QStringList SplitPath(const QString& path) const;
+
+    bool IsEqual(const rg_VelmarJSONLei& other) const { return this == &other; }
+    void CopyFrom(const rg_VelmarJSONLei& other) { *this = other; }
+    rg_VelmarJSONLei Clone() const { return *this; }
+    void Reset() { *this = rg_VelmarJSONLei(); }
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
+
+    QString SourceText;
+    rg_VelmarJSONJieDian RootNode;
+    struct FileMemberPlaceholder {
+    } FileMember; // the unused file read/write member
+    int64_t SourceLength = 0;
+    int32_t Reserved1 = 0;
+    QByteArray Reserved2;
+    int32_t Reserved3 = 10240;
+    int32_t Reserved4 = 0;
+    QByteArray Reserved5;
+    intptr_t CurrentNode = 0;
+    QString PathPrefix;
+    int32_t SlashPaths = 0;
+    uint32_t flags = 0;
+    intptr_t tag = 0;
+
+private:
+    void CopyFields(const rg_VelmarJSONLei& other);
+    void ScanAll();
+    const rg_VelmarJSONJieDian* FindByPath(const QString& path);
+    const rg_VelmarJSONJieDian* WalkPath(const rg_VelmarJSONJieDian& start,
+                                         const QStringList& segments) const;
+    // Makes the node a path finds the start of relative paths (the empty path clears it).
+    void SetBasePath(const QString& path);
+};
+
+} // namespace rg_VelmarJSON_package
+
+using rg_VelmarJSON_package::rg_VelmarJSONJieDian;
+using rg_VelmarJSON_package::rg_VelmarJSONKanTao;
+using rg_VelmarJSON_package::rg_VelmarJSONLei;

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "print_qstring.h"
+#include "support/samples.h"
+
+namespace {
+
+// The cases write quotes as single quotes, which the reader treats like double ones.
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+struct PathCase {
+    const char* path;
+    const char* text;
+};
+
+void ExpectPaths(const char* json, std::initializer_list<PathCase> cases) {
+    rg_VelmarJSONLei doc;
+    doc.ParseText(Q(json));
+    for (const PathCase& c : cases)
+        EXPECT_EQ(doc.GetTextByPath(Q(c.path)), Q(c.text)) << json << "  path: " << c.path;
+}
+
+TEST(Json, ObjectMembersAndCompactText) {
+    rg_VelmarJSONLei doc;
+    EXPECT_EQ(doc.ParseText(Q("{'a': 1, 'b': 'x', 'c': [1, 2], 'd': {'e': true, 'f': null}}")), 2);
+    ExpectPaths("{'a': 1, 'b': 'x', 'c': [1, 2], 'd': {'e': true, 'f': null}}",
+                {{"a", "1"},
+                 {"b", "x"},
+                 {"c", "[1, 2]"},
+                 {"c[1]", "2"},
+                 {"d", "{'e':true, 'f':null}"},
+                 {"d.e", "true"},
+                 {"d.f", "null"},
+                 {"x", ""},
+                 {"", "{'a':1, 'b':'x', 'c':[1, 2], 'd':{'e':true, 'f':null}}"}});
+}
+
+TEST(Json, SpecimenTable) {
+    ExpectPaths("{'name':'A\\'b'}", {{"name", "A\\'b"}});
+    ExpectPaths("{a: 1, 'b': 'x y', c: }", {{"a", "1"}, {"b", "x y"}, {"c", ""}});
+    ExpectPaths("[1, 'two', {'x':3}, [4,5]]", {{"[0]", "1"},
+                                               {"[1]", "two"},
+                                               {"[2].x", "3"},
+                                               {"[3]", "[4, 5]"},
+                                               {"[3][1]", "5"},
+                                               {"[4]", ""},
+                                               {"[-1]", ""}});
+    ExpectPaths("[1,,2]", {{"[1]", "2"}, {"", "[1, 2]"}});
+    ExpectPaths("{'a':1,'a':2}", {{"a", "1"}, {"a->1", "2"}, {"a->2", ""}, {"a->-1", ""}});
+    ExpectPaths("{'a.b':5}", {{"a#46#b", "5"}, {"a.b", ""}});
+    ExpectPaths("{' a ':1}", {{"a", "1"}});
+    ExpectPaths("{'x':'  sp  '}", {{"x", "sp"}});
+    ExpectPaths("junk {'a':1} more {'b':2}", {{"a", "1"}, {"b", "2"}});
+    ExpectPaths("}{'a':1}", {{"a", "1"}});
+    ExpectPaths("{'a':[1,2}", {{"a", "[1, 2]"}});
+    ExpectPaths("{'data':[{'user':{'name':'N','id':123}}],'total_number':35}",
+                {{"data[0].user.name", "N"},
+                 {"//data[0].user.id", "123"},
+                 {"total_number", "35"},
+                 {"data", "[{'user':{'name':'N', 'id':123}}]"}});
+    ExpectPaths("{'k':{}}", {{"k", "{}"}});
+    ExpectPaths("{'k':[]}", {{"k", "[]"}});
+    ExpectPaths("{\"s\":\"a\\\"b\\\\\", \"n\": -1.5e3 }", {{"s", "a\\\"b\\\\"}, {"n", "-1.5e3"}});
+    ExpectPaths("{'a':{},'b':1,'c':['x','y'],'d':[],'e':\"q\"}",
+                {{"b", "1"}, {"c[1]", "y"}, {"c", "['x', 'y']"}, {"d", "[]"}, {"e", "q"}});
+    ExpectPaths("{'a':{'b':[10,{'c':'deep'}]}, 'z':0}", {{"a.b[1].c", "deep"}, {"z", "0"}});
+}
+
+TEST(Json, MembersAndTypes) {
+    rg_VelmarJSONLei doc;
+    doc.ParseText(Q("{a: 1, 'b': 'x y', c: }"));
+    const rg_VelmarJSONJieDian& c = doc.GetNodeByPath(Q("c"));
+    EXPECT_FALSE(c.IsNull());
+    EXPECT_EQ(c.NodeType, 0);
+    EXPECT_EQ(c.RawKey, Q("c"));
+    EXPECT_EQ(c.RawValue, QString());
+    EXPECT_EQ(doc.GetNodeByPath(Q("b")).NodeType, 1);
+    EXPECT_EQ(doc.GetNodeByPath(Q("b")).RawKey, Q("'b'"));
+    EXPECT_EQ(doc.GetNodeByPath(Q("b")).RawValue, Q("'x y'"));
+
+    doc.ParseText(Q("{'data':[{'user':{'name':'N','id':123}}],'total_number':35}"));
+    EXPECT_EQ(doc.GetNodeByPath(Q("data")).ChildCount(), 1);
+    EXPECT_EQ(doc.GetNodeByPath(Q("data")).NodeType, 3);
+    EXPECT_EQ(doc.RootNode.RawKey, Q("JSON"));
+    EXPECT_EQ(doc.GetNodeByPath(Q("data[0].user")).Depth, 3);
+    // Parent links lead back up to the root.
+    const rg_VelmarJSONJieDian& user = doc.GetNodeByPath(Q("data[0].user"));
+    const auto* entry = reinterpret_cast<const rg_VelmarJSONJieDian*>(user.ParentNode);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->ParentNode, intptr_t(&doc.GetNodeByPath(Q("data"))));
+    EXPECT_EQ(doc.GetNodeByPath(Q("data")).ParentNode, intptr_t(&doc.RootNode));
+    EXPECT_EQ(doc.RootNode.ParentNode, 0);
+
+    intptr_t address = 0;
+    EXPECT_EQ(doc.GetTextByPath(Q("total_number"), &address), Q("35"));
+    EXPECT_EQ(address, intptr_t(&doc.GetNodeByPath(Q("total_number"))));
+    int64_t elapsed = -1;
+    EXPECT_EQ(doc.GetTextByPath(Q("nope"), &address, &elapsed), QString());
+    EXPECT_EQ(address, 0);
+    EXPECT_GE(elapsed, 0);
+    address = 42;
+    doc.GetNodeByPath(Q("nope"), &address);
+    EXPECT_EQ(address, 42); // left as it was on a miss
+}
+
+TEST(Json, RootStates) {
+    rg_VelmarJSONLei doc;
+    EXPECT_EQ(doc.ParseText(Q("no brackets here")), 0);
+    EXPECT_EQ(doc.RootNode.ChildCount(), 0);
+    EXPECT_EQ(doc.GetTextByPath(QString()), QString());
+    EXPECT_EQ(doc.ParseText(QString()), 2);
+    EXPECT_EQ(doc.GetTextByPath(QString()), Q("{}"));
+    EXPECT_EQ(doc.ParseText(Q("{'a':1")), 2);
+    EXPECT_EQ(doc.RootNode.ChildCount(), 0);
+    // The root takes the type of the last top-level container.
+    EXPECT_EQ(doc.ParseText(Q("{'a':1} [2]")), 3);
+    EXPECT_EQ(doc.RootNode.ChildCount(), 2);
+    // Every parse replaces the tree and empties the source text.
+    EXPECT_EQ(doc.ParseText(Q("{'b':2}")), 2);
+    EXPECT_EQ(doc.GetTextByPath(Q("a")), QString());
+    EXPECT_TRUE(doc.SourceText.isEmpty());
+}
+
+TEST(Json, EveryMissReturnsTheSharedEmptyNode) {
+    rg_VelmarJSONLei doc;
+    doc.ParseText(Q("{'a':[1],'b':{'c':2}}"));
+    const rg_VelmarJSONJieDian* miss[] = {&doc.GetNodeByPath(Q("x")), &doc.GetNodeByPath(Q("a[5]")),
+                                          &doc.GetNodeByPath(Q("b.c.d")),
+                                          &doc.GetNodeByPath(Q("a->3"))};
+    for (const auto* m : miss) {
+        EXPECT_EQ(m, &rg_VelmarJSON_package::NullJsonNode);
+        EXPECT_EQ(m->NodeType, 0);
+        EXPECT_EQ(m->ChildCount(), 0);
+        EXPECT_TRUE(m->IsNull());
+    }
+    // Data copied into the empty node is cleared again at the next miss.
+    rg_VelmarJSON_package::NullJsonNode.CopyFrom(doc.GetNodeByPath(Q("b")));
+    EXPECT_EQ(doc.GetNodeByPath(Q("x")).ChildCount(), 0);
+    EXPECT_TRUE(doc.GetNodeByPath(Q("x")).IsNull());
+}
+
+TEST(Json, SplitPathRules) {
+    rg_VelmarJSONLei doc;
+    EXPECT_EQ(doc.SplitPath(Q("data[3].user")), (QStringList{Q("data"), Q("[3]"), Q("user")}));
+    EXPECT_EQ(doc.SplitPath(Q("a[1][2]")), (QStringList{Q("a"), Q("[1]"), Q("[2]")}));
+    EXPECT_EQ(doc.SplitPath(Q("a\\[1]")), (QStringList{Q("a\\[1]")}));
+    EXPECT_EQ(doc.SplitPath(Q(" a . b .")), (QStringList{Q("a"), Q("b"), QString()}));
+    EXPECT_EQ(doc.SplitPath(Q("//.a")), (QStringList{Q("a")}));
+    EXPECT_EQ(doc.SplitPath(Q("//")), (QStringList{Q("//")}));
+    EXPECT_TRUE(doc.SplitPath(QString()).isEmpty());
+
+    doc.SlashPaths = 1;
+    EXPECT_EQ(doc.SplitPath(Q("/data/3/user/ 007")),
+              (QStringList{Q("data"), Q("[3]"), Q("user"), Q("007")}));
+    doc.ParseText(Q("{'data':[0,{'user':'u'}]}"));
+    EXPECT_EQ(doc.GetTextByPath(Q("/data/1/user")), Q("u"));
+}
+
+TEST(Json, CopiesAreIndependent) {
+    auto source = std::make_unique<rg_VelmarJSONLei>();
+    source->ParseText(Q("{'data':[{'user':{'name':'N'}}]}"));
+    rg_VelmarJSONLei copy(*source);
+    rg_VelmarJSONLei assigned;
+    assigned.CopyFrom(*source);
+    source.reset(); // the copies must not reach into the destroyed tree
+
+    for (rg_VelmarJSONLei* doc : {&copy, &assigned}) {
+        EXPECT_EQ(doc->GetTextByPath(Q("data[0].user.name")), Q("N"));
+        const rg_VelmarJSONJieDian& user = doc->GetNodeByPath(Q("data[0].user"));
+        const rg_VelmarJSONJieDian& entry = doc->GetNodeByPath(Q("data[0]"));
+        EXPECT_EQ(user.ParentNode, intptr_t(&entry));
+        EXPECT_EQ(doc->GetNodeByPath(Q("data")).ParentNode, intptr_t(&doc->RootNode));
+        EXPECT_FALSE(doc->IsEqual(copy) && doc->IsEqual(assigned));
+    }
+
+    rg_VelmarJSONJieDian node = copy.GetNodeByPath(Q("data[0]")).Clone();
+    EXPECT_EQ(node.ParentNode, 0);
+    EXPECT_EQ(node.Child(0).ParentNode, intptr_t(&node));
+    EXPECT_EQ(node.NodeToText(), Q("{'user':{'name':'N'}}"));
+    EXPECT_FALSE(node.IsEqual(copy.GetNodeByPath(Q("data[0]"))));
+    EXPECT_TRUE(node.IsEqual(node));
+}
+
+TEST(Json, StreamRoundTripAndShortRead) {
+    rg_VelmarJSONLei doc;
+    doc.ParseText(Q("{'a':[1,{'b':'x'}],'c':null}"));
+    CObjectStream out;
+    doc.SaveToStream(out);
+
+    CObjectStream in(out.Bytes());
+    rg_VelmarJSONLei loaded;
+    loaded.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_EQ(loaded.GetTextByPath(QString()), doc.GetTextByPath(QString()));
+    EXPECT_EQ(loaded.GetTextByPath(Q("a[1].b")), Q("x"));
+    EXPECT_EQ(loaded.GetNodeByPath(Q("a[1]")).ParentNode, intptr_t(&loaded.GetNodeByPath(Q("a"))));
+    EXPECT_EQ(loaded.Reserved3, 10240);
+
+    for (qsizetype cut : {qsizetype(3), out.Bytes().size() / 2, out.Bytes().size() - 1}) {
+        CObjectStream shortIn(out.Bytes().left(cut));
+        rg_VelmarJSONLei broken;
+        broken.LoadFromStream(shortIn);
+        EXPECT_EQ(shortIn.Status(), -3) << cut;
+    }
+    // A damaged member count is refused, not allocated.
+    QByteArray bytes = out.Bytes();
+    const qsizetype countAt = 4 + 4 + 4 + 2 * 4 + 4; // text, type, key "JSON", empty value
+    int32_t huge = 0x7FFFFFFF;
+    memcpy(bytes.data() + countAt, &huge, 4);
+    CObjectStream damaged(bytes);
+    rg_VelmarJSONLei broken;
+    broken.LoadFromStream(damaged);
+    EXPECT_EQ(damaged.Status(), -3);
+}
+
+TEST(Json, ParseOwnSourceText) {
+    rg_VelmarJSONLei doc;
+    doc.SourceText = Q("{'k':'v'}");
+    EXPECT_EQ(doc.ParseText(Q("-1")), 2);
+    EXPECT_EQ(doc.GetTextByPath(Q("k")), Q("v"));
+}
+
+// No input may crash, hang or exhaust memory; the table runs under the sanitizers too.
+TEST(Json, BadInputNeverCrashes) {
+    struct Bad {
+        const char* name;
+        QString text;
+    };
+    std::vector<Bad> table = {
+        {"deep objects", QString(100000, QLatin1Char('{'))},
+        {"deep arrays", QString(100000, QLatin1Char('['))},
+        {"10 MB of {", QString(10 * 1024 * 1024, QLatin1Char('{'))},
+        {"stray closers", QString(200000, QLatin1Char('}')) + Q("{'a':1}")},
+        {"stray brackets", Q("]]}}[{]}[[{{'a':}]]]:,:,")},
+        {"unterminated string", Q("{'a':'never ends")},
+        {"unterminated escape", Q("{'a':'x\\")},
+        {"lone backslash", Q("\\")},
+        {"lone quote", Q("{'}")},
+        {"NUL bytes", QString::fromUtf16(u"{\0'a\0':\0 1\0,\0}\0", 16)},
+        {"colons only", Q("{:::,,,}")},
+    };
+    QString garbage;
+    uint32_t x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1103515245u + 12345u;
+        garbage += QChar(char16_t((x >> 16) & 0xFFFF));
+    }
+    table.push_back({"binary garbage", garbage});
+    QString nested;
+    for (int i = 0; i < 50000; ++i)
+        nested += Q("{'k':[");
+    table.push_back({"deep keyed nesting", nested});
+
+    for (const Bad& b : table) {
+        rg_VelmarJSONLei doc;
+        doc.ParseText(b.text);
+        // Queries and a copy of whatever was built still work.
+        rg_VelmarJSONLei copy(doc);
+        (void)copy.GetTextByPath(Q("a"));
+        EXPECT_LE(copy.GetTextByPath(QString()).size(), b.text.size() * 2 + 8) << b.name;
+    }
+}
+
+TEST(Json, DepthCapKeepsShallowMembers) {
+    QString deep = Q("{'ok':1, 'deep':");
+    for (int i = 0; i < 1000; ++i)
+        deep += Q("[");
+    deep += Q("'x'");
+    for (int i = 0; i < 1000; ++i)
+        deep += Q("]");
+    deep += Q(", 'after':2}");
+    rg_VelmarJSONLei doc;
+    doc.ParseText(deep);
+    EXPECT_EQ(doc.GetTextByPath(Q("ok")), Q("1"));
+    EXPECT_EQ(doc.GetTextByPath(Q("after")), Q("2"));
+    EXPECT_EQ(doc.GetNodeByPath(Q("deep")).NodeType, 3);
+}
+
+// Values read off the sample reply by hand. The comment keeps its escapes as written.
+#define DOGE                                                                                       \
+    "<img alt=\\\"[doge]\\\" title=\\\"[doge]\\\" "                                                \
+    "src=\\\"https://face.t.sinajs.cn/t4/appstyle/expression/ext/normal/a1/"                       \
+    "2018new_doge02_org.png\\\" />"
+TEST(Json, RealCommentReply) {
+    const QByteArray bytes = testsupport::ReadSample(QStringLiteral("buildComments-1.json"));
+    ASSERT_FALSE(bytes.isEmpty());
+    rg_VelmarJSONLei doc;
+    EXPECT_EQ(doc.ParseText(QString::fromUtf8(bytes)), 2);
+    EXPECT_EQ(doc.GetNodeByPath(Q("data")).ChildCount(), 3);
+    EXPECT_EQ(doc.GetTextByPath(Q("total_number")), Q("5284"));
+    EXPECT_EQ(doc.GetTextByPath(Q("max_id")), Q("140250923420450"));
+
+    struct Entry {
+        const char* screenName;
+        const char* id;
+        const char* text;
+        const char* createdAt;
+        const char* profileUrl;
+    } expected[] = {
+        {"笙兮97906", "7699018096", "才本科吗", "Fri Jun 14 20:19:51 +0800 2024", "/u/7699018096"},
+        {"洋葱圈有吗", "7590079887", "秒杀太多我们伪本科玩家了长的也好看🥹",
+         "Fri Jun 14 21:48:20 +0800 2024", "/u/7590079887"},
+        {"云浮尚好", "5274969523", "你是觉得全球数学本科只有11个人？" DOGE DOGE DOGE,
+         "Fri Jun 14 22:36:58 +0800 2024", "/u/5274969523"},
+    };
+    for (int j = 0; j < 3; ++j) {
+        const QString e = Q("data[") + QString::number(j) + Q("].");
+        const Entry& x = expected[j];
+        EXPECT_EQ(doc.GetTextByPath(e + Q("user.name")), QString()) << j;
+        EXPECT_EQ(doc.GetTextByPath(e + Q("user.screen_name")), Q(x.screenName)) << j;
+        EXPECT_EQ(doc.GetTextByPath(e + Q("user.id")), Q(x.id)) << j;
+        EXPECT_EQ(doc.GetTextByPath(e + Q("text")), Q(x.text)) << j;
+        EXPECT_EQ(doc.GetTextByPath(e + Q("created_at")), Q(x.createdAt)) << j;
+        EXPECT_EQ(doc.GetTextByPath(e + Q("user.profile_url")), Q(x.profileUrl)) << j;
+    }
+    EXPECT_EQ(doc.GetTextByPath(Q("data[2].text_raw")),
+              Q("你是觉得全球数学本科只有11个人？[doge][doge][doge]"));
+}
+
+TEST(Json, RealStatusReply) {
+    rg_VelmarJSONLei doc;
+    doc.ParseText(
+        QString::fromUtf8(testsupport::ReadSample(QStringLiteral("statuses-show-1.json"))));
+    EXPECT_EQ(doc.GetTextByPath(Q("id")), Q("5096875784406098"));
+}
+
+} // namespace
