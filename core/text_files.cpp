@@ -396,12 +396,16 @@ void UnescapeScriptText(QString& text) {
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if ((c == u'\\' || c == u'%') && i + 1 < n && text[i + 1] == u'u' && i + 5 < n) {
-            int value = 0;
-            for (int j = 0; j < 4; ++j)
-                value = value * 16 + v(text[i + 2 + j].unicode());
-            out += QChar(char16_t(value & 0xFFFF));
-            i += 5;
+        if ((c == u'\\' || c == u'%') && i + 1 < n && text[i + 1] == u'u') {
+            if (i + 5 < n) {
+                int value = 0;
+                for (int j = 0; j < 4; ++j)
+                    value = value * 16 + v(text[i + 2 + j].unicode());
+                out += QChar(char16_t(value & 0xFFFF));
+                i += 5;
+            } else {
+                out += QChar(c); // too short for an escape: kept as written
+            }
         } else if (c == u'\\' && i + 1 < n) {
             const char16_t d = text[i + 1].unicode();
             if (d == u'r' && i + 3 < n && text[i + 2] == u'\\' && text[i + 3] == u'n') {

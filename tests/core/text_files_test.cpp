@@ -155,3 +155,222 @@ TEST(TextFiles, OwnerOnlyFiles) {
                    QFileDevice::WriteGroup),
               QFileDevice::Permissions());
 }
+
+TEST(TextFiles, TextBetweenWalksOccurrences) {
+    int32_t p = 0;
+    const QString t = QStringLiteral("a[1]b[2]");
+    EXPECT_EQ(TextBetween(t, "[", "]", p), u"1");
+    EXPECT_EQ(p, 4);
+    QList<int> hits;
+    EXPECT_EQ(TextBetween(t, "[", "]", p, 0, 0, &hits), u"2");
+    EXPECT_EQ(p, 8);
+    EXPECT_EQ(TextBetween(t, "[", "]", p, 0, 0, &hits), u"");
+    EXPECT_EQ(p, -2);
+    EXPECT_EQ(hits, QList<int>{5});
+}
+
+TEST(TextFiles, TextBetweenCases) {
+    struct Case {
+        const char* text;
+        const char* a;
+        const char* b;
+        int32_t pos;
+        int32_t reverse;
+        int32_t ignoreCase;
+        const char* expected;
+        int32_t posAfter;
+    };
+    const Case cases[] = {
+        {"x<b>y</b>", "", "<", 5, 0, 0, "x", 2}, // empty start marker: from the start
+        {"abc", "b", "", 0, 0, 0, "c", 3},       // empty end marker: to the end
+        {"<>", "<", ">", 0, 1, 0, "", -2},       // reverse needs a character between
+        {"<a>", "<", ">", 0, 1, 0, "a", 3},      // reverse finds the last start before
+        {"<a><bc>", "<", ">", 3, 1, 0, "bc", 7}, // the start must not lie before p
+        {"<a>x>", "<", ">", 3, 1, 0, "", -2},    // ... else the search fails
+        {"<TITLE>t</title>", "<title>", "</TITLE>", 0, 0, 1, "t", 16},
+        {"<TITLE>t</title>", "<title>", "</TITLE>", 0, 0, 0, "", -2},
+        {"[x]", "[", "]", -5, 0, 0, "x", 3}, // a negative position counts as 0
+        {"[x]", "[", "]", 9, 0, 0, "", -2},
+    };
+    for (const Case& c : cases) {
+        int32_t p = c.pos;
+        EXPECT_EQ(TextBetween(QString::fromLatin1(c.text), QString::fromLatin1(c.a),
+                              QString::fromLatin1(c.b), p, c.reverse, c.ignoreCase),
+                  QString::fromLatin1(c.expected))
+            << c.text << " " << c.a << " " << c.b;
+        EXPECT_EQ(p, c.posAfter) << c.text;
+    }
+}
+
+TEST(TextFiles, ReplaceTextCases) {
+    EXPECT_EQ(ReplaceText("a-b-a-b", "a", "X"), u"X-b-X-b");
+    EXPECT_EQ(ReplaceText("a-b-a-b", "a", "X", 1), u"a-b-X-b");
+    EXPECT_EQ(ReplaceText("aaaa", "a", "bb", 0, 2), u"bbbbaa");
+    EXPECT_EQ(ReplaceText("aAa", "a", "x"), u"xAx");
+    EXPECT_EQ(ReplaceText("aAa", "a", "x", 0, -1, 1), u"xxx");
+    EXPECT_EQ(ReplaceText("abc", "", "x"), u"abc");
+    EXPECT_EQ(ReplaceText("aa", "a", "aa"), u"aaaa"); // replacements are not searched again
+}
+
+TEST(TextFiles, JoinTextArray) {
+    QString sep = ",";
+    EXPECT_EQ(JoinTextArray({"a", "", "b"}, sep, 0, 0, 0), u"a,b");
+    EXPECT_EQ(JoinTextArray({"a", "", "b"}, sep, 1, 0, 0), u"a,,b");
+    EXPECT_EQ(JoinTextArray({}, sep, 1, 0, 0), u"");
+    EXPECT_EQ(JoinTextArray({"/x/one.txt", " \u3000two\u00a0"}, sep, 0, 1, 1, {}, "<", ">"),
+              u"<one>,<two>");
+    JoinTextArray({"a", "b"}, sep, 1, 0, 0, {";", "|"});
+    EXPECT_TRUE(sep == u";" || sep == u"|");
+}
+
+TEST(TextFiles, ShellSortParallelCases) {
+    struct Case {
+        QList<int> s, l, k;
+        int32_t touch, mode;
+        QList<int> es, el, ek;
+    };
+    const Case cases[] = {
+        {{5, 1, 1}, {2, 3, 4}, {0, 1, 2}, 1, 3, {1, 5}, {4, 2}, {2, 0}},
+        {{0, 3}, {3, 2}, {0, 1}, 0, 0, {0}, {5}, {0}},          // touching ranges merge
+        {{0, 3}, {3, 2}, {0, 1}, 1, 0, {0, 3}, {3, 2}, {0, 1}}, // ... or stay apart
+        {{0, 1}, {3, 4}, {0, 1}, 1, 3, {1}, {4}, {1}},          // a longer overlap replaces
+        {{0, 1}, {2, 2}, {0, 1}, 1, 3, {0}, {2}, {0}},          // equal: mode 3 keeps the first
+        {{0, 1}, {2, 2}, {0, 1}, 1, 2, {1}, {2}, {1}},          // mode 2 the later
+        {{0, 1}, {2, 2}, {0, 1}, 1, 1, {0, 1}, {2, 2}, {0, 1}}, // mode 1 both
+        {{0, 1, 2}, {2, 2, 2}, {7, 8, 9}, 1, 3, {0, 2}, {2, 2}, {7, 9}},
+        {{4, 0, 2}, {1, 9, 1}, {0, 1, 2}, 1, -1, {0, 2, 4}, {9, 1, 1}, {1, 2, 0}}, // sort only
+        {{0, 2}, {10, 3}, {0, 1}, 1, 0, {0}, {10}, {0}}, // contained ranges go
+        {{}, {}, {}, 1, 3, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        QList<int> s = c.s, l = c.l, k = c.k;
+        ShellSortParallel(s, l, c.touch, c.mode, &k);
+        EXPECT_EQ(s, c.es);
+        EXPECT_EQ(l, c.el);
+        EXPECT_EQ(k, c.ek);
+    }
+}
+
+TEST(TextFiles, UrlDecodeAndUnescape) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* url;
+        const char16_t* script;
+    };
+    const Case cases[] = {
+        {u"%E4%B8%AD%2B+", u"中++", u"%E4%B8%AD%2B+"},
+        {u"中%20文", u"中 文", u"中%20文"},
+        {u"100%", u"100%", u"100%"},
+        {u"\\u4e2d%u6587", u"\\u4e2d\uFFFD587", u"中文"}, // "%u6" reads as one byte
+        {u"a\\r\\nb\\nc\\rd\\te", u"a\\r\\nb\\nc\\rd\\te", u"a\r\nb\r\nc\rd\te"},
+        {u"\\\\ \\\" end\\", u"\\\\ \\\" end\\", u"\\ \" end\\"},
+        {u"x\\u004", u"x\\u004", u"x\\u004"}, // too short: copied
+        {u"cut\\u0000here", u"cut\\u0000here", u"cut"},
+    };
+    for (const Case& c : cases) {
+        QString url = QString::fromUtf16(c.in), script = url;
+        UrlDecodeText(url);
+        UnescapeScriptText(script);
+        EXPECT_EQ(url, QString::fromUtf16(c.url)) << qPrintable(QString::fromUtf16(c.in));
+        EXPECT_EQ(script, QString::fromUtf16(c.script)) << qPrintable(QString::fromUtf16(c.in));
+    }
+}
+
+TEST(TextFiles, CountWrappedLines) {
+    rg_VelmarWeiZhiLei empty;
+    empty.Flags = 1;
+    EXPECT_EQ(CountWrappedLines("", 60, &empty), 0);
+    EXPECT_EQ(CountWrappedLines("abc", 60, &empty), 12);
+    EXPECT_EQ(empty.f.Width, 6);
+    EXPECT_EQ(empty.f.Right, 5);
+    EXPECT_EQ(CountWrappedLines("abc\r\n", 60, nullptr), 24);
+    EXPECT_EQ(CountWrappedLines("abc\r\n\r\nx", 60, nullptr), 36);
+    EXPECT_EQ(CountWrappedLines(QString(10, u'x'), 60, nullptr), 24); // 11 bytes in 10 a row
+    EXPECT_EQ(CountWrappedLines(QStringLiteral("中文中文中"), 60, nullptr), 24); // 11 GBK bytes
+    rg_VelmarWeiZhiLei cell;
+    cell.SetWidth(10);
+    cell.SetHeight(20);
+    EXPECT_EQ(CountWrappedLines("abcd", 20, &cell), 60);
+    // A width below one character, or a zero-width cell, still counts rows (no division by 0).
+    EXPECT_EQ(CountWrappedLines("ab", 3, &cell), 60);
+    rg_VelmarWeiZhiLei zero;
+    EXPECT_EQ(CountWrappedLines("ab", 0, &zero), 0);
+}
+
+TEST(TextFiles, SmallBinaryHelpers) {
+    EXPECT_EQ(HashBytes64(QByteArray()), 0);
+    EXPECT_EQ(HashBytes64("ab"), 7039);
+    EXPECT_EQ(HashBytes64("abcde"), 2457318002LL);
+    QByteArray big;
+    for (int i = 0; i < 40; ++i)
+        for (int b = 0; b < 256; ++b)
+            big.append(char(b));
+    EXPECT_EQ(HashBytes64(big), -1307550061509651456LL);
+
+    EXPECT_EQ(FindLastBytes("abcabc", "bc", -1), -1);
+    EXPECT_EQ(FindLastBytes("abcabc", "", 6), -1);
+    EXPECT_EQ(FindLastBytes("abcabc", "bc", 100), 4);
+    EXPECT_EQ(FindLastBytes("abcabc", "bc", 5), 1); // must lie wholly in the first 5 bytes
+    EXPECT_EQ(FindLastBytes("abcabc", "x", 6), -1);
+
+    EXPECT_EQ(MakeLongFromWords(0x12345, 0x6789A), int32_t(0x789A2345));
+    EXPECT_EQ(MakeLongFromWords(-1, -1), -1);
+    EXPECT_EQ(LineBreakMarkText(), QString(QChar(0x1E)));
+
+    EXPECT_EQ(IsKeyDown(0x11), 0);
+    SetKeyStateQuery([](int32_t vk) { return vk == 0x11; });
+    EXPECT_EQ(IsKeyDown(0x11), 1);
+    EXPECT_EQ(IsKeyDown(0x10), 0);
+    SetKeyStateQuery(nullptr);
+}
+
+TEST(TextFiles, ReadDroppedPaths) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("top/a.txt", "1"));
+    ASSERT_TRUE(dir.Write("top/b.log", "2"));
+    ASSERT_TRUE(dir.Write("top/.hidden.txt", "3"));
+    ASSERT_TRUE(dir.Write("top/sub/c.txt", "4"));
+    ASSERT_TRUE(dir.Write("loose.txt", "5"));
+    // A link back up the tree must not be walked (it would never end).
+    ASSERT_TRUE(QFile::link(dir.File("top"), dir.File("top/sub/loop")));
+
+    std::vector<ShownMessageBox> shown;
+    SetMessageBoxObserver([&](const ShownMessageBox& box) { shown.push_back(box); });
+    struct Case {
+        int answer;
+        int32_t modeAfter;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {mb::IdYes, 1, u"loose\r\na\r\na"},
+        {mb::IdNo, 2, u"loose\r\na\r\nc\r\na\r\nc"},
+        {mb::IdCancel, 3, u"loose"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        PushNextMessageBoxAnswer(c.answer);
+        int32_t mode = 0;
+        QString collected;
+        // Two folders in one drop: the question is asked once.
+        ReadDroppedPaths(mode, {dir.File("loose.txt"), dir.File("top"), dir.File("top")}, collected,
+                         QStringLiteral("*.txt"), nullptr, true);
+        EXPECT_EQ(mode, c.modeAfter);
+        EXPECT_EQ(collected, QString::fromUtf16(c.expected)) << c.answer;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, u"信息:");
+        EXPECT_EQ(shown[0].type, mb::YesNoCancel | mb::IconQuestion);
+        EXPECT_TRUE(shown[0].text.startsWith(u"你的拖放中存在目录，请选择操作：\r\n\r\n选【是】"));
+    }
+    SetMessageBoxObserver(nullptr);
+    ClearNextMessageBoxAnswers();
+
+    // Full paths without names-only; a known mode asks nothing.
+    int32_t mode = 1;
+    QString collected = "before";
+    ReadDroppedPaths(mode, {dir.File("top")}, collected, QStringLiteral("*.txt|*.log"), nullptr,
+                     false);
+    EXPECT_TRUE(collected.startsWith(u"before\r\n"));
+    EXPECT_TRUE(collected.contains(dir.File("top/a.txt")));
+    EXPECT_TRUE(collected.contains(dir.File("top/b.log")));
+    EXPECT_FALSE(collected.contains(u"hidden"));
+}
