@@ -165,7 +165,7 @@ QByteArray FakeWeibo::AreaPage(int area, const FakeWeiboPost& post, int page) {
     QByteArray tail;
     if (post.totalNumber != "-")
         tail += ",\"total_number\":" + (post.totalNumber.isEmpty()
-                                            ? QByteArray::number(post.pages * post.entriesPerPage)
+                                            ? QByteArray::number(post.pages * 20)
                                             : post.totalNumber);
     if (area == 0) {
         const bool zero =

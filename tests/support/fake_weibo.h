@@ -20,10 +20,10 @@ struct FakeWeiboPost {
     QByteArray postId = "5045260761957739"; // the show reply's "id" (empty: left out)
     int pages = 3;                          // pages that exist; later pages are empty
     int entriesPerPage = 20;
-    // "total_number" as written in the reply (a JSON value); empty: pages * entriesPerPage,
+    // "total_number" as written in the reply (a JSON value); empty: pages * 20,
     // "-": the field is left out.
-    QByteArray totalNumber;
-    std::set<int> emptyPages;       // pages served with an empty "data"
+    QByteArray totalNumber{};
+    std::set<int> emptyPages{};     // pages served with an empty "data"
     int zeroMaxIdFromPage = 0;      // comment pages from this one on answer max_id 0 (0: none)
     qint64 userIdBase = 7000000000; // entry j of page k gets user id base + k * 100 + j
 };
