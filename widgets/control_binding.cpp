@@ -10,86 +10,6 @@
 #include "widgets/check_box.h"
 #include "widgets/super_edit.h"
 
-// ---------------------------------------------------------------------------------------
-// STAND-IN configuration store (see the header).
-namespace binding_standin {
-namespace {
-const QChar kRecordSeparator(0x1E); // CR LF inside a stored value
-const QString kCrLf = QStringLiteral("\r\n");
-
-QByteArray Utf16Bytes(const QString& text) {
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-} // namespace
-
-QString rg_VelmarPeiZhiLei::GetText(const QString& key, const QString& defaultValue) const {
-    auto s = sections_.find(CurrentSection);
-    if (s == sections_.end()) return defaultValue;
-    auto k = s->second.find(key);
-    if (k == s->second.end()) return defaultValue;
-    QString value = k->second;
-    return value.replace(kRecordSeparator, kCrLf);
-}
-
-int32_t rg_VelmarPeiZhiLei::SetText(const QString& key, const QString& value) {
-    QString stored = value;
-    sections_[CurrentSection][key] = stored.replace(kCrLf, QString(kRecordSeparator));
-    return 1;
-}
-
-bool rg_VelmarPeiZhiLei::GetBool(const QString& key, bool defaultValue) const {
-    auto s = sections_.find(CurrentSection);
-    if (s == sections_.end()) return defaultValue;
-    auto k = s->second.find(key);
-    if (k == s->second.end()) return defaultValue;
-    return k->second == QStringLiteral("真");
-}
-
-void rg_VelmarPeiZhiLei::SetBool(const QString& key, bool value) {
-    SetText(key, value ? QStringLiteral("真") : QStringLiteral("假"));
-}
-
-QString rg_VelmarPeiZhiLei::KeyFilePath(const QString& key) const {
-    const QFileInfo config(FilePath);
-    const QString stem = config.completeBaseName();
-    QString name = QLatin1Char('[') + CurrentSection + QLatin1Char(']') + key;
-    if (stem != QStringLiteral("软件配置")) name.prepend(stem);
-    return config.absolutePath() + QStringLiteral("/ini/") + name;
-}
-
-QString rg_VelmarPeiZhiLei::ReadKeyFile(const QString& key, const QString& defaultValue) {
-    const QString path = KeyFilePath(key);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        keyFileHashes_[path] = 0;
-        return defaultValue;
-    }
-    const QByteArray bytes = file.readAll();
-    keyFileHashes_[path] = ByteBufferHash(bytes);
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
-}
-
-void rg_VelmarPeiZhiLei::WriteKeyFile(const QString& key, const QString& text) {
-    const QString path = KeyFilePath(key);
-    const QByteArray bytes = Utf16Bytes(text);
-    const uint32_t hash = ByteBufferHash(bytes);
-    if (hash != 0 && keyFileHashes_.value(path, 0) == hash) return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return; // the old file stays
-    keyFileHashes_[path] = hash;
-}
-
-void rg_VelmarPeiZhiLei::ResetStore() {
-    sections_.clear();
-    keyFileHashes_.clear();
-    CurrentSection.clear();
-    FilePath.clear();
-}
-} // namespace binding_standin
-// ---------------------------------------------------------------------------------------
-
 rg_VelmarMFCZuJianPeiZhiLei GlobalConfig;
 
 QString rg_VelmarMFCZuJianPeiZhiLei::FormKey(const void* control, const QString& prefix,
@@ -148,7 +68,7 @@ void rg_VelmarMFCZuJianPeiZhiLei::BindCheckBox(rg_VelmarXuanZhongKuang1& box, co
 }
 
 void rg_VelmarMFCZuJianPeiZhiLei::Reset() {
-    ResetStore();
+    rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei::Reset();
     ControlKeyMap.clear();
     SaveFlag = 0;
 }

@@ -6,39 +6,13 @@
 #include <cstdint>
 #include <map>
 
+#include "core/config_store.h"
+
 class rg_VelmarChaoJiBianJiKuang1;
 class rg_VelmarXuanZhongKuang1;
 
-// ---------------------------------------------------------------------------------------
-// STAND-IN for the configuration store, which is being written in parallel: the in-memory
-// sections with their text and boolean values and the per-key value files beside the
-// configuration file. Only what the binding needs; replace by the real class when merged.
-namespace binding_standin {
-class rg_VelmarPeiZhiLei {
-public:
-    QString CurrentSection;
-    QString FilePath; // the configuration file; value files live in "ini/" beside it
-
-    QString GetText(const QString& key, const QString& defaultValue) const;
-    int32_t SetText(const QString& key, const QString& value);
-    bool GetBool(const QString& key, bool defaultValue) const;
-    void SetBool(const QString& key, bool value);
-    QString ReadKeyFile(const QString& key, const QString& defaultValue);
-    // Skipped when the text's hash is non-zero and equals the one last read or written.
-    void WriteKeyFile(const QString& key, const QString& text);
-    QString KeyFilePath(const QString& key) const;
-    bool HasSection(const QString& section) const { return sections_.count(section) != 0; }
-    void ResetStore();
-
-private:
-    std::map<QString, std::map<QString, QString>> sections_;
-    QHash<QString, uint32_t> keyFileHashes_;
-};
-} // namespace binding_standin
-// ---------------------------------------------------------------------------------------
-
 // control-binding configuration: carries control values to and from the current section
-class rg_VelmarMFCZuJianPeiZhiLei : public binding_standin::rg_VelmarPeiZhiLei {
+class rg_VelmarMFCZuJianPeiZhiLei : public rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei {
 public:
     static constexpr const char* kClassName = "rg_Velmar_MingLingJi::rg_VelmarMFCZuJianPeiZhiLei";
 
