@@ -164,9 +164,9 @@ QByteArray FakeWeibo::AreaPage(int area, const FakeWeiboPost& post, int page) {
     QByteArray json = QJsonDocument(reply).toJson(QJsonDocument::Compact);
     QByteArray tail;
     if (post.totalNumber != "-")
-        tail += ",\"total_number\":" + (post.totalNumber.isEmpty()
-                                            ? QByteArray::number(post.pages * 20)
-                                            : post.totalNumber);
+        tail +=
+            ",\"total_number\":" +
+            (post.totalNumber.isEmpty() ? QByteArray::number(post.pages * 20) : post.totalNumber);
     if (area == 0) {
         const bool zero =
             page >= post.pages || (post.zeroMaxIdFromPage > 0 && page >= post.zeroMaxIdFromPage);
