@@ -1,0 +1,179 @@
+#include "app/entry_processing.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+#include <QtEndian>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/json.h"
+#include "core/template_fill.h"
+#include "core/text_helpers.h"
+#include "framework/base/text.h"
+#include "net/html_strip.h"
+
+const QString kEntryPlaceholders = QStringLiteral("#昵称#|#ID#|#评论#|#时间#|#日期#|#主页#");
+
+EntryValues ReadEntryValues(rg_VelmarJSONLei& reply, int index, const QString& origin) {
+    const QString base = QStringLiteral("data[") + QString::number(index) + QStringLiteral("].");
+    auto field = [&](const char* path) { return reply.GetTextByPath(base + QLatin1String(path)); };
+    EntryValues v;
+    v.nickname = field("user.name");
+    if (v.nickname.isEmpty()) v.nickname = field("user.screen_name");
+    v.userId = field("user.id");
+    v.comment = field("text");
+    if (v.comment.isEmpty()) v.comment = field("text_raw");
+    StripHtmlTags(v.comment);
+
+    QStringList stamp;
+    for (const QString& piece : SplitText(ParseEnglishDateTime(field("created_at")), " ")) {
+        const QString t = FrameworkTrim(piece);
+        if (!t.isEmpty()) stamp << t;
+    }
+    if (stamp.size() == 2) {
+        v.date = stamp[0];
+        v.time = stamp[1];
+    }
+
+    const QString profile = field("user.profile_url");
+    if (profile.isEmpty())
+        v.homePage = origin + QStringLiteral("/u/") + v.userId;
+    else
+        v.homePage = origin +
+                     (profile.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                     profile;
+    return v;
+}
+
+QString FillEntryLine(const QString& lineTemplate, const EntryValues& values) {
+    static const QStringList keys = kEntryPlaceholders.split(QLatin1Char('|'));
+    // Values go in as a list, so a "|" inside a comment stays part of that comment.
+    const QStringList list{values.nickname, values.userId, values.comment,
+                           values.time,     values.date,   values.homePage};
+    QString line = lineTemplate;
+    FillTemplate(line, QString(), QString(), 1, -1, QStringLiteral("|"), 0, nullptr, &keys, &list);
+    return TrimAllBlanks(line);
+}
+
+int32_t ReadLeadingInt(const QString& text) {
+    const QString t = FrameworkTrim(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+        negative = t[i] == QLatin1Char('-');
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (t[i].unicode() - '0');
+        if (value > INT_MAX) {
+            value = int64_t(INT_MAX) + 1;
+            while (i + 1 < t.size() && t[i + 1].isDigit())
+                ++i;
+        }
+    }
+    if (negative) value = -value;
+    return int32_t(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+double ReadLeadingNumber(const QString& text) {
+    // Only plain decimal notation: no "inf", "nan" or hexadecimal forms.
+    const QByteArray t = FrameworkTrim(text).toLatin1();
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    qsizetype mantissa = digits();
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return 0;
+    qsizetype end = i;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (digits() > 0) end = i;
+    }
+    const QByteArray number = t.left(end);
+    const double value = std::strtod(number.constData(), nullptr);
+    return std::isfinite(value) ? value : (value > 0 ? HUGE_VAL : -HUGE_VAL);
+}
+
+bool IsCommentLengthAllowed(qsizetype length, int32_t minLength, int32_t maxLength) {
+    if (minLength >= 1 && length < minLength) return false;
+    if (maxLength >= 1 && length > maxLength) return false;
+    return true;
+}
+
+int32_t PageCountFromTotal(double total) {
+    if (!(total > 0)) return 0;
+    const double x = total / 20;
+    const double pages = std::floor(x) == x ? x : std::floor(x) + 1;
+    if (pages >= double(INT_MAX)) return INT_MAX;
+    return int32_t(pages);
+}
+
+namespace {
+
+uint64_t Mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+bool CollectedLineSet::Insert(const QString& line) {
+    QByteArray bytes(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    }
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    Key key;
+    std::memcpy(&key.lo, digest.constData(), 8);
+    std::memcpy(&key.hi, digest.constData() + 8, 8);
+    if (key.IsEmpty()) {
+        if (hasZeroKey_) return false;
+        hasZeroKey_ = true;
+        ++count_;
+        return true;
+    }
+    return InsertKey(key);
+}
+
+bool CollectedLineSet::InsertKey(const Key& key) {
+    if (slots_.empty() || (count_ + 1) * 10 > qsizetype(slots_.size()) * 7) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Mix(key.lo) & mask;; i = (i + 1) & mask) {
+        if (slots_[i].IsEmpty()) {
+            slots_[i] = key;
+            ++count_;
+            return true;
+        }
+        if (slots_[i] == key) return false;
+    }
+}
+
+void CollectedLineSet::Grow() {
+    std::vector<Key> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Key{});
+    const size_t mask = slots_.size() - 1;
+    for (const Key& k : old) {
+        if (k.IsEmpty()) continue;
+        size_t i = Mix(k.lo) & mask;
+        while (!slots_[i].IsEmpty())
+            i = (i + 1) & mask;
+        slots_[i] = k;
+    }
+}

@@ -1,0 +1,172 @@
+// A collection run over 500 pages of 20 entries from the loopback fake service, against a
+// plain libcurl loop fetching the same addresses; and, in a merged run, the cost of a late
+// page against an early one (each page's cost measured from its request to the next).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <string>
+#include <vector>
+
+#include "app/collection_run.h"
+#include "framework/base/pump.h"
+#include "support/fake_weibo.h"
+
+namespace {
+
+constexpr int kPages = 500;
+double g_runSeconds = 0;
+double g_curlSeconds = 0;
+double g_lateOverEarly = 0;
+testsupport::FakeWeibo* g_fake = nullptr;
+QStringList g_urls;
+
+// The window as a run needs it, with the log kept in memory.
+struct BenchView : CollectionView {
+    QString caption = QStringLiteral("开始采集");
+    bool stop = false;
+    QStringList log;
+    QString folder;
+    bool merge = false;
+    QString addresses;
+    QString StartCaption() override { return caption; }
+    void SetStartCaption(const QString& c) override { caption = c; }
+    bool StopFlag() override { return stop; }
+    void SetStopFlag(bool s) override { stop = s; }
+    void AppendLogLine(const QString& line) override { log << line; }
+    void ClearLog() override { log.clear(); }
+    void SetCollectedCaption(const QString&) override {}
+    bool CommentAreaSelected() override { return true; }
+    bool RepostAreaSelected() override { return false; }
+    bool LikeAreaSelected() override { return false; }
+    QString PageLimitText() override { return QStringLiteral("全部"); }
+    QString PageIntervalText() override { return QStringLiteral("0"); }
+    QString MinLengthText() override { return QStringLiteral("不限"); }
+    QString MaxLengthText() override { return QStringLiteral("不限"); }
+    QString LineTemplateText() override {
+        return QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
+    }
+    QString SaveDirectoryText() override { return folder; }
+    bool MergeChecked() override { return merge; }
+    QString AddressListText() override { return addresses; }
+    QString CookieText() override { return QStringLiteral("SUB=bench"); }
+    bool LoginWindowVisible() override { return false; }
+    void HarvestLoginCookies() override {}
+    QString LoginCaption() override { return QStringLiteral("已登录微博"); }
+    void RunLogin() override {}
+    void SaveSettings() override {}
+    void Pump() override { PumpPendingMessages(); }
+};
+
+double RunOnce(bool merge, std::vector<double>* pageCosts) {
+    QTemporaryDir dir;
+    BenchView view;
+    view.folder = dir.path();
+    view.merge = merge;
+    view.addresses = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
+    g_fake->ClearRequests();
+    const auto start = std::chrono::steady_clock::now();
+    RunCollection(view, g_fake->Origin());
+    const auto end = std::chrono::steady_clock::now();
+    if (pageCosts) {
+        const auto requests = g_fake->Requests();
+        pageCosts->clear();
+        for (size_t i = 1; i < requests.size(); ++i) { // [0] is the show request
+            const auto next = i + 1 < requests.size() ? requests[i + 1].at : end;
+            pageCosts->push_back(std::chrono::duration<double>(next - requests[i].at).count());
+        }
+    }
+    return std::chrono::duration<double>(end - start).count();
+}
+
+size_t Sink(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void BM_PlainCurl(benchmark::State& state) {
+    CURL* curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Sink);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    std::vector<QByteArray> urls;
+    for (const QString& u : g_urls)
+        urls.push_back(u.toUtf8());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QByteArray& u : urls) {
+            body.clear();
+            curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+            curl_easy_perform(curl);
+            benchmark::DoNotOptimize(body);
+        }
+        g_curlSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    curl_easy_cleanup(curl);
+}
+
+void BM_CollectionRun(benchmark::State& state) {
+    for (auto _ : state)
+        g_runSeconds = RunOnce(false, nullptr);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_MergedRunPages(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> costs;
+        RunOnce(true, &costs);
+        if (costs.size() < 20) {
+            state.SkipWithError("too few pages");
+            return;
+        }
+        // The median of the first and of the last ten pages, so one scheduler hiccup does
+        // not decide the figure.
+        const std::vector<double> early(costs.begin(), costs.begin() + 10);
+        const std::vector<double> late(costs.end() - 10, costs.end());
+        g_lateOverEarly = Median(late) / Median(early);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    testsupport::FakeWeibo fake;
+    fake.AddPost({.postCode = "BenchPost", .pages = kPages, .entriesPerPage = 20});
+    g_fake = &fake;
+    // A first run builds every reply once and tells the addresses a run requests.
+    RunOnce(false, nullptr);
+    for (const auto& r : fake.Requests())
+        g_urls << fake.Origin() + r.path + QLatin1Char('?') + r.query;
+
+    benchmark::RegisterBenchmark("plain_curl_loop", BM_PlainCurl)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("collection_run", BM_CollectionRun)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("merged_run_pages", BM_MergedRunPages)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (g_curlSeconds > 0)
+        std::printf("ratio collection_run: %.2f\n", g_runSeconds / g_curlSeconds);
+    std::printf("ratio merged_page500_over_page1: %.2f\n", g_lateOverEarly);
+    return 0;
+}

@@ -1,0 +1,219 @@
+// End to end: the real main window, offscreen, collecting from the fake service. The start
+// button is pressed with the mouse, as a user would.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "app/main_window.h"
+#include "framework/base/program_folder.h"
+#include "net/runtime_check.h"
+#include "support/fake_weibo.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "widgets/control_binding.h"
+
+namespace {
+
+using testsupport::FakeWeibo;
+using testsupport::FakeWeiboPost;
+
+const QString kComments = QStringLiteral("/ajax/statuses/buildComments");
+
+class CollectionWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramFolderForTesting(programDir.Path());
+        GlobalConfig.LoadFile(programDir.File(QStringLiteral("软件配置.ini")), 2);
+        qputenv("TARNWICK_SERVICE_ORIGIN", fake.Origin().toUtf8());
+        RuntimeOfferSettled = 1;
+        w = std::make_unique<rg_ZhuChuangKouLei>();
+        ASSERT_TRUE(w->CreateAndShow());
+        w->CookieText = QStringLiteral("SUB=abc");
+        w->SaveDirEdit.SetText(saveDir.Path());
+        w->TemplateEdit.SetText(QStringLiteral("#昵称#,#ID#"));
+    }
+    void TearDown() override {
+        w.reset();
+        qunsetenv("TARNWICK_SERVICE_ORIGIN");
+        SetProgramFolderForTesting(QString());
+    }
+
+    QString Address(const QString& code) { return fake.Origin() + "/1644114654/" + code; }
+    void SelectArea(rg_radio_box& radio) {
+        for (rg_radio_box* r : {&w->CommentAreaRadio, &w->RepostAreaRadio, &w->LikeAreaRadio})
+            r->SetChecked(r == &radio);
+    }
+    // A left click in the middle of the start button; returns when the run it starts ends.
+    void ClickStart() {
+        QWidget* button = w->ControlWidget(129);
+        ASSERT_NE(button, nullptr);
+        const QPoint centre = button->rect().center();
+        QWidget* target = button->childAt(centre) ? button->childAt(centre) : button;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(button, centre));
+    }
+    QStringList LogLines() { return w->LogBox.Text().split(QStringLiteral("\r\n")); }
+    static QStringList PageLines(int page, int count, qint64 base = 7000000000) {
+        QStringList lines;
+        for (int j = 0; j < count; ++j)
+            lines << QStringLiteral("用户%1_%2,%3").arg(page).arg(j).arg(base + page * 100 + j);
+        return lines;
+    }
+    static QByteArray FileBytes(const QStringList& lines) {
+        return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
+    }
+
+    testsupport::TempDir programDir, saveDir;
+    FakeWeibo fake;
+    std::unique_ptr<rg_ZhuChuangKouLei> w;
+};
+
+TEST_F(CollectionWindowTest, CommentAreaOverThreePagesByCursor) {
+    fake.AddPost({.postCode = "OiZre8dir", .pages = 3, .entriesPerPage = 2, .totalNumber = "41"});
+    w->UrlListBox.SetText(Address("OiZre8dir") + QStringLiteral("?type=comment\r\n"));
+    SelectArea(w->CommentAreaRadio);
+    ClickStart();
+
+    const QString head = "is_asc=0&is_reload=1&id=5045260761957739&is_show_bulletin=0&is_mix=0";
+    EXPECT_EQ(fake.QueriesTo("/ajax/statuses/show"), QStringList{"id=OiZre8dir"});
+    EXPECT_EQ(
+        fake.QueriesTo(kComments),
+        (QStringList{head + "&count=20&uid=1644114654",
+                     head + "&max_id=" + FakeWeibo::CursorOfPage(1) + "&count=20&uid=1644114654",
+                     head + "&max_id=" + FakeWeibo::CursorOfPage(2) + "&count=20&uid=1644114654"}));
+    for (const auto& r : fake.Requests()) {
+        EXPECT_EQ(QString::fromUtf8(r.referer), Address("OiZre8dir"));
+        EXPECT_EQ(r.cookie, "SUB=abc");
+    }
+    EXPECT_EQ(saveDir.Read("评论区-1644114654-OiZre8dir.txt"),
+              FileBytes(PageLines(1, 2) + PageLines(2, 2) + PageLines(3, 2)));
+    const QStringList log = LogLines();
+    EXPECT_EQ(log.first(), " (1/1)" + Address("OiZre8dir"));
+    EXPECT_TRUE(log.contains("41 条 3 页"));
+    EXPECT_TRUE(log.contains(" 微博(1/1) 页号(3/3)"));
+    EXPECT_EQ(w->LogLabel.Text(), QStringLiteral("采集日志：已采集 6 条"));
+    EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
+}
+
+TEST_F(CollectionWindowTest, RepostAndLikeAreasByPageNumber) {
+    fake.AddPost({.postCode = "R", .pages = 3, .entriesPerPage = 1, .totalNumber = "41"});
+    w->UrlListBox.SetText(Address("R"));
+    const struct {
+        rg_radio_box* radio;
+        QString path, lastQuery, file;
+    } cases[] = {
+        {&w->RepostAreaRadio, "/ajax/statuses/repostTimeline",
+         "id=5045260761957739&page=3&moduleID=feed", "转发区-1644114654-R.txt"},
+        {&w->LikeAreaRadio, "/ajax/statuses/likeShow",
+         "id=5045260761957739&attitude_type=0&attitude_enable=1&page=3&count=20",
+         "点赞区-1644114654-R.txt"},
+    };
+    for (const auto& c : cases) {
+        SelectArea(*c.radio);
+        ClickStart();
+        const QStringList queries = fake.QueriesTo(c.path);
+        ASSERT_EQ(queries.size(), 3) << c.path.toStdString();
+        EXPECT_EQ(queries.last(), c.lastQuery);
+        EXPECT_EQ(saveDir.Read(c.file),
+                  FileBytes(PageLines(1, 1) + PageLines(2, 1) + PageLines(3, 1)));
+    }
+}
+
+TEST_F(CollectionWindowTest, EarlyEndsAndBadAddressesGoOnWithTheNextPost) {
+    fake.AddPost({.postCode = "Empty",
+                  .postId = "1",
+                  .pages = 9,
+                  .entriesPerPage = 1,
+                  .emptyPages = {2, 3, 4, 5, 6}});
+    fake.AddPost({.postCode = "Zero",
+                  .postId = "2",
+                  .pages = 5,
+                  .entriesPerPage = 1,
+                  .zeroMaxIdFromPage = 1});
+    fake.AddPost({.postCode = "NoId", .postId = ""});
+    w->UrlListBox.SetText(QStringLiteral("1644114654/Bad\r\n") + Address("NoId") + "\r\n" +
+                          Address("Empty") + "\r\n" + Address("Zero"));
+    SelectArea(w->CommentAreaRadio);
+    ClickStart();
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains("微博地址错误：1644114654/Bad     请给出类似这种具体某条微博地址：" +
+                             fake.Origin() + "/1644114654/OiZre8dir"));
+    EXPECT_TRUE(log.contains("获取采集ID失败"));
+    EXPECT_TRUE(log.contains(Address("Empty") + " 总有 9 页，但连续 5 页没有数据，无法采集更多页，"
+                                                "提前跳出本条微博的采集【这是新浪限制】"));
+    EXPECT_TRUE(log.contains(Address("Zero") +
+                             " 总有 5 页，但第 2 页 max_id 获取失败，无法采集更多页，"
+                             "提前跳出本条微博的采集【这是新浪限制】"));
+    EXPECT_EQ(fake.QueriesTo(kComments).filter("&id=1&").size(), 6);
+    EXPECT_EQ(fake.QueriesTo(kComments).filter("&id=2&").size(), 1);
+}
+
+TEST_F(CollectionWindowTest, PageLimitAndInterval) {
+    fake.AddPost({.postCode = "L", .pages = 5, .entriesPerPage = 1});
+    w->UrlListBox.SetText(Address("L"));
+    SelectArea(w->RepostAreaRadio);
+    w->PageCountEdit.SetText(QStringLiteral("2"));
+    w->PageIntervalEdit.SetText(QStringLiteral("0.5"));
+    const auto start = std::chrono::steady_clock::now();
+    ClickStart();
+    const auto runMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    const auto requests = fake.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(requests[2].at - requests[1].at)
+                  .count(),
+              500);
+    EXPECT_LT(runMs, 1000); // no second wait after the page that reached the limit
+}
+
+TEST_F(CollectionWindowTest, StartButtonDuringTheWaitStopsAtOnce) {
+    fake.AddPost({.postCode = "S", .pages = 4, .entriesPerPage = 1});
+    w->UrlListBox.SetText(Address("S"));
+    w->PageIntervalEdit.SetText(QStringLiteral("30"));
+    std::chrono::steady_clock::time_point clickedAt;
+    QTimer::singleShot(400, [&] {
+        clickedAt = std::chrono::steady_clock::now();
+        ClickStart();
+    });
+    ClickStart();
+    const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - clickedAt);
+    EXPECT_LT(unwound.count(), 60);
+    EXPECT_EQ(fake.QueriesTo(kComments).size(), 1);
+    EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
+    EXPECT_TRUE(w->StopFlag);
+}
+
+TEST_F(CollectionWindowTest, MergeWritesEveryLineOfTheRunToOneFile) {
+    fake.AddPost({.postCode = "M1", .postId = "1", .pages = 2, .entriesPerPage = 2});
+    fake.AddPost({.postCode = "M2",
+                  .postId = "2",
+                  .pages = 1,
+                  .entriesPerPage = 2,
+                  .userIdBase = 8000000000});
+    w->UrlListBox.SetText(Address("M1") + "\r\n" + Address("M2"));
+    w->MergeSaveCheckBox.Set(&ButtonFields::Checked, 1);
+    ClickStart();
+    EXPECT_EQ(saveDir.Read("评论区-合并保存.txt"),
+              FileBytes(PageLines(1, 2) + PageLines(2, 2) + PageLines(1, 2, 8000000000)));
+    EXPECT_FALSE(saveDir.Exists("评论区-1644114654-M1.txt"));
+}
+
+TEST_F(CollectionWindowTest, ClosingDuringARunStopsItAndClosesAfterwards) {
+    fake.AddPost({.postCode = "C", .pages = 4, .entriesPerPage = 1});
+    w->UrlListBox.SetText(Address("C"));
+    w->PageIntervalEdit.SetText(QStringLiteral("30"));
+    QTimer::singleShot(400, [&] {
+        EXPECT_FALSE(w->Close()); // refused for now: the run is on the stack
+    });
+    ClickStart();
+    EXPECT_EQ(fake.QueriesTo(kComments).size(), 1);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Widget() || !w->Widget()->isVisible(); }));
+    EXPECT_EQ(saveDir.Read("评论区-1644114654-C.txt"), FileBytes(PageLines(1, 1)));
+}
+
+} // namespace
