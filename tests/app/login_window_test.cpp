@@ -112,6 +112,20 @@ TEST_F(LoginWindowTest, ClosingBeforeThePageIsReadyGivesEmptyCookies) {
     ASSERT_TRUE(
         WaitUntil([&] { return service_.CountTo(QStringLiteral("/login.php")) >= 1; }, kLimitMs));
     EXPECT_EQ(BrowserBusy, 0);
+
+    // The next showing posts the front message: the browser is busy while it re-navigates
+    // and waits, then free again.
+    bool sawBusy = false;
+    Poller closer([&] {
+        if (BrowserBusy == 1) sawBusy = true;
+        if (!sawBusy || BrowserBusy != 0 || !PageCookiesArrived()) return false;
+        login_.Close();
+        return true;
+    });
+    const QString second = login_.OpenAndWait(LoginUrl(), QString(), QString(), nullptr, kTitle);
+    EXPECT_TRUE(sawBusy);
+    EXPECT_EQ(login_.FrontPending, 0);
+    EXPECT_TRUE(second.contains(QLatin1String("SUB=tok42"))) << second.toStdString();
 }
 
 TEST_F(LoginWindowTest, NestedWaitsBothGetTheHarvestedCookies) {
@@ -203,6 +217,27 @@ TEST_F(LoginWindowTest, GoButtonNavigatesToTheAddressOrReloadsWithControl) {
     ASSERT_TRUE(
         WaitUntil([&] { return service_.CountTo(QStringLiteral("/other")) == 2; }, kLimitMs));
     EXPECT_EQ(service_.CountTo(QStringLiteral("/login.php")), 1);
+}
+
+TEST_F(LoginWindowTest, DelayTimersFireOnceAfterTheNavigation) {
+    ASSERT_TRUE(login_.Create());
+    // The ready poll's own first navigation comes first.
+    ASSERT_TRUE(WaitUntil([&] { return !login_.BrowserDefaultAgent.isEmpty(); }, kLimitMs));
+    EXPECT_FALSE(login_.ReadyPollTimer.IsRunning());
+    int fired1 = 0, fired2 = 0;
+    login_.DelayElapsed1.Bind([&](rg_VelmarYanZhengChuangKouLei&, rg_timer& t) {
+        EXPECT_EQ(&t, &login_.DelayTimer1);
+        return ++fired1, 0;
+    });
+    login_.DelayElapsed2.Bind(
+        [&](rg_VelmarYanZhengChuangKouLei&, rg_timer&) { return ++fired2, 0; });
+    login_.DelayInterval1 = 30;
+    login_.ApplyAgentAndNavigate();
+    ASSERT_TRUE(WaitUntil([&] { return fired1 == 1; }, kLimitMs));
+    WaitUntil([] { return false; }, 200); // a one-shot: no second tick comes
+    EXPECT_EQ(fired1, 1);
+    EXPECT_EQ(fired2, 0); // interval 0: never started
+    EXPECT_FALSE(login_.DelayTimer1.IsRunning());
 }
 
 TEST_F(LoginWindowTest, LayoutFollowsTheClientSize) {
