@@ -13,6 +13,7 @@
 #include "core/text_files.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
+#include "framework/gui/gui_app.h"
 #include "support/fake_service.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -238,6 +239,26 @@ TEST_F(LoginWindowTest, DelayTimersFireOnceAfterTheNavigation) {
     EXPECT_EQ(fired1, 1);
     EXPECT_EQ(fired2, 0); // interval 0: never started
     EXPECT_FALSE(login_.DelayTimer1.IsRunning());
+}
+
+TEST_F(LoginWindowTest, ChildrenAndCaptionAsDesigned) {
+    SetGuiDpiFactor(1.0);
+    EXPECT_EQ(login_.Title(), QStringLiteral("完成验证或登录后，关闭窗口！"));
+    EXPECT_EQ(login_.DefaultSize(), QSize(1120, 720));
+    ASSERT_TRUE(login_.Create());
+    EXPECT_EQ(login_.ChildById(101), &login_.DelayTimer1);
+    EXPECT_EQ(login_.ChildById(102), &login_.DelayTimer2);
+    EXPECT_EQ(login_.ChildById(105), &login_.AddressEdit);
+    EXPECT_EQ(login_.ChildById(106), &login_.ReadyPollTimer);
+    EXPECT_EQ(login_.ChildById(107), &login_.BrowserBox);
+    EXPECT_EQ(login_.GoButton.GetText(), QStringLiteral("访问"));
+    EXPECT_EQ(login_.GoButton.Window()->geometry(), QRect(920, 0, 178, 40));
+    EXPECT_EQ(login_.PasteAddressButton.Window()->geometry(), QRect(876, 4, 32, 32));
+    // Both icons come from the program's own resources.
+    EXPECT_TRUE(login_.GoButton.f.SvgNormal.contains("<svg"));
+    EXPECT_TRUE(login_.PasteAddressButton.f.SvgNormal.contains("<svg"));
+    EXPECT_EQ(login_.PasteAddressButton.f.IconRenderWidth, 23);
+    EXPECT_FALSE(login_.IsVisible()); // created hidden; OpenAndWait shows it
 }
 
 TEST_F(LoginWindowTest, LayoutFollowsTheClientSize) {
