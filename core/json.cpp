@@ -205,7 +205,13 @@ void rg_VelmarJSONJieDian::WriteChildren(QString& out) const {
 }
 
 QString rg_VelmarJSONJieDian::NodeToText() const {
-    if (NodeType != Object && NodeType != Array) return StripJsonQuotes(RawValue);
+    if (NodeType != Object && NodeType != Array) {
+        // A fresh copy: RawValue shares the whole parsed reply's storage.
+        if (RawValue.isEmpty() || RawValue[0] == QLatin1Char('"') ||
+            RawValue[0] == QLatin1Char('\''))
+            return StripJsonQuotes(RawValue);
+        return QString(RawValue.constData(), RawValue.size());
+    }
     QString out;
     out.reserve(MeasureText());
     out += QLatin1Char(NodeType == Object ? '{' : '[');
@@ -297,10 +303,50 @@ struct Frame {
     int level = 0; // index in the scan's stack
 };
 
+// Keys and values are slices of the parsed text that share its storage, as Qt's own
+// implicitly shared strings do: no copy and no allocation per member, and however the
+// ranges of a malformed text overlap, they cost no memory. Each slice holds one
+// reference to the storage; references are taken from the shared count in batches so the
+// scan does not pay one atomic operation per member. Text that a query hands out is
+// always copied (NodeToText), so no small value pins a whole reply.
+class SourceSlices {
+public:
+    explicit SourceSlices(const QString& text) : text_(text) {
+        if (!text_.isEmpty() && text_.data_ptr().d_ptr() == nullptr)
+            text_ = QString(text_.constData(), text_.size()); // static data: own a copy
+        header_ = text_.data_ptr().d_ptr();
+        base_ = text_.data_ptr().data();
+    }
+    ~SourceSlices() {
+        // text_ still holds its own reference, so this never frees the storage.
+        if (spare_) header_->ref_.fetchAndSubOrdered(spare_);
+    }
+    SourceSlices(const SourceSlices&) = delete;
+    SourceSlices& operator=(const SourceSlices&) = delete;
+
+    const QChar* Data() const { return text_.constData(); }
+    QString Slice(qsizetype pos, qsizetype len) {
+        if (len <= 0) return QString();
+        if (spare_ == 0) {
+            header_->ref_.fetchAndAddRelaxed(kBatch);
+            spare_ = kBatch;
+        }
+        --spare_;
+        return QString(QString::DataPointer(header_, base_ + pos, len));
+    }
+
+private:
+    static constexpr int kBatch = 4096;
+    QString text_;
+    QTypedArrayData<char16_t>* header_ = nullptr;
+    char16_t* base_ = nullptr;
+    int spare_ = 0; // references taken but not yet handed to a slice
+};
+
 class Scanner {
 public:
     Scanner(const QString& text, qsizetype length)
-        : src_(text.constData()), len_(std::min<qsizetype>(length, text.size())) {}
+        : slices_(text), src_(slices_.Data()), len_(std::min<qsizetype>(length, text.size())) {}
 
     // Scans one container starting after position start into node; returns the position
     // the scan ended at.
@@ -316,27 +362,8 @@ private:
         pos = a;
         len = b >= a ? b - a + 1 : 0;
     }
-    // Keys and short values ("0", "false", "null" ...) repeat in every entry of a reply:
-    // a small direct-mapped cache shares one copy of each recent text instead of
-    // allocating it again.
-    QString Shared(qsizetype pos, qsizetype len) {
-        if (len == 0) return QString();
-        const char16_t* p = reinterpret_cast<const char16_t*>(src_ + pos);
-        uint32_t h = uint32_t(len) * 2654435761u;
-        h = (h ^ p[0]) * 16777619u;
-        h = (h ^ p[len - 1]) * 16777619u;
-        h = (h ^ p[len / 2]) * 16777619u;
-        h ^= h >> 15;
-        QString& slot = cache_[h & (kCacheSize - 1)];
-        if (slot.size() == len && std::memcmp(slot.constData(), p, size_t(len) * 2) == 0)
-            return slot;
-        slot = QString(src_ + pos, len);
-        return slot;
-    }
-    QString Key(qsizetype pos, qsizetype len) { return Shared(pos, len); }
-    QString Text(qsizetype pos, qsizetype len) {
-        return len <= 12 ? Shared(pos, len) : QString(src_ + pos, len);
-    }
+    QString Key(qsizetype pos, qsizetype len) { return slices_.Slice(pos, len); }
+    QString Text(qsizetype pos, qsizetype len) { return slices_.Slice(pos, len); }
     // Members of the containers being scanned wait in one list per nesting level and move
     // into their container, at its exact size, when it ends.
     rg_VelmarJSONJieDian& Append(Frame& f, QString key, QString value, int32_t type) {
@@ -391,10 +418,9 @@ private:
     // the last position of the text.
     qsizetype SkipContainer(qsizetype i) const;
 
+    SourceSlices slices_;
     const QChar* src_;
     qsizetype len_;
-    static constexpr size_t kCacheSize = 1024;
-    std::vector<QString> cache_ = std::vector<QString>(kCacheSize);
     std::vector<std::vector<rg_VelmarJSONKanTao>> scratch_;
 };
 
