@@ -115,14 +115,77 @@ QString StripJsonQuotes(const QString& value) {
     return TrimView(QStringView(value).mid(1, value.size() - 2)).toString();
 }
 
+// Bump allocator for the member lists of one parsed tree. Each list is written once at its
+// exact size, lists lie next to each other in scan order, and all of them are given back
+// at once: a large reply is built and torn down without one heap call per container, and
+// walking the tree walks memory in order. Blocks are kept for the next reply; those the
+// next parse does not reach are freed after it.
+class JsonArena : public std::pmr::memory_resource {
+public:
+    ~JsonArena() override {
+        for (Block& b : blocks_)
+            ::operator delete(b.data, std::align_val_t(kAlign));
+    }
+    // Every list allocated here is gone: start again at the first block.
+    void Rewind() {
+        current_ = 0;
+        used_ = 0;
+    }
+    // Frees the blocks the last parse did not reach.
+    void TrimUnused() {
+        const size_t keep = blocks_.empty() ? 0 : current_ + (used_ > 0 ? 1 : 0);
+        for (size_t i = keep; i < blocks_.size(); ++i)
+            ::operator delete(blocks_[i].data, std::align_val_t(kAlign));
+        if (keep < blocks_.size()) blocks_.resize(keep);
+    }
+
+private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kMinBlock = size_t(64) * 1024;
+    struct Block {
+        char* data;
+        size_t size;
+    };
+
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        if (alignment > kAlign) throw std::bad_alloc();
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        while (current_ < blocks_.size()) {
+            if (blocks_[current_].size - used_ >= bytes) {
+                void* p = blocks_[current_].data + used_;
+                used_ += bytes;
+                return p;
+            }
+            ++current_;
+            used_ = 0;
+        }
+        const size_t last = blocks_.empty() ? 0 : blocks_.back().size;
+        const size_t size = std::max({bytes, kMinBlock, std::min(last * 2, size_t(1) << 26)});
+        char* data = static_cast<char*>(::operator new(size, std::align_val_t(kAlign)));
+        blocks_.push_back(Block{data, size});
+        current_ = blocks_.size() - 1;
+        used_ = bytes;
+        return data;
+    }
+    void do_deallocate(void*, size_t, size_t) override {} // given back all at once
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    std::vector<Block> blocks_;
+    size_t current_ = 0; // the block being filled
+    size_t used_ = 0;    // bytes used in it
+};
+
 // ---- Node --------------------------------------------------------------------------------
 
 rg_VelmarJSONJieDian::rg_VelmarJSONJieDian() = default;
+rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(std::pmr::memory_resource* lists) : ChildList(lists) {}
 rg_VelmarJSONJieDian::~rg_VelmarJSONJieDian() = default;
 
 rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(const rg_VelmarJSONJieDian& o)
-    : NodeType(o.NodeType), RawKey(o.RawKey), RawValue(o.RawValue), ChildList(o.ChildList),
-      Depth(o.Depth), ParentNode(0), flags(o.flags), tag(o.tag) {
+    : NodeType(o.NodeType), Depth(o.Depth), flags(o.flags), RawKey(o.RawKey), RawValue(o.RawValue),
+      ChildList(o.ChildList), ParentNode(0), tag(o.tag) {
     for (auto& h : ChildList)
         h.Node.ParentNode = intptr_t(this);
 }
@@ -139,8 +202,8 @@ rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(const rg_VelmarJSONJieDian
 // Moves leave the members' parent links alone: they happen while member lists grow during
 // a parse, and whoever moves a tree into its place links it afterwards (LinkParents).
 rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(rg_VelmarJSONJieDian&& o) noexcept
-    : NodeType(o.NodeType), RawKey(std::move(o.RawKey)), RawValue(std::move(o.RawValue)),
-      ChildList(std::move(o.ChildList)), Depth(o.Depth), ParentNode(o.ParentNode), flags(o.flags),
+    : NodeType(o.NodeType), Depth(o.Depth), flags(o.flags), RawKey(std::move(o.RawKey)),
+      RawValue(std::move(o.RawValue)), ChildList(std::move(o.ChildList)), ParentNode(o.ParentNode),
       tag(o.tag) {}
 
 // An assigned node stays where it is, so it keeps its own parent link.
@@ -205,7 +268,13 @@ void rg_VelmarJSONJieDian::WriteChildren(QString& out) const {
 }
 
 QString rg_VelmarJSONJieDian::NodeToText() const {
-    if (NodeType != Object && NodeType != Array) return StripJsonQuotes(RawValue);
+    if (NodeType != Object && NodeType != Array) {
+        // A fresh copy: RawValue shares the whole parsed reply's storage.
+        if (RawValue.isEmpty() || RawValue[0] == QLatin1Char('"') ||
+            RawValue[0] == QLatin1Char('\''))
+            return StripJsonQuotes(RawValue);
+        return QString(RawValue.constData(), RawValue.size());
+    }
     QString out;
     out.reserve(MeasureText());
     out += QLatin1Char(NodeType == Object ? '{' : '[');
@@ -297,10 +366,51 @@ struct Frame {
     int level = 0; // index in the scan's stack
 };
 
+// Keys and values are slices of the parsed text that share its storage, as Qt's own
+// implicitly shared strings do: no copy and no allocation per member, and however the
+// ranges of a malformed text overlap, they cost no memory. Each slice holds one
+// reference to the storage; references are taken from the shared count in batches so the
+// scan does not pay one atomic operation per member. Text that a query hands out is
+// always copied (NodeToText), so no small value pins a whole reply.
+class SourceSlices {
+public:
+    explicit SourceSlices(const QString& text) : text_(text) {
+        if (!text_.isEmpty() && text_.data_ptr().d_ptr() == nullptr)
+            text_ = QString(text_.constData(), text_.size()); // static data: own a copy
+        header_ = text_.data_ptr().d_ptr();
+        base_ = text_.data_ptr().data();
+    }
+    ~SourceSlices() {
+        // text_ still holds its own reference, so this never frees the storage.
+        if (spare_) header_->ref_.fetchAndSubOrdered(spare_);
+    }
+    SourceSlices(const SourceSlices&) = delete;
+    SourceSlices& operator=(const SourceSlices&) = delete;
+
+    const QChar* Data() const { return text_.constData(); }
+    QString Slice(qsizetype pos, qsizetype len) {
+        if (len <= 0) return QString();
+        if (spare_ == 0) {
+            header_->ref_.fetchAndAddRelaxed(kBatch);
+            spare_ = kBatch;
+        }
+        --spare_;
+        return QString(QString::DataPointer(header_, base_ + pos, len));
+    }
+
+private:
+    static constexpr int kBatch = 4096;
+    QString text_;
+    QTypedArrayData<char16_t>* header_ = nullptr;
+    char16_t* base_ = nullptr;
+    int spare_ = 0; // references taken but not yet handed to a slice
+};
+
 class Scanner {
 public:
-    Scanner(const QString& text, qsizetype length)
-        : src_(text.constData()), len_(std::min<qsizetype>(length, text.size())) {}
+    Scanner(const QString& text, qsizetype length, std::pmr::memory_resource* lists)
+        : slices_(text), src_(slices_.Data()), len_(std::min<qsizetype>(length, text.size())),
+          lists_(lists) {}
 
     // Scans one container starting after position start into node; returns the position
     // the scan ended at.
@@ -316,32 +426,13 @@ private:
         pos = a;
         len = b >= a ? b - a + 1 : 0;
     }
-    // Keys and short values ("0", "false", "null" ...) repeat in every entry of a reply:
-    // a small direct-mapped cache shares one copy of each recent text instead of
-    // allocating it again.
-    QString Shared(qsizetype pos, qsizetype len) {
-        if (len == 0) return QString();
-        const char16_t* p = reinterpret_cast<const char16_t*>(src_ + pos);
-        uint32_t h = uint32_t(len) * 2654435761u;
-        h = (h ^ p[0]) * 16777619u;
-        h = (h ^ p[len - 1]) * 16777619u;
-        h = (h ^ p[len / 2]) * 16777619u;
-        h ^= h >> 15;
-        QString& slot = cache_[h & (kCacheSize - 1)];
-        if (slot.size() == len && std::memcmp(slot.constData(), p, size_t(len) * 2) == 0)
-            return slot;
-        slot = QString(src_ + pos, len);
-        return slot;
-    }
-    QString Key(qsizetype pos, qsizetype len) { return Shared(pos, len); }
-    QString Text(qsizetype pos, qsizetype len) {
-        return len <= 12 ? Shared(pos, len) : QString(src_ + pos, len);
-    }
+    QString Key(qsizetype pos, qsizetype len) { return slices_.Slice(pos, len); }
+    QString Text(qsizetype pos, qsizetype len) { return slices_.Slice(pos, len); }
     // Members of the containers being scanned wait in one list per nesting level and move
     // into their container, at its exact size, when it ends.
     rg_VelmarJSONJieDian& Append(Frame& f, QString key, QString value, int32_t type) {
         auto& list = scratch_[size_t(f.level)];
-        list.emplace_back();
+        list.emplace_back(lists_);
         rg_VelmarJSONJieDian& m = list.back().Node;
         m.RawKey = std::move(key);
         m.RawValue = std::move(value);
@@ -391,10 +482,10 @@ private:
     // the last position of the text.
     qsizetype SkipContainer(qsizetype i) const;
 
+    SourceSlices slices_;
     const QChar* src_;
     qsizetype len_;
-    static constexpr size_t kCacheSize = 1024;
-    std::vector<QString> cache_ = std::vector<QString>(kCacheSize);
+    std::pmr::memory_resource* lists_;
     std::vector<std::vector<rg_VelmarJSONKanTao>> scratch_;
 };
 
@@ -577,12 +668,21 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
 
 } // namespace
 
+rg_VelmarJSONLei::rg_VelmarJSONLei() : arena_(std::make_unique<JsonArena>()) {}
+rg_VelmarJSONLei::~rg_VelmarJSONLei() = default;
+rg_VelmarJSONLei::rg_VelmarJSONLei(const rg_VelmarJSONLei& other)
+    : arena_(std::make_unique<JsonArena>()) {
+    CopyFields(other);
+}
+
 int32_t rg_VelmarJSONLei::ParseText(const QString& text) {
     if (text != QLatin1String("-1")) SourceText = text.isEmpty() ? QStringLiteral("{}") : text;
     SourceLength = SourceText.size();
-    RootNode.Reset();
+    RootNode.Reset(); // the previous tree is gone, and with it every list in the arena
     RootNode.RawKey = QStringLiteral("JSON");
+    arena_->Rewind();
     ScanAll();
+    arena_->TrimUnused();
     SourceText = QString();
     // The scan linked every member below the root's members as they were placed.
     for (auto& h : RootNode.ChildList)
@@ -592,7 +692,7 @@ int32_t rg_VelmarJSONLei::ParseText(const QString& text) {
 }
 
 void rg_VelmarJSONLei::ScanAll() {
-    Scanner scanner(SourceText, SourceLength);
+    Scanner scanner(SourceText, SourceLength, arena_.get());
     const qsizetype len = std::min<qsizetype>(SourceLength, SourceText.size());
     // The next "{" and "[" are remembered, so stray closing brackets cannot make the
     // search quadratic.

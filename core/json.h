@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "framework/base/mutex.h"
@@ -14,6 +16,7 @@
 namespace rg_VelmarJSON_package {
 
 class rg_VelmarJSONKanTao;
+class JsonArena;
 
 // Containers nested deeper than this are kept as empty members and their contents
 // skipped, so no input can exhaust the stack or memory.
@@ -29,6 +32,8 @@ public:
     }
 
     rg_VelmarJSONJieDian();
+    // A node whose member list is allocated from the given resource (the parser's arena).
+    explicit rg_VelmarJSONJieDian(std::pmr::memory_resource* lists);
     ~rg_VelmarJSONJieDian();
     // Copies are deep; the copy's parent links point into the copy itself (its top node
     // has no parent), never into the tree it was copied from.
@@ -57,13 +62,17 @@ public:
     void SaveToStream(CObjectStream& s) const;
     void LoadFromStream(CObjectStream& s);
 
+    // RawKey and RawValue of a parsed node share the storage of the parsed text (as
+    // implicitly shared slices, not followed by a NUL): read them with their size().
+    // Copies of nodes and the tree own their member lists; a parsed tree's lists live in
+    // its document's arena. The small fields sit together to keep the node compact.
     int32_t NodeType = BareScalar;
+    int32_t Depth = 0;
+    uint32_t flags = 0; // bit 0: the empty-object mark, borne only by NullJsonNode
     QString RawKey;
     QString RawValue;
-    std::vector<rg_VelmarJSONKanTao> ChildList;
-    int32_t Depth = 0;
+    std::pmr::vector<rg_VelmarJSONKanTao> ChildList;
     intptr_t ParentNode = 0;
-    uint32_t flags = 0; // bit 0: the empty-object mark, borne only by NullJsonNode
     intptr_t tag = 0;
 
 private:
@@ -76,6 +85,8 @@ private:
 // JSON child holder: wraps one node so a node's members can live in a list
 class rg_VelmarJSONKanTao {
 public:
+    rg_VelmarJSONKanTao() = default;
+    explicit rg_VelmarJSONKanTao(std::pmr::memory_resource* lists) : Node(lists) {}
     static QString ClassName() {
         return QStringLiteral("rg_VelmarJSON_package::rg_VelmarJSONKanTao");
     }
@@ -102,8 +113,9 @@ class rg_VelmarJSONLei {
 public:
     static QString ClassName() { return QStringLiteral("rg_VelmarJSON_package::rg_VelmarJSONLei"); }
 
-    rg_VelmarJSONLei() = default;
-    rg_VelmarJSONLei(const rg_VelmarJSONLei& other) { CopyFields(other); }
+    rg_VelmarJSONLei();
+    ~rg_VelmarJSONLei();
+    rg_VelmarJSONLei(const rg_VelmarJSONLei& other);
     rg_VelmarJSONLei& operator=(const rg_VelmarJSONLei& other) {
         if (this != &other) CopyFields(other);
         return *this;
@@ -131,6 +143,11 @@ public:
     void SaveToStream(CObjectStream& s) const;
     void LoadFromStream(CObjectStream& s);
 
+private:
+    // Holds the member lists of the parsed tree; declared first so it outlives the tree.
+    std::unique_ptr<JsonArena> arena_;
+
+public:
     QString SourceText;
     rg_VelmarJSONJieDian RootNode;
     struct FileMemberPlaceholder {

@@ -264,6 +264,72 @@ TEST(Json, BadInputNeverCrashes) {
     }
 }
 
+// A run of quotes makes every other quote close a text from the first one onwards, so the
+// members' values overlap: they must cost memory by count, not by their summed lengths
+// (here about 5 * 10^9 code units).
+TEST(Json, OverlappingQuotedTextsStayCheap) {
+    const int quotes = 200001;
+    rg_VelmarJSONLei doc;
+    EXPECT_EQ(doc.ParseText(Q("{") + QString(quotes, QLatin1Char('\'')) + Q("}")), 2);
+    ASSERT_EQ(doc.RootNode.ChildCount(), (quotes - 1) / 2);
+    const rg_VelmarJSONJieDian& first = doc.RootNode.Child(0);
+    EXPECT_EQ(first.RawKey, Q("''"));
+    EXPECT_EQ(first.RawValue, Q("'''"));
+    EXPECT_EQ(first.NodeType, 1);
+    const rg_VelmarJSONJieDian& last = doc.RootNode.Child(doc.RootNode.ChildCount() - 1);
+    EXPECT_EQ(last.RawKey.size(), quotes - 1);
+    EXPECT_EQ(last.RawValue, QString(quotes, QLatin1Char('\'')));
+}
+
+// Keys and values share the parsed text's storage; whatever leaves the document must not
+// depend on it: later parses, the caller changing its text, the document's end.
+TEST(Json, TextsOutliveTheDocumentAndItsSource) {
+    QString source = Q("{'n': 12345, 's': 'abc', 'o': {'k': [true, 'v']}}");
+    auto doc = std::make_unique<rg_VelmarJSONLei>();
+    doc->ParseText(source);
+    const QString number = doc->GetTextByPath(Q("n"));
+    const QString key = doc->GetNodeByPath(Q("s")).RawKey;
+    rg_VelmarJSONJieDian subtree = doc->GetNodeByPath(Q("o")).Clone();
+    rg_VelmarJSONLei copy(*doc);
+    // A returned value is a text of its own, not a window on the whole reply.
+    EXPECT_LE(number.capacity(), 64);
+
+    source.fill(QLatin1Char('x')); // the caller reuses its buffer
+    doc->ParseText(Q("[") + QString(5000, QLatin1Char('9')) + Q(", {'big': 1}]"));
+    EXPECT_EQ(doc->GetTextByPath(Q("[1].big")), Q("1"));
+    doc.reset();
+
+    EXPECT_EQ(number, Q("12345"));
+    EXPECT_EQ(key, Q("'s'"));
+    EXPECT_EQ(subtree.NodeToText(), Q("{'k':[true, 'v']}"));
+    EXPECT_EQ(copy.GetTextByPath(Q("o.k[1]")), Q("v"));
+    EXPECT_EQ(copy.GetTextByPath(QString()), Q("{'n':12345, 's':'abc', 'o':{'k':[true, 'v']}}"));
+    // The copy parses on its own too, also from static text.
+    EXPECT_EQ(copy.ParseText(QStringLiteral("{'lit': 'from static text'}")), 2);
+    EXPECT_EQ(copy.GetTextByPath(Q("lit")), Q("from static text"));
+}
+
+// One document parsing replies of changing sizes reuses its storage; each tree is whole.
+TEST(Json, ReparsingChangingSizes) {
+    rg_VelmarJSONLei doc;
+    for (int entries : {2000, 3, 500, 0, 2000}) {
+        QString text = Q("{'data':[");
+        for (int i = 0; i < entries; ++i)
+            text += Q("{'user':{'id':") + QString::number(i) + Q(",'name':'u") +
+                    QString::number(i) + Q("'}},");
+        text += Q("], 'total_number':") + QString::number(entries) + Q("}");
+        EXPECT_EQ(doc.ParseText(text), 2);
+        ASSERT_EQ(doc.GetNodeByPath(Q("data")).ChildCount(), entries);
+        EXPECT_EQ(doc.GetTextByPath(Q("total_number")), QString::number(entries));
+        for (int i : {0, entries / 2, entries - 1}) {
+            if (i < 0 || i >= entries) continue;
+            const QString e = Q("data[") + QString::number(i) + Q("].user.");
+            EXPECT_EQ(doc.GetTextByPath(e + Q("id")), QString::number(i)) << entries;
+            EXPECT_EQ(doc.GetTextByPath(e + Q("name")), Q("u") + QString::number(i)) << entries;
+        }
+    }
+}
+
 TEST(Json, DepthCapKeepsShallowMembers) {
     QString deep = Q("{'ok':1, 'deep':");
     for (int i = 0; i < 1000; ++i)
