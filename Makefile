@@ -18,8 +18,9 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
+# The embedded browser's sandbox cannot run as root; only then is it switched off.
 run: build
-	./$(BUILD_DIR)/app/tarnwick
+	@if [ "$$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi; ./$(BUILD_DIR)/app/tarnwick
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
