@@ -520,6 +520,20 @@ void ConvertEncoding(QByteArray& bytes, const QString& from, const QString& to, 
     ConvertEncoding(bytes, f, t, bomLength, ansiName);
 }
 
+QString ConvertToText(const QByteArray& bytes, const QString& from, int32_t bomLength) {
+    const QString u = AsciiUpper(from);
+    if ((u == u"UTF-8" || u == u"UTF8") && u != AnsiName()) {
+        const qsizetype skip = qBound(qsizetype(0), qsizetype(bomLength), bytes.size());
+        const char* data = bytes.constData() + skip;
+        const void* zero = std::memchr(data, 0, size_t(bytes.size() - skip));
+        const qsizetype end = zero ? static_cast<const char*>(zero) - data : bytes.size() - skip;
+        return QString::fromUtf8(data, end);
+    }
+    QByteArray b = bytes;
+    ConvertEncoding(b, from, QStringLiteral("UTF-16"), bomLength);
+    return QString(reinterpret_cast<const QChar*>(b.constData()), b.size() / 2);
+}
+
 void SwapUtf16Bytes(QByteArray& bytes) {
     const qsizetype n = bytes.size();
     QByteArray out(n, '\0');

@@ -30,10 +30,13 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsWebScheme(const QString& url) {
-    const QString scheme = QUrl(url).scheme().toLower();
+bool IsWebScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https";
 }
+
+// Room reserved ahead from a Content-Length; a larger claim grows the body as it comes.
+constexpr qsizetype kMaxBodyReserve = 16 * 1024 * 1024;
 
 // What the callbacks of one hop fill.
 struct HopState {
@@ -62,7 +65,15 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     if (colon <= 0) return size * count;
     QByteArray name = line.left(colon).trimmed();
     QByteArray value = line.mid(colon + 1).trimmed();
-    if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0) hop->setCookies.append(value);
+    if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0) {
+        hop->setCookies.append(value);
+    } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        // Saves the body's repeated growth and copying as it arrives in pieces.
+        bool ok = false;
+        const qlonglong length = value.toLongLong(&ok);
+        if (ok && length > hop->body.capacity())
+            hop->body.reserve(qsizetype(qMin<qlonglong>(length, kMaxBodyReserve)));
+    }
     hop->headers.append({name, value});
     return size * count;
 }
@@ -106,7 +117,8 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
         request.CookieHost.isEmpty() ? HttpHostOf(url) : request.CookieHost.toLower();
 
     for (;;) {
-        if (!IsWebScheme(url)) {
+        const QUrl parsedUrl(url);
+        if (!IsWebScheme(parsedUrl)) {
             Fail(response, CURLE_UNSUPPORTED_PROTOCOL,
                  QStringLiteral("only http and https addresses are fetched"));
             return response;
@@ -151,7 +163,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
         const QByteArray cookie = request.Cookie.toUtf8();
-        if (!cookie.isEmpty() && HttpHostOf(url) == cookieHost)
+        if (!cookie.isEmpty() && parsedUrl.host().toLower() == cookieHost)
             curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
 
         // An empty proxy text switches off the environment's *_proxy as well.

@@ -240,3 +240,36 @@ TEST(Charset, SwapAndBoms) {
     EXPECT_EQ(EncodingBom("UTF-16BE"), Hex("feff"));
     EXPECT_EQ(EncodingBom("GBK"), QByteArray());
 }
+
+// The direct decoding must give exactly what the byte conversion gives, for every route.
+TEST(Charset, ConvertToTextMatchesTheByteConversion) {
+    struct Case {
+        const char* hex;
+        const char* from;
+        int bom;
+    } cases[] = {
+        {"e4b8ade69687", "UTF-8", 0},
+        {"efbbbfe4b8ad41", "UTF-8", 3},
+        {"efbbbfe4b8ad41", "UTF-8", 0},
+        {"efbbbf", "utf8", 9},
+        {"4100e4b8ad", "UTF-8", 0},
+        {"41ff42e4b8", "UTF-8", 0},
+        {"c0afeda080f4908080", "UTF-8", 0},
+        {"f09f9880", "UTF-8", 0},
+        {"d6d0cec4", "GBK", 0},
+        {"d6d0cec4", "ANSI", 0},
+        {"4e2d6587", "UTF-16BE", 0},
+        {"fffe2d4e", "UTF-16", 2},
+        {"a4a4a4e5", "big5", 0},
+        {"41", "no-such-charset", 0},
+        {"", "UTF-8", 0},
+    };
+    for (const Case& c : cases) {
+        const QByteArray in = QByteArray::fromHex(c.hex);
+        QByteArray bytes = in;
+        ConvertEncoding(bytes, QString::fromLatin1(c.from), QStringLiteral("UTF-16"), c.bom);
+        const QString expected(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+        EXPECT_EQ(ConvertToText(in, QString::fromLatin1(c.from), c.bom), expected)
+            << c.hex << " " << c.from;
+    }
+}
