@@ -629,7 +629,7 @@ void Utf16BytesToUtf8(QByteArray& bytes) {
 
 void Utf8BytesToUtf16(QByteArray& bytes) {
     const qsizetype end = ZeroByteEnd(bytes);
-    // Qt's decoder turns malformed sequences into U+FFFD and keeps a leading U+FEFF.
+    // Qt's decoder turns malformed sequences into U+FFFD and drops a leading U+FEFF.
     const QString text = QString::fromUtf8(bytes.constData(), end);
     bytes = TextToUtf16Bytes(text);
 }

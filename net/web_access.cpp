@@ -139,14 +139,18 @@ inline void CpuRelax() {
 #endif
 }
 
-// Watches the flag until it is set or the time is up; true when it was set.
+// Watches the flag until it is set or the time is up; true when it was set. Gives way to
+// other threads now and then, so that a busy machine still runs the thread being waited for.
 bool WatchBriefly(const std::atomic<bool>& flag, std::chrono::microseconds limit) {
     static const bool worthIt = std::thread::hardware_concurrency() > 1;
     if (!worthIt) return flag.load(std::memory_order_acquire);
     const auto end = std::chrono::steady_clock::now() + limit;
     for (int i = 1;; ++i) {
         if (flag.load(std::memory_order_acquire)) return true;
-        CpuRelax();
+        if (i % 16 == 0)
+            std::this_thread::yield();
+        else
+            CpuRelax();
         if (i % 64 == 0 && std::chrono::steady_clock::now() >= end)
             return flag.load(std::memory_order_acquire);
     }
@@ -352,7 +356,9 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     const QString fixedUrl = FixUpUrl(url);
     LastUrl = fixedUrl;
     // The cookie belongs to the host the caller first asked; page redirects keep that.
-    const QString cookieHost = cookieHostIn.isEmpty() ? HttpHostOf(fixedUrl) : cookieHostIn;
+    const QString cookieHost = !cookieHostIn.isEmpty() ? cookieHostIn
+                               : cookie.isEmpty()      ? QString() // nothing to keep from others
+                                                       : HttpHostOf(fixedUrl);
 
     if (!postBytes || postBytes->isEmpty())
         LastPostText.clear();

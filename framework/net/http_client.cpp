@@ -113,8 +113,10 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
     QString url = request.Url;
     int method = request.Method;
     QByteArray postBytes = request.PostBytes;
-    const QString cookieHost =
-        request.CookieHost.isEmpty() ? HttpHostOf(url) : request.CookieHost.toLower();
+    // Only needed when there is a cookie to keep from other hosts.
+    const QString cookieHost = request.Cookie.isEmpty()       ? QString()
+                               : request.CookieHost.isEmpty() ? HttpHostOf(url)
+                                                              : request.CookieHost.toLower();
 
     for (;;) {
         const QUrl parsedUrl(url);
