@@ -36,8 +36,16 @@ QString AnsiToText(const QByteArray& bytes) {
     return FromUtf16Bytes(b);
 }
 
-bool ContainsAsciiCaseBlind(const QString& text, const QString& what) {
-    return AsciiLower(text).contains(AsciiLower(what));
+bool ContainsAsciiCaseBlind(QStringView text, QStringView what) {
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const qsizetype n = text.size(), m = what.size();
+    for (qsizetype p = 0; p + m <= n; ++p) {
+        qsizetype i = 0;
+        while (i < m && fold(text[p + i].unicode()) == fold(what[i].unicode()))
+            ++i;
+        if (i == m) return true;
+    }
+    return false;
 }
 
 QString FixUpUrl(const QString& url) {

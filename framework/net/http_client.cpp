@@ -53,7 +53,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 
 size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     auto* hop = static_cast<HopState*>(user);
-    QByteArray line(data, qsizetype(size * count));
+    // Views into curl's buffer: only the name and the value kept are copied.
+    QByteArrayView line(data, qsizetype(size * count));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.startsWith("HTTP/")) {
@@ -63,8 +64,8 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) return size * count;
-    QByteArray name = line.left(colon).trimmed();
-    QByteArray value = line.mid(colon + 1).trimmed();
+    QByteArray name = line.first(colon).trimmed().toByteArray();
+    QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
     if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0) {
         hop->setCookies.append(value);
     } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
