@@ -1,5 +1,9 @@
 #include "core/charset.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -98,7 +102,9 @@ private:
 // Output buffer for an iconv run that grows on demand.
 class Sink {
 public:
-    explicit Sink(size_t guess) { out_.resize(qsizetype(guess < 16 ? 16 : guess)); }
+    // Exactly the room asked for: resize() would round a large block up to a power of two,
+    // which for a few megabytes means fresh pages from the system on every conversion.
+    explicit Sink(size_t guess) : out_(qsizetype(guess < 16 ? 16 : guess), Qt::Uninitialized) {}
     char** cursor() { return &op_; }
     size_t* room() { return &left_; }
     void Start() {
@@ -326,40 +332,68 @@ int32_t SystemAnsiCodePage() {
     return 936;
 }
 
+// Reading left to right, a 2-byte sequence takes a lead 110xxxxx and one continuation byte
+// 10xxxxxx, a 3-byte one a lead 1110xxxx and two; any other byte from 0x80 up counts as
+// invalid and the reading goes on at the next byte. No sequence ever spans a byte that is
+// not a continuation byte, so every such byte is the start of a step wherever the reading
+// began: the counts are plain sums over positions, with no walk from byte to byte.
 int32_t LooksLikeUtf8(const char* data, qsizetype n) {
     const auto* b = reinterpret_cast<const unsigned char*>(data);
-    qsizetype valid = 0, invalid = 0, i = 0;
-    bool allPlain = true;
-    while (i < n) {
-        const unsigned char c = b[i];
-        if (c < 0x80) {
-            // Runs of ASCII are common; skip them eight bytes at a time.
-            while (i + 8 <= n) {
-                uint64_t word;
-                std::memcpy(&word, b + i, 8);
-                if (word & 0x8080808080808080ull) break;
-                i += 8;
-            }
-            if (i < n && b[i] < 0x80) ++i;
-            continue;
+    qsizetype high = 0, two = 0, three = 0; // bytes from 0x80 up; valid sequences
+    auto cont = [](unsigned c) { return unsigned((c & 0xC0) == 0x80); };
+    auto count = [&](qsizetype from, qsizetype to) {
+        qsizetype h = 0, t2 = 0, t3 = 0;
+        for (qsizetype j = from; j < to; ++j) {
+            const unsigned c = b[j], k1 = cont(b[j + 1]), k2 = cont(b[j + 2]);
+            h += c >> 7;
+            t2 += unsigned((c & 0xE0) == 0xC0) & k1;
+            t3 += unsigned((c & 0xF0) == 0xE0) & k1 & k2;
         }
-        allPlain = false;
-        if (i + 1 < n && (c & 0xE0) == 0xC0 && (b[i + 1] & 0xC0) == 0x80) {
-            ++valid;
-            i += 2;
-        } else if (i + 2 < n && (c & 0xF0) == 0xE0 && (b[i + 1] & 0xC0) == 0x80 &&
-                   (b[i + 2] & 0xC0) == 0x80) {
-            ++valid;
-            i += 3;
-        } else {
-            ++invalid;
-            ++i;
-            // The rest can add at most one valid sequence per two bytes: once that cannot
-            // outweigh the invalid bytes, the answer is settled.
-            if (invalid >= valid + (n - i) / 2) return 0;
+        high += h;
+        two += t2;
+        three += t3;
+    };
+    const qsizetype body = n - 2; // positions with two bytes after them
+    qsizetype j0 = 0;
+#if defined(__SSE2__)
+    // Sixteen positions at a time, counted in byte lanes (a true compare is -1) for up to
+    // 255 rounds, then summed; the three loads stay within the bytes (j + 17 < n).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c0 = _mm_set1_epi8(char(0xC0)), c80 = _mm_set1_epi8(char(0x80));
+    const __m128i e0 = _mm_set1_epi8(char(0xE0)), f0 = _mm_set1_epi8(char(0xF0));
+    auto sum = [&](__m128i lanes) {
+        const __m128i s = _mm_sad_epu8(lanes, zero);
+        return qsizetype(_mm_cvtsi128_si32(s)) + qsizetype(_mm_extract_epi16(s, 4));
+    };
+    while (j0 + 16 <= body) {
+        __m128i h = zero, t2 = zero, t3 = zero;
+        for (int round = 0; round < 255 && j0 + 16 <= body; ++round, j0 += 16) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j0));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j0 + 1));
+            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j0 + 2));
+            const __m128i k1 = _mm_cmpeq_epi8(_mm_and_si128(v1, c0), c80);
+            const __m128i k2 = _mm_cmpeq_epi8(_mm_and_si128(v2, c0), c80);
+            const __m128i lead2 = _mm_cmpeq_epi8(_mm_and_si128(v0, e0), c0);
+            const __m128i lead3 = _mm_cmpeq_epi8(_mm_and_si128(v0, f0), e0);
+            h = _mm_sub_epi8(h, _mm_cmplt_epi8(v0, zero));
+            t2 = _mm_sub_epi8(t2, _mm_and_si128(lead2, k1));
+            t3 = _mm_sub_epi8(t3, _mm_and_si128(_mm_and_si128(lead3, k1), k2));
         }
+        high += sum(h);
+        two += sum(t2);
+        three += sum(t3);
     }
-    if (allPlain) return 0;
+#endif
+    if (j0 < body) count(j0, body);
+    // The last two positions, where a sequence would run past the end.
+    for (qsizetype j = qMax<qsizetype>(body, 0); j < n; ++j) {
+        const unsigned c = b[j];
+        high += c >> 7;
+        if (j + 1 < n && (c & 0xE0) == 0xC0 && cont(b[j + 1])) ++two;
+    }
+    if (high == 0) return 0; // plain ASCII or nothing
+    const qsizetype valid = two + three;
+    const qsizetype invalid = high - 2 * two - 3 * three;
     return valid > invalid ? 1 : 0;
 }
 
@@ -520,6 +554,20 @@ void ConvertEncoding(QByteArray& bytes, const QString& from, const QString& to, 
     ConvertEncoding(bytes, f, t, bomLength, ansiName);
 }
 
+QString ConvertToText(const QByteArray& bytes, const QString& from, int32_t bomLength) {
+    const QString u = AsciiUpper(from);
+    if ((u == u"UTF-8" || u == u"UTF8") && u != AnsiName()) {
+        const qsizetype skip = qBound(qsizetype(0), qsizetype(bomLength), bytes.size());
+        const char* data = bytes.constData() + skip;
+        const void* zero = std::memchr(data, 0, size_t(bytes.size() - skip));
+        const qsizetype end = zero ? static_cast<const char*>(zero) - data : bytes.size() - skip;
+        return QString::fromUtf8(data, end);
+    }
+    QByteArray b = bytes;
+    ConvertEncoding(b, from, QStringLiteral("UTF-16"), bomLength);
+    return QString(reinterpret_cast<const QChar*>(b.constData()), b.size() / 2);
+}
+
 void SwapUtf16Bytes(QByteArray& bytes) {
     const qsizetype n = bytes.size();
     QByteArray out(n, '\0');
@@ -581,7 +629,7 @@ void Utf16BytesToUtf8(QByteArray& bytes) {
 
 void Utf8BytesToUtf16(QByteArray& bytes) {
     const qsizetype end = ZeroByteEnd(bytes);
-    // Qt's decoder turns malformed sequences into U+FFFD and keeps a leading U+FEFF.
+    // Qt's decoder turns malformed sequences into U+FFFD and drops a leading U+FEFF.
     const QString text = QString::fromUtf8(bytes.constData(), end);
     bytes = TextToUtf16Bytes(text);
 }

@@ -47,6 +47,10 @@ void ConvertEncoding(QByteArray& bytes, QString& from, QString& to, int32_t bomL
 void ConvertEncoding(QByteArray& bytes, const QString& from, const QString& to,
                      int32_t bomLength = 0, const QString& ansiName = QString());
 
+// The text whose UTF-16 bytes ConvertEncoding(bytes, from, "UTF-16", bomLength) gives.
+// UTF-8 is decoded straight into the text, without the detour through a byte block.
+QString ConvertToText(const QByteArray& bytes, const QString& from, int32_t bomLength = 0);
+
 // Built-in routines; each replaces the buffer's contents, without a terminator.
 void SwapUtf16Bytes(QByteArray& bytes);
 void AnsiToUtf16Bytes(QByteArray& bytes);

@@ -58,6 +58,27 @@ private:
     std::unique_ptr<FillWork> work_;
 };
 
+// Up to this length a template is searched directly: building the index (two passes and
+// its lists) costs more than scanning a line template a few times.
+constexpr qsizetype kDirectSearchLimit = 256;
+
+// What the index's Find gives on the original text, searched in the text and the key with
+// A-Z already folded onto a-z: the leftmost position at or after from, or -1.
+int32_t FindFolded(const char16_t* text, qsizetype n, const char16_t* key, qsizetype m,
+                   qsizetype from) {
+    if (m == 0 || m > n) return -1;
+    const char16_t first = key[0];
+    const char16_t* const end = text + (n - m) + 1; // past the last start where the key fits
+    for (const char16_t* q = text + qMax<qsizetype>(from, 0); q < end; ++q) {
+        if (*q != first) continue;
+        qsizetype i = 1;
+        while (i < m && q[i] == key[i])
+            ++i;
+        if (i == m) return int32_t(q - text);
+    }
+    return -1;
+}
+
 const QString& TitleMark() {
     static const QString mark = QStringLiteral("[标题]");
     return mark;
@@ -82,8 +103,30 @@ void RebuildFromHits(QStringView tmpl, const QStringList& values, const QList<in
             if (k >= 0 && k < values.size()) size += values[k].size();
         }
     }
-    result.reserve(result.size() + size);
     qsizetype last = 0;
+    if (!title) {
+        // Values go in as they are: write every piece straight into room made for all of
+        // them (size is an upper bound, as the keys' own text goes), then cut to what was used.
+        const qsizetype base = result.size();
+        result.resize(base + size);
+        QChar* const begin = result.data();
+        QChar* out = begin + base;
+        auto put = [&](const QChar* from, qsizetype count) {
+            if (count > 0) std::memcpy(out, from, size_t(count) * sizeof(QChar));
+            out += count;
+        };
+        for (qsizetype h = 0; h < hits; ++h) {
+            const qsizetype at = qBound<qsizetype>(0, qsizetype(positions[h]), tmpl.size());
+            if (at > last) put(tmpl.data() + last, at - last);
+            const int k = h < keyIndexes.size() ? keyIndexes[h] : -1;
+            if (k >= 0 && k < values.size()) put(values[k].constData(), values[k].size());
+            last = qMax(last, qMin<qsizetype>(tmpl.size(), at + qMax(0, lengths[h])));
+        }
+        if (last < tmpl.size()) put(tmpl.data() + last, tmpl.size() - last);
+        result.truncate(out - begin);
+        return;
+    }
+    result.reserve(result.size() + size);
     for (qsizetype h = 0; h < hits; ++h) {
         const qsizetype at = qBound<qsizetype>(0, qsizetype(positions[h]), tmpl.size());
         if (at > last) result += tmpl.mid(last, at - last);
@@ -315,8 +358,11 @@ void FillTemplate(QString& text, const QString& keysText, const QString& valuesT
         if (separator.isEmpty()) {
             keyList.push_back(rest);
         } else {
-            for (qsizetype at; (at = rest.indexOf(separator)) >= 0;
-                 rest = rest.mid(at + separator.size()))
+            const bool oneUnit = separator.size() == 1;
+            auto next = [&](QStringView in) {
+                return oneUnit ? in.indexOf(separator.front()) : in.indexOf(separator);
+            };
+            for (qsizetype at; (at = next(rest)) >= 0; rest = rest.mid(at + separator.size()))
                 keyList.push_back(rest.left(at));
             keyList.push_back(rest);
         }
@@ -334,12 +380,32 @@ void FillTemplate(QString& text, const QString& keysText, const QString& valuesT
             ? QStringList()
             : SplitTextAtAnyChar(exclusionList, QStringLiteral("|"), true, true);
 
-    work->index.Build(tmpl);
+    const bool direct = tmpl.size() <= kDirectSearchLimit;
+    // The direct route searches a folded copy of the template with a folded key.
+    QVarLengthArray<char16_t, kDirectSearchLimit> foldedText;
+    QVarLengthArray<char16_t, 64> foldedKey;
+    if (direct) {
+        foldedText.resize(tmpl.size());
+        for (qsizetype p = 0; p < tmpl.size(); ++p)
+            foldedText[p] = Fold(tmpl[p].unicode());
+    } else {
+        work->index.Build(tmpl);
+    }
     for (size_t i = 0; i < keyList.size(); ++i) {
         PumpPendingMessages();
         const QStringView key = keyList[i];
-        if (key.isEmpty() || excluded.contains(key)) continue;
-        for (int32_t p = work->index.Find(key, 0); p != -1; p = work->index.Find(key, p + 1)) {
+        if (key.isEmpty() || (!excluded.isEmpty() && excluded.contains(key))) continue;
+        if (direct) {
+            foldedKey.resize(key.size());
+            for (qsizetype k = 0; k < key.size(); ++k)
+                foldedKey[k] = Fold(key[k].unicode());
+        }
+        auto find = [&](int32_t from) {
+            return direct ? FindFolded(foldedText.constData(), foldedText.size(),
+                                       foldedKey.constData(), foldedKey.size(), from)
+                          : work->index.Find(key, from);
+        };
+        for (int32_t p = find(0); p != -1; p = find(p + 1)) {
             work->positions.append(p);
             work->lengths.append(int(key.size()));
             work->keyIndexes.append(int(i));

@@ -36,8 +36,16 @@ QString AnsiToText(const QByteArray& bytes) {
     return FromUtf16Bytes(b);
 }
 
-bool ContainsAsciiCaseBlind(const QString& text, const QString& what) {
-    return AsciiLower(text).contains(AsciiLower(what));
+bool ContainsAsciiCaseBlind(QStringView text, QStringView what) {
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const qsizetype n = text.size(), m = what.size();
+    for (qsizetype p = 0; p + m <= n; ++p) {
+        qsizetype i = 0;
+        while (i < m && fold(text[p + i].unicode()) == fold(what[i].unicode()))
+            ++i;
+        if (i == m) return true;
+    }
+    return false;
 }
 
 QString FixUpUrl(const QString& url) {
@@ -106,14 +114,119 @@ bool MayHoldPageRedirect(const QString& page) {
 
 // Shared between the waiting thread and its worker, so neither outlives the other's data.
 struct WorkerJob {
+    WorkerJob(const HttpRequest& r, const rg_WangLaoFangWenLei& p) : request(r), performer(p) {}
     HttpRequest request;
+    rg_WangLaoFangWenLei performer; // shares the object's curl handle
     rg_WangYeFangWenXiangYingLei response;
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
+    std::atomic<bool> doneSeen{false}; // set with done, for watching without the mutex
 };
 
+void FinishJob(WorkerJob& job, rg_WangYeFangWenXiangYingLei response) {
+    {
+        std::lock_guard lock(job.mutex);
+        job.response = std::move(response);
+        job.done = true;
+        job.doneSeen.store(true, std::memory_order_release);
+    }
+    // Outside the lock, so the woken waiter does not block on it at once; the job is kept
+    // alive by the worker's own reference.
+    job.finished.notify_all();
+}
+
+// Waking a sleeping thread can take tens of microseconds, longer than a whole loopback
+// transfer; so each side first watches for the other briefly, for a bounded time.
+constexpr auto kWaiterWatch = std::chrono::microseconds(500);
+constexpr auto kWorkerWatch = std::chrono::microseconds(100);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches the flag until it is set or the time is up; true when it was set. Gives way to
+// other threads now and then, so that a busy machine still runs the thread being waited for.
+bool WatchBriefly(const std::atomic<bool>& flag, std::chrono::microseconds limit) {
+    static const bool worthIt = std::thread::hardware_concurrency() > 1;
+    if (!worthIt) return flag.load(std::memory_order_acquire);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (int i = 1;; ++i) {
+        if (flag.load(std::memory_order_acquire)) return true;
+        if (i % 16 == 0)
+            std::this_thread::yield();
+        else
+            CpuRelax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= end)
+            return flag.load(std::memory_order_acquire);
+    }
+}
+
 } // namespace
+
+// One thread per object that takes the UI thread's transfers one at a time: starting a
+// thread for every attempt cost more than a whole loopback transfer.
+struct rg_VelmarWangYeFangWenLei::KeptWorker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::shared_ptr<WorkerJob> job;  // the job handed over and not yet finished
+    std::atomic<bool> hasJob{false}; // job is set, for watching without the mutex
+    bool stop = false;
+    std::thread thread;
+
+    ~KeptWorker() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+    // Hands the job to the thread, starting it on first use. False while the thread still
+    // runs another job (a request re-entered from a message handled during the wait) and
+    // when no thread can be started.
+    bool TryStart(const std::shared_ptr<WorkerJob>& next) {
+        std::lock_guard lock(mutex);
+        if (job || stop) return false;
+        if (!thread.joinable()) {
+            try {
+                thread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        job = next;
+        hasJob.store(true, std::memory_order_release);
+        wake.notify_one();
+        return true;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stop || job != nullptr; });
+            if (!job) return;
+            const std::shared_ptr<WorkerJob> current = job;
+            lock.unlock();
+            rg_WangYeFangWenXiangYingLei response = current->performer.Perform(current->request);
+            lock.lock();
+            // Idle again before the waiter hears of it, so its next request finds us free.
+            job.reset();
+            hasJob.store(false, std::memory_order_relaxed);
+            lock.unlock();
+            FinishJob(*current, std::move(response));
+            // Requests often come in runs: be there for the next one for a moment.
+            WatchBriefly(hasJob, kWorkerWatch);
+            lock.lock();
+        }
+    }
+};
+
+rg_VelmarWangYeFangWenLei::rg_VelmarWangYeFangWenLei() = default;
+rg_VelmarWangYeFangWenLei::~rg_VelmarWangYeFangWenLei() = default;
 
 rg_VelmarWangYeFangWenLei::rg_VelmarWangYeFangWenLei(const rg_VelmarWangYeFangWenLei& other)
     : rg_WangLaoFangWenLei(other) {
@@ -215,10 +328,11 @@ CWString rg_VelmarWangYeFangWenLei::FetchText(const CWString& url,
                                               const CWString& userAgent,
                                               const CWString& extraHeaders, CWString* charsetName,
                                               CByteBuffer* rawBody) {
-    const CByteBuffer utf16 =
-        Request(url, EncodePostData(postText, 2), 2, kTextTimeoutMs, cookie, proxy, referer,
-                contentType, userAgent, extraHeaders, charsetName, rawBody, true, 0);
-    return FromUtf16Bytes(utf16);
+    QString text;
+    RequestFrom(url, EncodePostData(postText, 2), 2, kTextTimeoutMs, cookie, proxy, referer,
+                contentType, userAgent, extraHeaders, charsetName, rawBody, true, 0, QString(),
+                &text);
+    return text;
 }
 
 CByteBuffer rg_VelmarWangYeFangWenLei::FetchBytes(
@@ -237,7 +351,7 @@ CByteBuffer rg_VelmarWangYeFangWenLei::Request(
     CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth) {
     return RequestFrom(url, postBytes, charsetCode, timeoutMs, cookie, proxy, referer, contentType,
                        userAgent, extraHeaders, charsetName, rawBody, followRedirects, depth,
-                       QString());
+                       QString(), nullptr);
 }
 
 CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
@@ -245,11 +359,14 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     int32_t timeoutMs, const CWString& cookie, const CWString& proxy, const CWString& referer,
     const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
     CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth,
-    const QString& cookieHostIn) {
+    const QString& cookieHostIn, QString* textOut) {
+    if (charsetCode == -1) textOut = nullptr; // undecoded bytes have no text form
     const QString fixedUrl = FixUpUrl(url);
     LastUrl = fixedUrl;
     // The cookie belongs to the host the caller first asked; page redirects keep that.
-    const QString cookieHost = cookieHostIn.isEmpty() ? HttpHostOf(fixedUrl) : cookieHostIn;
+    const QString cookieHost = !cookieHostIn.isEmpty() ? cookieHostIn
+                               : cookie.isEmpty()      ? QString() // nothing to keep from others
+                                                       : HttpHostOf(fixedUrl);
 
     if (!postBytes || postBytes->isEmpty())
         LastPostText.clear();
@@ -290,18 +407,26 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     if (rawBody) *rawBody = reply.Body;
 
     CByteBuffer body = reply.Body;
+    QString text; // the decoded body, when the caller wants text
     if (charsetCode != -1) {
         int32_t bomLength = 0;
         const QString name = charsetCode == 0 ? DetectEncoding(body, true, bomLength)
                                               : CharsetNameFromCode(charsetCode);
         if (charsetName) *charsetName = name;
         const QString upper = AsciiUpper(name);
-        if (upper != u"UTF-16" && upper != u"UTF-16LE")
+        const bool isUtf16 = upper == u"UTF-16" || upper == u"UTF-16LE";
+        if (textOut) {
+            text = isUtf16 ? FromUtf16Bytes(body) : ConvertToText(body, name, bomLength);
+            body.clear();
+        } else if (!isUtf16) {
             ConvertEncoding(body, name, QStringLiteral("UTF-16"), bomLength);
+        }
     }
 
-    if (followRedirects && depth < kMaxPageRedirects && !body.isEmpty()) {
-        const QString page = charsetCode == -1 ? AnsiToText(body) : FromUtf16Bytes(body);
+    const bool hasBody = textOut ? !text.isEmpty() : !body.isEmpty();
+    if (followRedirects && depth < kMaxPageRedirects && hasBody) {
+        const QString page =
+            textOut ? text : (charsetCode == -1 ? AnsiToText(body) : FromUtf16Bytes(body));
         // Relative targets resolve against the address the page really came from.
         const QString base = reply.EffectiveUrl.isEmpty() ? fixedUrl : reply.EffectiveUrl;
         const QString target =
@@ -309,8 +434,9 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         if (!target.isEmpty())
             return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
                                contentType, userAgent, extraHeaders, charsetName, rawBody,
-                               followRedirects, depth + 1, cookieHost);
+                               followRedirects, depth + 1, cookieHost, textOut);
     }
+    if (textOut) *textOut = text;
     return body;
 }
 
@@ -351,23 +477,25 @@ rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpReques
 
     // The worker gets its own copy of the job: a request re-entered from a message handled
     // during the wait refills the parameter block without touching a running transfer.
-    auto job = std::make_shared<WorkerJob>();
-    job->request = request;
-    const rg_WangLaoFangWenLei performer = *this; // shares the curl handle
-    std::thread worker;
+    auto job = std::make_shared<WorkerJob>(request, *this);
+    std::thread oneOff;
+    bool started = false;
     if (!g_failWorkerStart) {
-        try {
-            worker = std::thread([job, performer] {
-                rg_WangYeFangWenXiangYingLei response = performer.Perform(job->request);
-                std::lock_guard lock(job->mutex);
-                job->response = std::move(response);
-                job->done = true;
-                job->finished.notify_all();
-            });
-        } catch (const std::system_error&) {
+        if (!worker_) worker_ = std::make_unique<KeptWorker>();
+        started = worker_->TryStart(job);
+        if (!started) {
+            // The kept thread is busy with the request this one interrupted.
+            try {
+                oneOff =
+                    std::thread([job] { FinishJob(*job, job->performer.Perform(job->request)); });
+                started = true;
+            } catch (const std::system_error&) {
+            }
         }
     }
-    if (worker.joinable()) {
+    if (started) {
+        PumpPendingMessages();
+        WatchBriefly(job->doneSeen, kWaiterWatch);
         std::unique_lock lock(job->mutex);
         while (!job->done) {
             lock.unlock();
@@ -377,7 +505,7 @@ rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpReques
             job->finished.wait_for(lock, std::chrono::milliseconds(1), [&] { return job->done; });
         }
         lock.unlock();
-        worker.join();
+        if (oneOff.joinable()) oneOff.join();
     } else {
         // No thread to be had: do the transfer here rather than wait for ever.
         job->response = Perform(request);

@@ -2,6 +2,7 @@
 // The one door through which the program talks HTTP.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "framework/base/mutex.h"
@@ -14,7 +15,8 @@ extern const CWString DefaultUserAgent;
 
 // web access object: URL fix-ups, default headers, cookie text, proxy, a second attempt on
 // an empty reply, charset decoding and redirects written in a page. A request made on the
-// UI thread runs on a short-lived worker thread while the UI thread keeps pumping.
+// UI thread runs on a worker thread, kept by the object for its next request, while the UI
+// thread keeps pumping.
 //
 // Failure is never reported: a request that fails gives an empty result. An omitted post
 // text (std::nullopt) makes a GET; any given text, the empty one too, makes a POST.
@@ -25,9 +27,10 @@ class rg_VelmarWangYeFangWenLei : public rg_WangLaoFangWenLei {
 public:
     static constexpr const char* ClassName = "rg_Velmar_MingLingJi::rg_VelmarWangYeFangWenLei";
 
-    rg_VelmarWangYeFangWenLei() = default;
+    rg_VelmarWangYeFangWenLei();
     // Copies share the curl handle and the lock with their source.
     rg_VelmarWangYeFangWenLei(const rg_VelmarWangYeFangWenLei& other);
+    ~rg_VelmarWangYeFangWenLei(); // joins the kept worker thread, if one was started
     rg_VelmarWangYeFangWenLei& operator=(const rg_VelmarWangYeFangWenLei& other);
 
     rg_VelmarWangYeFangWenLei Clone() const { return *this; }
@@ -96,13 +99,19 @@ public:
     int32_t HeadOnly = 0;
 
 private:
+    struct KeptWorker; // the worker thread of this object (copies start their own)
+
+    // textOut, when given (never with charset code -1), receives the decoded text and the
+    // bytes returned are then empty: saves two copies of the body on the FetchText path.
     CByteBuffer RequestFrom(const CWString& url, const std::optional<CByteBuffer>& postBytes,
                             int32_t charsetCode, int32_t timeoutMs, const CWString& cookie,
                             const CWString& proxy, const CWString& referer,
                             const CWString& contentType, const CWString& userAgent,
                             const CWString& extraHeaders, CWString* charsetName,
                             CByteBuffer* rawBody, bool followRedirects, int32_t depth,
-                            const QString& cookieHost);
+                            const QString& cookieHost, QString* textOut);
     rg_WangYeFangWenXiangYingLei Attempt(const HttpRequest& request);
     HttpRequest RequestFromBlock() const;
+
+    std::unique_ptr<KeptWorker> worker_;
 };

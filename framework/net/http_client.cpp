@@ -30,10 +30,13 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsWebScheme(const QString& url) {
-    const QString scheme = QUrl(url).scheme().toLower();
+bool IsWebScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https";
 }
+
+// Room reserved ahead from a Content-Length; a larger claim grows the body as it comes.
+constexpr qsizetype kMaxBodyReserve = 16 * 1024 * 1024;
 
 // What the callbacks of one hop fill.
 struct HopState {
@@ -50,7 +53,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 
 size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     auto* hop = static_cast<HopState*>(user);
-    QByteArray line(data, qsizetype(size * count));
+    // Views into curl's buffer: only the name and the value kept are copied.
+    QByteArrayView line(data, qsizetype(size * count));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.startsWith("HTTP/")) {
@@ -60,9 +64,17 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) return size * count;
-    QByteArray name = line.left(colon).trimmed();
-    QByteArray value = line.mid(colon + 1).trimmed();
-    if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0) hop->setCookies.append(value);
+    QByteArray name = line.first(colon).trimmed().toByteArray();
+    QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
+    if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0) {
+        hop->setCookies.append(value);
+    } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        // Saves the body's repeated growth and copying as it arrives in pieces.
+        bool ok = false;
+        const qlonglong length = value.toLongLong(&ok);
+        if (ok && length > hop->body.capacity())
+            hop->body.reserve(qsizetype(qMin<qlonglong>(length, kMaxBodyReserve)));
+    }
     hop->headers.append({name, value});
     return size * count;
 }
@@ -102,11 +114,14 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
     QString url = request.Url;
     int method = request.Method;
     QByteArray postBytes = request.PostBytes;
-    const QString cookieHost =
-        request.CookieHost.isEmpty() ? HttpHostOf(url) : request.CookieHost.toLower();
+    // Only needed when there is a cookie to keep from other hosts.
+    const QString cookieHost = request.Cookie.isEmpty()       ? QString()
+                               : request.CookieHost.isEmpty() ? HttpHostOf(url)
+                                                              : request.CookieHost.toLower();
 
     for (;;) {
-        if (!IsWebScheme(url)) {
+        const QUrl parsedUrl(url);
+        if (!IsWebScheme(parsedUrl)) {
             Fail(response, CURLE_UNSUPPORTED_PROTOCOL,
                  QStringLiteral("only http and https addresses are fetched"));
             return response;
@@ -151,7 +166,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
         const QByteArray cookie = request.Cookie.toUtf8();
-        if (!cookie.isEmpty() && HttpHostOf(url) == cookieHost)
+        if (!cookie.isEmpty() && parsedUrl.host().toLower() == cookieHost)
             curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
 
         // An empty proxy text switches off the environment's *_proxy as well.

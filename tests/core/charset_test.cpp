@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/charset.h"
 
 namespace {
@@ -20,7 +22,59 @@ QString Decode(QByteArray bytes, const QString& charset) {
     return Utf16BytesToText(bytes);
 }
 
+// The UTF-8 plausibility rule read plainly, byte by byte and to the end.
+int32_t LooksLikeUtf8Plainly(const QByteArray& bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype valid = 0, invalid = 0, i = 0;
+    bool plain = true;
+    while (i < n) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+        } else if (plain = false; i + 1 < n && (c & 0xE0) == 0xC0 && (b[i + 1] & 0xC0) == 0x80) {
+            ++valid;
+            i += 2;
+        } else if (i + 2 < n && (c & 0xF0) == 0xE0 && (b[i + 1] & 0xC0) == 0x80 &&
+                   (b[i + 2] & 0xC0) == 0x80) {
+            ++valid;
+            i += 3;
+        } else {
+            ++invalid;
+            ++i;
+        }
+    }
+    return !plain && valid > invalid ? 1 : 0;
+}
+
 } // namespace
+
+TEST(Charset, LooksLikeUtf8AgreesWithThePlainRule) {
+    // Mixtures of ASCII, UTF-8, GBK-like pairs and random bytes, of many lengths, so that
+    // sequences fall across every boundary the scan has.
+    std::mt19937 rng(1234);
+    const QByteArray pieces[] = {"a",           "abcdefghij",    Hex("c3a9"),
+                                 Hex("e4b8ad"), Hex("d6d0"),     Hex("80"),
+                                 Hex("e4b8"),   Hex("f09f9880"), Hex("c3")};
+    int ones = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int count = int(rng() % 40);
+        const int bias = int(rng() % 9);
+        for (int k = 0; k < count; ++k) {
+            if (rng() % 4 == 0)
+                bytes += char(rng() % 256); // any byte at all
+            else
+                bytes += pieces[rng() % 3 == 0 ? size_t(bias) : rng() % std::size(pieces)];
+        }
+        if (round % 50 == 0) bytes = bytes.repeated(300); // long stretches
+        const int32_t expected = LooksLikeUtf8Plainly(bytes);
+        ones += expected;
+        ASSERT_EQ(LooksLikeUtf8(bytes), expected) << bytes.toHex().toStdString();
+    }
+    EXPECT_GT(ones, 100); // both answers were exercised
+    EXPECT_LT(ones, 2900);
+}
 
 TEST(Charset, LooksLikeUtf8) {
     EXPECT_EQ(LooksLikeUtf8(QByteArray()), 0);
@@ -239,4 +293,37 @@ TEST(Charset, SwapAndBoms) {
     EXPECT_EQ(EncodingBom("UTF-16le"), Hex("fffe"));
     EXPECT_EQ(EncodingBom("UTF-16BE"), Hex("feff"));
     EXPECT_EQ(EncodingBom("GBK"), QByteArray());
+}
+
+// The direct decoding must give exactly what the byte conversion gives, for every route.
+TEST(Charset, ConvertToTextMatchesTheByteConversion) {
+    struct Case {
+        const char* hex;
+        const char* from;
+        int bom;
+    } cases[] = {
+        {"e4b8ade69687", "UTF-8", 0},
+        {"efbbbfe4b8ad41", "UTF-8", 3},
+        {"efbbbfe4b8ad41", "UTF-8", 0},
+        {"efbbbf", "utf8", 9},
+        {"4100e4b8ad", "UTF-8", 0},
+        {"41ff42e4b8", "UTF-8", 0},
+        {"c0afeda080f4908080", "UTF-8", 0},
+        {"f09f9880", "UTF-8", 0},
+        {"d6d0cec4", "GBK", 0},
+        {"d6d0cec4", "ANSI", 0},
+        {"4e2d6587", "UTF-16BE", 0},
+        {"fffe2d4e", "UTF-16", 2},
+        {"a4a4a4e5", "big5", 0},
+        {"41", "no-such-charset", 0},
+        {"", "UTF-8", 0},
+    };
+    for (const Case& c : cases) {
+        const QByteArray in = QByteArray::fromHex(c.hex);
+        QByteArray bytes = in;
+        ConvertEncoding(bytes, QString::fromLatin1(c.from), QStringLiteral("UTF-16"), c.bom);
+        const QString expected(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+        EXPECT_EQ(ConvertToText(in, QString::fromLatin1(c.from), c.bom), expected)
+            << c.hex << " " << c.from;
+    }
 }

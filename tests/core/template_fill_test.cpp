@@ -49,12 +49,17 @@ TEST(TemplateFill, Cases) {
         {u"a|b", u"", u"x", u"a|b"},    // no keys
         {u"a||b", u"|", u"-", u"a||b"}, // empty keys find nothing
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FillText(QString::fromUtf16(c.tmpl), QString::fromUtf16(c.keys),
-                           QString::fromUtf16(c.values)),
-                  QString::fromUtf16(c.expected))
-            << qPrintable(QString::fromUtf16(c.tmpl)) << " / "
-            << qPrintable(QString::fromUtf16(c.keys));
+    // Short templates and long ones are searched by different routes; a tail that holds
+    // no key character must simply come through behind the same result.
+    const QString longTail(600, u'~');
+    for (const QString& tail : {QString(), longTail}) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(FillText(QString::fromUtf16(c.tmpl) + tail, QString::fromUtf16(c.keys),
+                               QString::fromUtf16(c.values)),
+                      QString::fromUtf16(c.expected) + tail)
+                << qPrintable(QString::fromUtf16(c.tmpl)) << " / "
+                << qPrintable(QString::fromUtf16(c.keys)) << " tail " << tail.size();
+        }
     }
 }
 

@@ -274,6 +274,28 @@ TEST(WebAccess, UiThreadKeepsPumpingDuringASlowRequest) {
     EXPECT_EQ(web.WorkUrl, svc.UrlFor("/slow"));
 }
 
+TEST(WebAccess, RequestReenteredDuringTheWaitGetsItsOwnReply) {
+    FakeService svc;
+    FakeReply slow = FakeReply::Html("outer reply");
+    slow.latencyMs = 300;
+    svc.Reply("/outer", slow);
+    svc.Reply("/inner", FakeReply::Html("inner reply"));
+    rg_VelmarWangYeFangWenLei web;
+    // A message handled while the object's worker runs the first transfer asks again.
+    QString inner;
+    QTimer::singleShot(20, [&] { inner = web.FetchText(svc.UrlFor("/inner")); });
+    EXPECT_EQ(web.FetchText(svc.UrlFor("/outer")), "outer reply");
+    EXPECT_EQ(inner, "inner reply");
+    // The kept worker serves the following requests, one after another.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(web.FetchText(svc.UrlFor("/inner")), "inner reply");
+    EXPECT_EQ(web.WorkerDone.load(), 1);
+    // A copy runs its requests on a worker of its own.
+    rg_VelmarWangYeFangWenLei copy = web;
+    EXPECT_EQ(copy.FetchText(svc.UrlFor("/inner")), "inner reply");
+    EXPECT_EQ(svc.CountTo("/inner"), 5);
+}
+
 TEST(WebAccess, RequestStillRunsWhenNoWorkerCanStart) {
     FakeService svc;
     svc.Reply("/w", FakeReply::Html("served"));
