@@ -1,6 +1,7 @@
 // The JSON document against QJsonDocument on a 20-entry comment reply made from the real
 // sample, and the parse time of a 10 MB reply over a 1 MB one (no quadratic paths).
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/plain_output.h"
 #include "core/json.h"
 #include "support/samples.h"
 
@@ -109,6 +111,8 @@ BENCHMARK(BM_OursParse)
 // Keeps each benchmark's median time per iteration for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {} // no colour escapes before the ratio lines
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
@@ -123,7 +127,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    InitializePlain(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.perIteration;

@@ -1,6 +1,7 @@
 // Web access cost over a plain libcurl loop: 2,000 sequential fetches of a 20 KB JSON body
 // from the loopback fake service, each side in one run.
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include <QCoreApplication>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <curl/curl.h>
 #include <string>
 
+#include "bench/plain_output.h"
 #include "framework/base/pump.h"
 #include "net/web_access.h"
 #include "support/fake_service.h"
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("fetch_text", BM_FetchText)
         ->Iterations(kFetches)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
+    InitializePlain(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

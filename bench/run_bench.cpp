@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/collection_run.h"
+#include "bench/plain_output.h"
 #include "framework/base/pump.h"
 #include "support/fake_weibo.h"
 
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("merged_run_pages", BM_MergedRunPages)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
+    InitializePlain(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -3,10 +3,12 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <iconv.h>
 #include <map>
 #include <string>
 
+#include "bench/plain_output.h"
 #include "core/charset.h"
 #include "core/template_fill.h"
 
@@ -111,6 +113,8 @@ BENCHMARK(BM_BareIconvGbk)->Unit(benchmark::kMillisecond);
 // Keeps each run's time per iteration for the closing ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {} // no colour escapes before the ratio lines
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.error_occurred == false)
@@ -123,7 +127,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    InitializePlain(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* what, const char* ours, const char* reference) {
