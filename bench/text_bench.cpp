@@ -114,7 +114,6 @@ BENCHMARK(BM_BareIconvGbk)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {} // no colour escapes before the ratio lines
-public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.error_occurred == false)
