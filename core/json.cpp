@@ -1,6 +1,8 @@
 #include "core/json.h"
 
+#include <atomic>
 #include <cstring>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -56,12 +58,12 @@ int ReadInt(QStringView t, bool* any = nullptr) {
 }
 
 // The key a member is compared by: a quoted key without its quotes, trimmed.
-QStringView ComparisonKey(const QString& rawKey) {
+QStringView ComparisonKey(QStringView rawKey) {
     if (!rawKey.isEmpty() && (rawKey[0] == QLatin1Char('"') || rawKey[0] == QLatin1Char('\''))) {
         if (rawKey.size() < 2) return QStringView();
-        return TrimView(QStringView(rawKey).mid(1, rawKey.size() - 2));
+        return TrimView(rawKey.mid(1, rawKey.size() - 2));
     }
-    return QStringView(rawKey);
+    return rawKey;
 }
 
 // Forces a stream into its failed state by reading past its end.
@@ -115,14 +117,75 @@ QString StripJsonQuotes(const QString& value) {
     return TrimView(QStringView(value).mid(1, value.size() - 2)).toString();
 }
 
-// Bump allocator for the member lists of one parsed tree. Each list is written once at its
-// exact size, lists lie next to each other in scan order, and all of them are given back
-// at once: a large reply is built and torn down without one heap call per container, and
-// walking the tree walks memory in order. Blocks are kept for the next reply; those the
-// next parse does not reach are freed after it.
-class JsonArena : public std::pmr::memory_resource {
+// A text that nodes read their keys and values from: a parsed reply read by position, or,
+// for a node given its texts one by one, its key and value whole.
+struct JsonText {
+    explicit JsonText(QString t, QString s = QString()) : text(std::move(t)), second(std::move(s)) {}
+    std::atomic<int> refs{1};
+    QString text;
+    QString second; // the value, for a text of the split kind
+};
+
+namespace {
+
+using Holder = rg_VelmarJSONKanTao;
+
+void Retain(JsonText* t) {
+    if (t) t->refs.fetch_add(1, std::memory_order_relaxed);
+}
+void Drop(JsonText* t) {
+    if (t && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete t;
+}
+
+// The key of every parsed root. Never freed, so nodes anywhere may keep reading it.
+JsonText* RootKeyText() {
+    static JsonText* const text = new JsonText(QStringLiteral("JSON"));
+    return text;
+}
+
+// Node positions are 32 bits wide; longer texts give each node texts of its own.
+constexpr qsizetype kPositionLimit = qsizetype(0xFFFFFFFFu);
+qsizetype gPositionLimit = kPositionLimit;
+
+// A member list's storage: its count, then its members (constructed by the caller).
+static_assert(alignof(Holder) <= alignof(size_t), "members follow the count directly");
+size_t ListBytes(size_t n) {
+    return sizeof(size_t) + n * sizeof(Holder);
+}
+Holder* ListStorage(void* raw, size_t n) {
+    *static_cast<size_t*>(raw) = n;
+    return reinterpret_cast<Holder*>(static_cast<char*>(raw) + sizeof(size_t));
+}
+
+// A slice of a text sharing its storage, so overlapping slices cost no copies.
+QString SharedSlice(const QString& s, qsizetype pos, qsizetype len) {
+    if (len <= 0) return QString();
+    QTypedArrayData<char16_t>* d = const_cast<QString&>(s).data_ptr().d_ptr();
+    if (!d) return QString(s.constData() + pos, len);
+    d->ref();
+    char16_t* data = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(s.constData()));
+    return QString(QString::DataPointer(d, data + pos, len));
+}
+
+} // namespace
+
+void SetJsonPositionLimitForTest(qsizetype limit) {
+    gPositionLimit = limit > 0 ? std::min(limit, kPositionLimit) : kPositionLimit;
+}
+
+// Storage of one parsed tree. Member lists come from a bump allocator: each list is written
+// once at its exact size, lists lie next to each other in scan order, and all of them are
+// given back at once, so a large reply is built and thrown away without one heap call per
+// container, and walking the tree walks memory in order. Blocks are kept for the next reply;
+// those the next parse does not reach are freed after it. The texts the tree reads are
+// kept here too.
+class JsonArena {
 public:
-    ~JsonArena() override {
+    JsonArena() = default;
+    JsonArena(const JsonArena&) = delete;
+    JsonArena& operator=(const JsonArena&) = delete;
+    ~JsonArena() {
+        ReleaseTexts();
         for (Block& b : blocks_)
             ::operator delete(b.data, std::align_val_t(kAlign));
     }
@@ -138,17 +201,18 @@ public:
             ::operator delete(blocks_[i].data, std::align_val_t(kAlign));
         if (keep < blocks_.size()) blocks_.resize(keep);
     }
+    // Keeps a text for the tree (taking over its reference) and returns it.
+    JsonText* Keep(JsonText* text) {
+        texts_.push_back(text);
+        return text;
+    }
+    void ReleaseTexts() {
+        for (JsonText* t : texts_)
+            Drop(t);
+        texts_.clear();
+    }
 
-private:
-    static constexpr size_t kAlign = alignof(std::max_align_t);
-    static constexpr size_t kMinBlock = size_t(64) * 1024;
-    struct Block {
-        char* data;
-        size_t size;
-    };
-
-    void* do_allocate(size_t bytes, size_t alignment) override {
-        if (alignment > kAlign) throw std::bad_alloc();
+    void* Allocate(size_t bytes) {
         bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
         while (current_ < blocks_.size()) {
             if (blocks_[current_].size - used_ >= bytes) {
@@ -167,55 +231,129 @@ private:
         used_ = bytes;
         return data;
     }
-    void do_deallocate(void*, size_t, size_t) override {} // given back all at once
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
-        return this == &other;
-    }
+
+private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kMinBlock = size_t(64) * 1024;
+    struct Block {
+        char* data;
+        size_t size;
+    };
 
     std::vector<Block> blocks_;
     size_t current_ = 0; // the block being filled
     size_t used_ = 0;    // bytes used in it
+    std::vector<JsonText*> texts_;
+};
+
+// What the parser sets in the nodes it places.
+struct JsonBuild {
+    static void SetMembers(rg_VelmarJSONJieDian& n, Holder* members) { n.ChildList.data_ = members; }
+    static Holder* Members(rg_VelmarJSONJieDian& n) { return n.ChildList.data_; }
+    // A node of a parsed tree: its texts and list belong to the document.
+    static void MakeParsed(rg_VelmarJSONJieDian& n) { n.state_ = 0; }
+    static void SetPositions(rg_VelmarJSONJieDian& n, JsonText* text, qsizetype keyPos,
+                             qsizetype keyLen, qsizetype valuePos, qsizetype valueLen) {
+        n.text_ = text;
+        n.keyPos_ = uint32_t(keyPos);
+        n.keyLen_ = uint32_t(keyLen);
+        n.valuePos_ = uint32_t(valuePos);
+        n.valueLen_ = uint32_t(valueLen);
+    }
+    static void SetWhole(rg_VelmarJSONJieDian& n, JsonText* text) {
+        n.text_ = text;
+        n.state_ |= rg_VelmarJSONJieDian::kSplit;
+    }
 };
 
 // ---- Node --------------------------------------------------------------------------------
 
 rg_VelmarJSONJieDian::rg_VelmarJSONJieDian() = default;
-rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(std::pmr::memory_resource* lists) : ChildList(lists) {}
-rg_VelmarJSONJieDian::~rg_VelmarJSONJieDian() = default;
-
-rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(const rg_VelmarJSONJieDian& o)
-    : NodeType(o.NodeType), Depth(o.Depth), flags(o.flags), RawKey(o.RawKey), RawValue(o.RawValue),
-      ChildList(o.ChildList), ParentNode(0), tag(o.tag) {
-    for (auto& h : ChildList)
-        h.Node.ParentNode = intptr_t(this);
+rg_VelmarJSONJieDian::~rg_VelmarJSONJieDian() {
+    Release();
 }
 
+void rg_VelmarJSONJieDian::Release() noexcept {
+    // A parsed tree's lists and texts belong to its document: nothing to give back.
+    if (state_ & kOwned) {
+        if (Holder* d = ChildList.data_) {
+            const size_t n = ChildList.size();
+            for (size_t i = 0; i < n; ++i)
+                d[i].~Holder();
+            ::operator delete(reinterpret_cast<char*>(d) - sizeof(size_t));
+        }
+        Drop(text_);
+    }
+    ChildList.data_ = nullptr;
+    text_ = nullptr;
+    state_ = kOwned;
+    keyPos_ = keyLen_ = valuePos_ = valueLen_ = 0;
+}
+
+void rg_VelmarJSONJieDian::TakeOwned(rg_VelmarJSONJieDian& o) noexcept {
+    NodeType = o.NodeType;
+    Depth = o.Depth;
+    flags = o.flags;
+    state_ = o.state_;
+    text_ = o.text_;
+    keyPos_ = o.keyPos_;
+    keyLen_ = o.keyLen_;
+    valuePos_ = o.valuePos_;
+    valueLen_ = o.valueLen_;
+    ChildList.data_ = o.ChildList.data_;
+    tag = o.tag;
+    o.ChildList.data_ = nullptr;
+    o.text_ = nullptr;
+    o.state_ = kOwned;
+    RelinkMembers();
+}
+
+void rg_VelmarJSONJieDian::RelinkMembers() {
+    const size_t n = ChildList.size();
+    for (size_t i = 0; i < n; ++i)
+        ChildList.data_[i].Node.ParentNode = intptr_t(this);
+}
+
+rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(const rg_VelmarJSONJieDian& o)
+    : NodeType(o.NodeType), Depth(o.Depth), flags(o.flags), state_(kOwned | (o.state_ & kSplit)),
+      text_(o.text_), keyPos_(o.keyPos_), keyLen_(o.keyLen_), valuePos_(o.valuePos_),
+      valueLen_(o.valueLen_), ParentNode(0), tag(o.tag) {
+    Retain(text_);
+    const size_t n = o.ChildList.size();
+    if (n == 0) return;
+    Holder* d = ListStorage(::operator new(ListBytes(n)), n);
+    for (size_t i = 0; i < n; ++i) {
+        new (&d[i]) Holder(o.ChildList[i]);
+        d[i].Node.ParentNode = intptr_t(this);
+    }
+    ChildList.data_ = d;
+}
+
+// An assigned node stays where it is, so it keeps its own parent link. The new contents
+// are complete before the old ones go, so a node may be given one of its own members.
 rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(const rg_VelmarJSONJieDian& o) {
     if (this == &o) return *this;
     rg_VelmarJSONJieDian copy(o);
-    *this = std::move(copy);
-    for (auto& h : ChildList)
-        h.Node.ParentNode = intptr_t(this);
+    Release();
+    TakeOwned(copy);
     return *this;
 }
 
-// Moves leave the members' parent links alone: they happen while member lists grow during
-// a parse, and whoever moves a tree into its place links it afterwards (LinkParents).
 rg_VelmarJSONJieDian::rg_VelmarJSONJieDian(rg_VelmarJSONJieDian&& o) noexcept
-    : NodeType(o.NodeType), Depth(o.Depth), flags(o.flags), RawKey(std::move(o.RawKey)),
-      RawValue(std::move(o.RawValue)), ChildList(std::move(o.ChildList)), ParentNode(o.ParentNode),
-      tag(o.tag) {}
+    : ParentNode(o.ParentNode) {
+    if (o.state_ & kOwned) {
+        TakeOwned(o);
+    } else {
+        rg_VelmarJSONJieDian copy(o);
+        TakeOwned(copy);
+    }
+}
 
-// An assigned node stays where it is, so it keeps its own parent link.
 rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::operator=(rg_VelmarJSONJieDian&& o) noexcept {
     if (this == &o) return *this;
-    NodeType = o.NodeType;
-    RawKey = std::move(o.RawKey);
-    RawValue = std::move(o.RawValue);
-    ChildList = std::move(o.ChildList);
-    Depth = o.Depth;
-    flags = o.flags;
-    tag = o.tag;
+    rg_VelmarJSONJieDian taken(std::move(o));
+    Release();
+    TakeOwned(taken);
     return *this;
 }
 
@@ -229,19 +367,55 @@ const rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::Child(int index) const {
 }
 
 void rg_VelmarJSONJieDian::Reset() {
-    *this = rg_VelmarJSONJieDian();
+    Release();
+    NodeType = BareScalar;
+    Depth = 0;
+    flags = 0;
     ParentNode = 0;
+    tag = 0;
+}
+
+QStringView rg_VelmarJSONJieDian::KeyView() const {
+    if (!text_) return QStringView();
+    if (state_ & kSplit) return QStringView(text_->text);
+    return QStringView(text_->text.constData() + keyPos_, keyLen_);
+}
+
+QStringView rg_VelmarJSONJieDian::ValueView() const {
+    if (!text_) return QStringView();
+    if (state_ & kSplit) return QStringView(text_->second);
+    return QStringView(text_->text.constData() + valuePos_, valueLen_);
+}
+
+QString rg_VelmarJSONJieDian::RawKey() const {
+    return KeyView().toString();
+}
+
+QString rg_VelmarJSONJieDian::RawValue() const {
+    return ValueView().toString();
+}
+
+void rg_VelmarJSONJieDian::AssignTexts(const QString& key, const QString& value) {
+    if (state_ & kOwned) Drop(text_);
+    text_ = nullptr;
+    state_ = kOwned;
+    keyPos_ = keyLen_ = valuePos_ = valueLen_ = 0;
+    if (key.isEmpty() && value.isEmpty()) return;
+    text_ = new JsonText(key, value);
+    state_ |= kSplit;
 }
 
 void rg_VelmarJSONJieDian::LinkParents() {
-    for (auto& h : ChildList) {
-        h.Node.ParentNode = intptr_t(this);
-        if (!h.Node.ChildList.empty()) h.Node.LinkParents();
+    const size_t n = ChildList.size();
+    for (size_t i = 0; i < n; ++i) {
+        rg_VelmarJSONJieDian& m = ChildList.data_[i].Node;
+        m.ParentNode = intptr_t(this);
+        if (!m.ChildList.empty()) m.LinkParents();
     }
 }
 
 qsizetype rg_VelmarJSONJieDian::MeasureText() const {
-    qsizetype n = RawKey.size() + RawValue.size() + 4;
+    qsizetype n = KeyView().size() + ValueView().size() + 4;
     for (const auto& h : ChildList)
         n += h.Node.MeasureText();
     return n;
@@ -254,7 +428,7 @@ void rg_VelmarJSONJieDian::WriteChildren(QString& out) const {
         if (!first) out += QLatin1String(", ");
         first = false;
         if (NodeType == Object) {
-            out += m.RawKey;
+            out += m.KeyView();
             out += QLatin1Char(':');
         }
         if (m.NodeType == Object || m.NodeType == Array) {
@@ -262,18 +436,19 @@ void rg_VelmarJSONJieDian::WriteChildren(QString& out) const {
             m.WriteChildren(out);
             out += QLatin1Char(m.NodeType == Object ? '}' : ']');
         } else {
-            out += m.RawValue;
+            out += m.ValueView();
         }
     }
 }
 
 QString rg_VelmarJSONJieDian::NodeToText() const {
     if (NodeType != Object && NodeType != Array) {
-        // A fresh copy: RawValue shares the whole parsed reply's storage.
-        if (RawValue.isEmpty() || RawValue[0] == QLatin1Char('"') ||
-            RawValue[0] == QLatin1Char('\''))
-            return StripJsonQuotes(RawValue);
-        return QString(RawValue.constData(), RawValue.size());
+        // A fresh copy, never a window on the whole parsed reply.
+        const QStringView v = ValueView();
+        if (v.isEmpty() || (v[0] != QLatin1Char('"') && v[0] != QLatin1Char('\'')))
+            return v.toString();
+        if (v.size() < 2) return QString();
+        return TrimView(v.mid(1, v.size() - 2)).toString();
     }
     QString out;
     out.reserve(MeasureText());
@@ -299,15 +474,15 @@ const rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::FindChild(const QString& segme
         if (n < 0) return PrepareNullJsonNode();
     }
     for (const auto& h : ChildList) {
-        if (ComparisonKey(h.Node.RawKey) == wanted && n-- == 0) return h.Node;
+        if (ComparisonKey(h.Node.KeyView()) == wanted && n-- == 0) return h.Node;
     }
     return PrepareNullJsonNode();
 }
 
 void rg_VelmarJSONJieDian::SaveToStream(CObjectStream& s) const {
     s.Write(NodeType);
-    s.Write(RawKey);
-    s.Write(RawValue);
+    s.Write(RawKey());
+    s.Write(RawValue());
     s.Write(int32_t(ChildList.size()));
     for (const auto& h : ChildList)
         h.SaveToStream(s);
@@ -321,10 +496,12 @@ void rg_VelmarJSONJieDian::LoadFromStream(CObjectStream& s) {
 }
 
 void rg_VelmarJSONJieDian::LoadFromStreamAt(CObjectStream& s, int level) {
-    ChildList.clear();
+    Release();
     s.Read(NodeType);
-    s.Read(RawKey);
-    s.Read(RawValue);
+    QString key, value;
+    s.Read(key);
+    s.Read(value);
+    AssignTexts(key, value);
     int32_t count = 0;
     s.Read(count);
     // Each member takes at least 28 bytes; a count the data cannot hold, or nesting
@@ -335,9 +512,14 @@ void rg_VelmarJSONJieDian::LoadFromStreamAt(CObjectStream& s, int level) {
         FailStream(s);
         return;
     }
-    ChildList.resize(size_t(count));
-    for (auto& h : ChildList) {
-        h.Node.LoadFromStreamAt(s, level + 1);
+    if (count > 0) {
+        Holder* d = ListStorage(::operator new(ListBytes(size_t(count))), size_t(count));
+        for (int32_t i = 0; i < count; ++i)
+            new (&d[i]) Holder;
+        ChildList.data_ = d;
+    }
+    for (size_t i = 0; i < size_t(count); ++i) {
+        ChildList.data_[i].Node.LoadFromStreamAt(s, level + 1);
         if (s.Status() != 0) return;
     }
     s.Read(Depth);
@@ -350,9 +532,21 @@ void rg_VelmarJSONJieDian::LoadFromStreamAt(CObjectStream& s, int level) {
 
 namespace {
 
+// A range of the source text.
+struct Range {
+    qsizetype pos = 0, len = 0;
+};
+
+// A member of a container being scanned, waiting to be placed in its container's list.
+struct Member {
+    Range key, value;
+    Holder* members = nullptr; // its own list, once its container has ended
+    int32_t type = rg_VelmarJSONJieDian::BareScalar;
+    int32_t depth = 0;
+};
+
 // One container being scanned: the state the scan keeps for it.
 struct Frame {
-    rg_VelmarJSONJieDian* node;
     int depth;
     qsizetype mark = -1;
     bool opened = false;
@@ -361,60 +555,29 @@ struct Frame {
     char16_t quoteChar = 0;
     qsizetype quotePos = 0;
     bool hasPending = false; // the pending text, as a range of the source
-    qsizetype pendingPos = 0, pendingLen = 0;
+    Range pending = {};
     bool childDone = false;
-    int level = 0; // index in the scan's stack
+    int level = 0; // index in the scan's stack; the root's frame is level 0
 };
 
-// Keys and values are slices of the parsed text that share its storage, as Qt's own
-// implicitly shared strings do: no copy and no allocation per member, and however the
-// ranges of a malformed text overlap, they cost no memory. Each slice holds one
-// reference to the storage; references are taken from the shared count in batches so the
-// scan does not pay one atomic operation per member. Text that a query hands out is
-// always copied (NodeToText), so no small value pins a whole reply.
-class SourceSlices {
-public:
-    explicit SourceSlices(const QString& text) : text_(text) {
-        if (!text_.isEmpty() && text_.data_ptr().d_ptr() == nullptr)
-            text_ = QString(text_.constData(), text_.size()); // static data: own a copy
-        header_ = text_.data_ptr().d_ptr();
-        base_ = text_.data_ptr().data();
-    }
-    ~SourceSlices() {
-        // text_ still holds its own reference, so this never frees the storage.
-        if (spare_) header_->ref_.fetchAndSubOrdered(spare_);
-    }
-    SourceSlices(const SourceSlices&) = delete;
-    SourceSlices& operator=(const SourceSlices&) = delete;
-
-    const QChar* Data() const { return text_.constData(); }
-    QString Slice(qsizetype pos, qsizetype len) {
-        if (len <= 0) return QString();
-        if (spare_ == 0) {
-            header_->ref_.fetchAndAddRelaxed(kBatch);
-            spare_ = kBatch;
-        }
-        --spare_;
-        return QString(QString::DataPointer(header_, base_ + pos, len));
-    }
-
-private:
-    static constexpr int kBatch = 4096;
-    QString text_;
-    QTypedArrayData<char16_t>* header_ = nullptr;
-    char16_t* base_ = nullptr;
-    int spare_ = 0; // references taken but not yet handed to a slice
-};
-
+// Builds the tree of one parsed text. Keys and values are positions in the document's
+// text; each container's members wait in one list per nesting level and are placed in
+// the arena, at their exact number, when it ends. The root's members gather over every
+// top-level container and are placed once, at the end.
 class Scanner {
 public:
-    Scanner(const QString& text, qsizetype length, std::pmr::memory_resource* lists)
-        : slices_(text), src_(slices_.Data()), len_(std::min<qsizetype>(length, text.size())),
-          lists_(lists) {}
+    Scanner(JsonText* text, qsizetype length, JsonArena* arena, rg_VelmarJSONJieDian& root)
+        : text_(text), src_(text->text.constData()),
+          len_(std::min<qsizetype>(length, text->text.size())), arena_(arena), root_(root),
+          wide_(len_ > gPositionLimit) {}
 
-    // Scans one container starting after position start into node; returns the position
-    // the scan ended at.
-    qsizetype ScanContainer(qsizetype start, rg_VelmarJSONJieDian& node, int depth);
+    // Scans one container starting after position start into the root (at depth 0);
+    // returns the position the scan ended at.
+    qsizetype ScanContainer(qsizetype start);
+    // Places the root's members.
+    void Finish() {
+        if (!scratch_.empty()) JsonBuild::SetMembers(root_, Place(scratch_[0]));
+    }
 
 private:
     // Source text between two positions inclusive, trimmed, as a range.
@@ -426,40 +589,49 @@ private:
         pos = a;
         len = b >= a ? b - a + 1 : 0;
     }
-    QString Key(qsizetype pos, qsizetype len) { return slices_.Slice(pos, len); }
-    QString Text(qsizetype pos, qsizetype len) { return slices_.Slice(pos, len); }
-    // Members of the containers being scanned wait in one list per nesting level and move
-    // into their container, at its exact size, when it ends.
-    rg_VelmarJSONJieDian& Append(Frame& f, QString key, QString value, int32_t type) {
+    Member& Append(Frame& f, Range key, Range value, int32_t type) {
         auto& list = scratch_[size_t(f.level)];
-        list.emplace_back(lists_);
-        rg_VelmarJSONJieDian& m = list.back().Node;
-        m.RawKey = std::move(key);
-        m.RawValue = std::move(value);
-        m.NodeType = type;
-        return m;
+        list.push_back(Member{key, value, nullptr, type, 0});
+        return list.back();
     }
-    void Flush(const Frame& f) {
-        auto& list = scratch_[size_t(f.level)];
-        auto& children = f.node->ChildList;
-        children.reserve(children.size() + list.size());
-        for (auto& h : list) {
-            children.push_back(std::move(h));
-            // Each member has reached its final place: link its own members to it.
-            rg_VelmarJSONJieDian& member = children.back().Node;
-            for (auto& g : member.ChildList)
-                g.Node.ParentNode = intptr_t(&member);
+    // A container's scan ended: its members go to their list, held by its own member.
+    void EndFrame(const Frame& f) {
+        if (f.level > 0)
+            scratch_[size_t(f.level) - 1].back().members = Place(scratch_[size_t(f.level)]);
+    }
+    Holder* Place(std::vector<Member>& waiting) {
+        const size_t n = waiting.size();
+        if (n == 0) return nullptr;
+        Holder* d = ListStorage(arena_->Allocate(ListBytes(n)), n);
+        for (size_t i = 0; i < n; ++i) {
+            const Member& w = waiting[i];
+            rg_VelmarJSONJieDian& m = (new (&d[i]) Holder)->Node;
+            JsonBuild::MakeParsed(m);
+            m.NodeType = w.type;
+            m.Depth = w.depth;
+            if (!wide_) {
+                JsonBuild::SetPositions(m, text_, w.key.pos, w.key.len, w.value.pos, w.value.len);
+            } else if (w.key.len > 0 || w.value.len > 0) {
+                JsonBuild::SetWhole(m, arena_->Keep(new JsonText(
+                                           SharedSlice(text_->text, w.key.pos, w.key.len),
+                                           SharedSlice(text_->text, w.value.pos, w.value.len))));
+            }
+            JsonBuild::SetMembers(m, w.members);
+            // The member has reached its final place: link its own members to it.
+            for (size_t j = 0, k = m.ChildList.size(); j < k; ++j)
+                w.members[j].Node.ParentNode = intptr_t(&m);
         }
-        list.clear();
+        waiting.clear();
+        return d;
     }
     void PushFrame(std::vector<Frame>& stack, Frame frame) {
         frame.level = int(stack.size());
         if (scratch_.size() <= size_t(frame.level)) scratch_.resize(size_t(frame.level) + 1);
         stack.push_back(frame);
     }
-    QString TakePendingKey(Frame& f) {
+    Range TakePendingKey(Frame& f) {
         f.hasPending = false;
-        return Key(f.pendingPos, f.pendingLen);
+        return f.pending;
     }
     // The first position from i holding the quote character or a backslash, or len_.
     qsizetype FindQuoteOrBackslash(qsizetype i, char16_t quote) const {
@@ -482,11 +654,13 @@ private:
     // the last position of the text.
     qsizetype SkipContainer(qsizetype i) const;
 
-    SourceSlices slices_;
+    JsonText* text_;
     const QChar* src_;
     qsizetype len_;
-    std::pmr::memory_resource* lists_;
-    std::vector<std::vector<rg_VelmarJSONKanTao>> scratch_;
+    JsonArena* arena_;
+    rg_VelmarJSONJieDian& root_;
+    bool wide_; // positions do not fit a node: each node gets texts of its own
+    std::vector<std::vector<Member>> scratch_;
 };
 
 qsizetype Scanner::SkipContainer(qsizetype i) const {
@@ -509,9 +683,9 @@ qsizetype Scanner::SkipContainer(qsizetype i) const {
     return len_ - 1;
 }
 
-qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, int rootDepth) {
+qsizetype Scanner::ScanContainer(qsizetype start) {
     std::vector<Frame> stack;
-    PushFrame(stack, Frame{&root, rootDepth});
+    PushFrame(stack, Frame{0});
     qsizetype i = start + 1;
     while (true) {
         Frame& f = stack.back();
@@ -527,13 +701,12 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
                     ++i;
                     continue;
                 }
-                qsizetype pos, len;
-                TakeTrimmed(f.quotePos, i, pos, len);
+                Range t;
+                TakeTrimmed(f.quotePos, i, t.pos, t.len);
                 if (!f.hasPending) {
-                    f.hasPending = true, f.pendingPos = pos, f.pendingLen = len;
+                    f.hasPending = true, f.pending = t;
                 } else {
-                    Append(f, TakePendingKey(f), Text(pos, len),
-                           rg_VelmarJSONJieDian::QuotedScalar);
+                    Append(f, TakePendingKey(f), t, rg_VelmarJSONJieDian::QuotedScalar);
                 }
                 f.quoteOpen = false;
                 continue;
@@ -547,22 +720,21 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
             if (cls == Open) {
                 const int32_t type =
                     c == u'{' ? rg_VelmarJSONJieDian::Object : rg_VelmarJSONJieDian::Array;
-                if (!f.opened) {
+                if (!f.opened) { // only the root's frame opens here
                     f.opened = true;
-                    f.node->NodeType = type;
-                    f.node->Depth = f.depth;
+                    root_.NodeType = type;
+                    root_.Depth = f.depth;
                     f.mark = i;
                     continue;
                 }
-                QString key = f.hasPending ? TakePendingKey(f) : QString();
-                rg_VelmarJSONJieDian& child = Append(f, std::move(key), QString(), type);
-                child.Depth = f.depth + 1;
+                const Range key = f.hasPending ? TakePendingKey(f) : Range();
+                Append(f, key, Range(), type).depth = f.depth + 1;
                 f.childDone = true;
                 if (f.depth + 1 > kMaxJsonDepth) {
                     i = SkipContainer(i);
                     continue;
                 }
-                Frame inner{&child, f.depth + 1};
+                Frame inner{f.depth + 1};
                 inner.opened = true;
                 inner.mark = i;
                 ++i;
@@ -583,13 +755,12 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
                 } else if (f.quoteChar == c) {
                     // A second quote of the same kind after a closed one: everything from
                     // the first opening quote to here is one quoted text.
-                    qsizetype pos, len;
-                    TakeTrimmed(f.quotePos, i, pos, len);
+                    Range t;
+                    TakeTrimmed(f.quotePos, i, t.pos, t.len);
                     if (!f.hasPending) {
-                        f.hasPending = true, f.pendingPos = pos, f.pendingLen = len;
+                        f.hasPending = true, f.pending = t;
                     } else {
-                        Append(f, TakePendingKey(f), Text(pos, len),
-                               rg_VelmarJSONJieDian::QuotedScalar);
+                        Append(f, TakePendingKey(f), t, rg_VelmarJSONJieDian::QuotedScalar);
                     }
                     f.quoteOpen = false;
                 }
@@ -606,16 +777,14 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
                 f.mark = i;
             } else if (!f.hasPending) {
                 if (f.mark < i - 1) {
-                    qsizetype pos, len;
-                    TakeTrimmed(f.mark + 1, i - 1, pos, len);
-                    if (len > 0)
-                        Append(f, QString(), Text(pos, len), rg_VelmarJSONJieDian::BareScalar);
+                    Range t;
+                    TakeTrimmed(f.mark + 1, i - 1, t.pos, t.len);
+                    if (t.len > 0) Append(f, Range(), t, rg_VelmarJSONJieDian::BareScalar);
                 }
                 f.mark = i;
                 memberStep = false;
             } else if (f.hasQuote) {
-                Append(f, QString(), Text(f.pendingPos, f.pendingLen),
-                       rg_VelmarJSONJieDian::QuotedScalar);
+                Append(f, Range(), f.pending, rg_VelmarJSONJieDian::QuotedScalar);
                 f.hasPending = false;
                 f.mark = i;
             } else {
@@ -634,14 +803,14 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
             }
             if (memberStep) {
                 if (f.hasPending) {
-                    QString key = TakePendingKey(f);
+                    const Range key = TakePendingKey(f);
                     if (f.mark + 1 <= i - 1) {
-                        qsizetype pos, len;
-                        TakeTrimmed(f.mark + 1, i - 1, pos, len);
-                        Append(f, std::move(key), Text(pos, len), rg_VelmarJSONJieDian::BareScalar);
+                        Range t;
+                        TakeTrimmed(f.mark + 1, i - 1, t.pos, t.len);
+                        Append(f, key, t, rg_VelmarJSONJieDian::BareScalar);
                     }
                 } else {
-                    TakeTrimmed(f.mark + 1, i - 1, f.pendingPos, f.pendingLen);
+                    TakeTrimmed(f.mark + 1, i - 1, f.pending.pos, f.pending.len);
                     f.hasPending = true;
                 }
                 f.mark = i;
@@ -654,12 +823,12 @@ qsizetype Scanner::ScanContainer(qsizetype start, rg_VelmarJSONJieDian& root, in
         if (pushed) continue;
         if (result < 0) { // the text ended first: keep what each open container has
             while (!stack.empty()) {
-                Flush(stack.back());
+                EndFrame(stack.back());
                 stack.pop_back();
             }
             return std::max(len_, start + 1);
         }
-        Flush(stack.back());
+        EndFrame(stack.back());
         stack.pop_back();
         if (stack.empty()) return result;
         i = result + 1; // the outer container goes on after the inner one's end
@@ -678,21 +847,31 @@ rg_VelmarJSONLei::rg_VelmarJSONLei(const rg_VelmarJSONLei& other)
 int32_t rg_VelmarJSONLei::ParseText(const QString& text) {
     if (text != QLatin1String("-1")) SourceText = text.isEmpty() ? QStringLiteral("{}") : text;
     SourceLength = SourceText.size();
-    RootNode.Reset(); // the previous tree is gone, and with it every list in the arena
-    RootNode.RawKey = QStringLiteral("JSON");
+    // The previous tree is gone: a parsed one lies wholly in the arena and goes with it.
+    RootNode.Reset();
     arena_->Rewind();
+    arena_->ReleaseTexts();
+    JsonBuild::MakeParsed(RootNode);
+    JsonBuild::SetWhole(RootNode, RootKeyText());
     ScanAll();
     arena_->TrimUnused();
     SourceText = QString();
     // The scan linked every member below the root's members as they were placed.
-    for (auto& h : RootNode.ChildList)
-        h.Node.ParentNode = intptr_t(&RootNode);
+    Holder* members = JsonBuild::Members(RootNode);
+    for (size_t i = 0, n = RootNode.ChildList.size(); i < n; ++i)
+        members[i].Node.ParentNode = intptr_t(&RootNode);
     SetBasePath(QString());
     return RootNode.NodeType;
 }
 
 void rg_VelmarJSONLei::ScanAll() {
-    Scanner scanner(SourceText, SourceLength, arena_.get());
+    // The document keeps the text its tree reads (shared with the caller's, not copied,
+    // unless it is storage the caller may change or free).
+    QString kept = SourceText;
+    if (!kept.isEmpty() && kept.data_ptr().d_ptr() == nullptr)
+        kept = QString(kept.constData(), kept.size());
+    Scanner scanner(arena_->Keep(new JsonText(std::move(kept))), SourceLength, arena_.get(),
+                    RootNode);
     const qsizetype len = std::min<qsizetype>(SourceLength, SourceText.size());
     // The next "{" and "[" are remembered, so stray closing brackets cannot make the
     // search quadratic.
@@ -706,8 +885,9 @@ void rg_VelmarJSONLei::ScanAll() {
         if (nextBrace >= len) nextBrace = -1;
         if (nextBracket >= len) nextBracket = -1;
         if (nextBrace < 0 && nextBracket < 0) break;
-        d = scanner.ScanContainer(d, RootNode, 0);
+        d = scanner.ScanContainer(d);
     }
+    scanner.Finish();
 }
 
 void rg_VelmarJSONLei::SetBasePath(const QString& path) {

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <vector>
 
 #include "framework/base/mutex.h"
@@ -16,11 +15,34 @@
 namespace rg_VelmarJSON_package {
 
 class rg_VelmarJSONKanTao;
+class rg_VelmarJSONJieDian;
 class JsonArena;
+struct JsonText;
+struct JsonBuild;
 
 // Containers nested deeper than this are kept as empty members and their contents
 // skipped, so no input can exhaust the stack or memory.
 constexpr int kMaxJsonDepth = 256;
+
+// The members of a node, in source order: read-only to everyone but the node and the
+// parser. Empty lists hold no storage; a list's count sits just before its first member.
+class JsonMemberList {
+public:
+    JsonMemberList() = default;
+    JsonMemberList(const JsonMemberList&) = delete;
+    JsonMemberList& operator=(const JsonMemberList&) = delete;
+
+    size_t size() const { return data_ ? reinterpret_cast<const size_t*>(data_)[-1] : 0; }
+    bool empty() const { return data_ == nullptr; }
+    inline const rg_VelmarJSONKanTao& operator[](size_t index) const;
+    const rg_VelmarJSONKanTao* begin() const { return data_; }
+    inline const rg_VelmarJSONKanTao* end() const;
+
+private:
+    friend class rg_VelmarJSONJieDian;
+    friend struct JsonBuild;
+    rg_VelmarJSONKanTao* data_ = nullptr;
+};
 
 // JSON node: one key/value pair, or a container with its members
 class rg_VelmarJSONJieDian {
@@ -32,15 +54,22 @@ public:
     }
 
     rg_VelmarJSONJieDian();
-    // A node whose member list is allocated from the given resource (the parser's arena).
-    explicit rg_VelmarJSONJieDian(std::pmr::memory_resource* lists);
     ~rg_VelmarJSONJieDian();
     // Copies are deep; the copy's parent links point into the copy itself (its top node
     // has no parent), never into the tree it was copied from.
     rg_VelmarJSONJieDian(const rg_VelmarJSONJieDian& other);
     rg_VelmarJSONJieDian& operator=(const rg_VelmarJSONJieDian& other);
+    // Moving a node of a parsed tree out of its document copies it, so it never depends on
+    // the document's storage.
     rg_VelmarJSONJieDian(rg_VelmarJSONJieDian&&) noexcept;
     rg_VelmarJSONJieDian& operator=(rg_VelmarJSONJieDian&&) noexcept;
+
+    // The member's key exactly as it stood in the source (quotes included when it was
+    // quoted); "JSON" for a parsed root, empty for array elements.
+    QString RawKey() const;
+    // A scalar's value as it stood in the source (quotes and escapes kept); empty for
+    // containers.
+    QString RawValue() const;
 
     int ChildCount() const;
     const rg_VelmarJSONJieDian& Child(int index) const;
@@ -62,21 +91,40 @@ public:
     void SaveToStream(CObjectStream& s) const;
     void LoadFromStream(CObjectStream& s);
 
-    // RawKey and RawValue of a parsed node share the storage of the parsed text (as
-    // implicitly shared slices, not followed by a NUL): read them with their size().
-    // Copies of nodes and the tree own their member lists; a parsed tree's lists live in
-    // its document's arena. The small fields sit together to keep the node compact.
+    // A parsed node reads its key and value from its document's copy of the parsed text by
+    // position and its member list lies in the document's arena, so a large reply is built
+    // without a reference count per text and thrown away without visiting its nodes.
+    // Copies own their member lists and hold a counted reference to the text they read.
+    // The fields are laid out to keep the node at 64 bytes.
     int32_t NodeType = BareScalar;
     int32_t Depth = 0;
     uint32_t flags = 0; // bit 0: the empty-object mark, borne only by NullJsonNode
-    QString RawKey;
-    QString RawValue;
-    std::pmr::vector<rg_VelmarJSONKanTao> ChildList;
+
+private:
+    uint32_t state_ = kOwned;
+    JsonText* text_ = nullptr;
+    uint32_t keyPos_ = 0, keyLen_ = 0, valuePos_ = 0, valueLen_ = 0;
+
+public:
+    JsonMemberList ChildList;
     intptr_t ParentNode = 0;
     intptr_t tag = 0;
 
 private:
     friend class rg_VelmarJSONLei;
+    friend struct JsonBuild;
+    // kOwned: the node holds a reference to its text and owns its member list (and so
+    // everything below it); otherwise both belong to the document that parsed it.
+    // kSplit: the text holds the key and a second text the value, each whole.
+    enum : uint32_t { kOwned = 1, kSplit = 2 };
+    QStringView KeyView() const;
+    QStringView ValueView() const;
+    // Gives back what the node owns and leaves it empty and owned.
+    void Release() noexcept;
+    // Takes over an owned node's contents (not its parent link).
+    void TakeOwned(rg_VelmarJSONJieDian& other) noexcept;
+    void RelinkMembers();
+    void AssignTexts(const QString& key, const QString& value);
     void WriteChildren(QString& out) const;
     qsizetype MeasureText() const;
     void LoadFromStreamAt(CObjectStream& s, int level);
@@ -86,7 +134,6 @@ private:
 class rg_VelmarJSONKanTao {
 public:
     rg_VelmarJSONKanTao() = default;
-    explicit rg_VelmarJSONKanTao(std::pmr::memory_resource* lists) : Node(lists) {}
     static QString ClassName() {
         return QStringLiteral("rg_VelmarJSON_package::rg_VelmarJSONKanTao");
     }
@@ -96,6 +143,13 @@ public:
 
     rg_VelmarJSONJieDian Node;
 };
+
+const rg_VelmarJSONKanTao& JsonMemberList::operator[](size_t index) const {
+    return data_[index];
+}
+const rg_VelmarJSONKanTao* JsonMemberList::end() const {
+    return data_ + size();
+}
 
 // The shared empty node that every path finding nothing returns, and its lock.
 extern rg_VelmarJSONJieDian NullJsonNode;
@@ -107,6 +161,10 @@ const rg_VelmarJSONJieDian& PrepareNullJsonNode();
 int CompareRecordText(const QString& a, const QString& b);
 // A quoted value without its first and last characters, trimmed; others unchanged.
 QString StripJsonQuotes(const QString& value);
+
+// For tests: parsed texts longer than this many code units give each node texts of its own
+// instead of positions in the parsed text (0 restores the normal limit, 2^32 - 1).
+void SetJsonPositionLimitForTest(qsizetype limit);
 
 // JSON document: parses a reply and answers path queries
 class rg_VelmarJSONLei {
@@ -144,7 +202,7 @@ public:
     void LoadFromStream(CObjectStream& s);
 
 private:
-    // Holds the member lists of the parsed tree; declared first so it outlives the tree.
+    // Holds the parsed tree's member lists and texts; declared first so it outlives the tree.
     std::unique_ptr<JsonArena> arena_;
 
 public:

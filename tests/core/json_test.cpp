@@ -75,16 +75,16 @@ TEST(Json, MembersAndTypes) {
     const rg_VelmarJSONJieDian& c = doc.GetNodeByPath(Q("c"));
     EXPECT_FALSE(c.IsNull());
     EXPECT_EQ(c.NodeType, 0);
-    EXPECT_EQ(c.RawKey, Q("c"));
-    EXPECT_EQ(c.RawValue, QString());
+    EXPECT_EQ(c.RawKey(), Q("c"));
+    EXPECT_EQ(c.RawValue(), QString());
     EXPECT_EQ(doc.GetNodeByPath(Q("b")).NodeType, 1);
-    EXPECT_EQ(doc.GetNodeByPath(Q("b")).RawKey, Q("'b'"));
-    EXPECT_EQ(doc.GetNodeByPath(Q("b")).RawValue, Q("'x y'"));
+    EXPECT_EQ(doc.GetNodeByPath(Q("b")).RawKey(), Q("'b'"));
+    EXPECT_EQ(doc.GetNodeByPath(Q("b")).RawValue(), Q("'x y'"));
 
     doc.ParseText(Q("{'data':[{'user':{'name':'N','id':123}}],'total_number':35}"));
     EXPECT_EQ(doc.GetNodeByPath(Q("data")).ChildCount(), 1);
     EXPECT_EQ(doc.GetNodeByPath(Q("data")).NodeType, 3);
-    EXPECT_EQ(doc.RootNode.RawKey, Q("JSON"));
+    EXPECT_EQ(doc.RootNode.RawKey(), Q("JSON"));
     EXPECT_EQ(doc.GetNodeByPath(Q("data[0].user")).Depth, 3);
     // Parent links lead back up to the root.
     const rg_VelmarJSONJieDian& user = doc.GetNodeByPath(Q("data[0].user"));
@@ -273,12 +273,12 @@ TEST(Json, OverlappingQuotedTextsStayCheap) {
     EXPECT_EQ(doc.ParseText(Q("{") + QString(quotes, QLatin1Char('\'')) + Q("}")), 2);
     ASSERT_EQ(doc.RootNode.ChildCount(), (quotes - 1) / 2);
     const rg_VelmarJSONJieDian& first = doc.RootNode.Child(0);
-    EXPECT_EQ(first.RawKey, Q("''"));
-    EXPECT_EQ(first.RawValue, Q("'''"));
+    EXPECT_EQ(first.RawKey(), Q("''"));
+    EXPECT_EQ(first.RawValue(), Q("'''"));
     EXPECT_EQ(first.NodeType, 1);
     const rg_VelmarJSONJieDian& last = doc.RootNode.Child(doc.RootNode.ChildCount() - 1);
-    EXPECT_EQ(last.RawKey.size(), quotes - 1);
-    EXPECT_EQ(last.RawValue, QString(quotes, QLatin1Char('\'')));
+    EXPECT_EQ(last.RawKey().size(), quotes - 1);
+    EXPECT_EQ(last.RawValue(), QString(quotes, QLatin1Char('\'')));
 }
 
 // Keys and values share the parsed text's storage; whatever leaves the document must not
@@ -288,7 +288,7 @@ TEST(Json, TextsOutliveTheDocumentAndItsSource) {
     auto doc = std::make_unique<rg_VelmarJSONLei>();
     doc->ParseText(source);
     const QString number = doc->GetTextByPath(Q("n"));
-    const QString key = doc->GetNodeByPath(Q("s")).RawKey;
+    const QString key = doc->GetNodeByPath(Q("s")).RawKey();
     rg_VelmarJSONJieDian subtree = doc->GetNodeByPath(Q("o")).Clone();
     rg_VelmarJSONLei copy(*doc);
     // A returned value is a text of its own, not a window on the whole reply.
