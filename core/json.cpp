@@ -120,7 +120,8 @@ QString StripJsonQuotes(const QString& value) {
 // A text that nodes read their keys and values from: a parsed reply read by position, or,
 // for a node given its texts one by one, its key and value whole.
 struct JsonText {
-    explicit JsonText(QString t, QString s = QString()) : text(std::move(t)), second(std::move(s)) {}
+    explicit JsonText(QString t, QString s = QString())
+        : text(std::move(t)), second(std::move(s)) {}
     std::atomic<int> refs{1};
     QString text;
     QString second; // the value, for a text of the split kind
@@ -248,7 +249,9 @@ private:
 
 // What the parser sets in the nodes it places.
 struct JsonBuild {
-    static void SetMembers(rg_VelmarJSONJieDian& n, Holder* members) { n.ChildList.data_ = members; }
+    static void SetMembers(rg_VelmarJSONJieDian& n, Holder* members) {
+        n.ChildList.data_ = members;
+    }
     static Holder* Members(rg_VelmarJSONJieDian& n) { return n.ChildList.data_; }
     // A node of a parsed tree: its texts and list belong to the document.
     static void MakeParsed(rg_VelmarJSONJieDian& n) { n.state_ = 0; }
@@ -266,9 +269,11 @@ struct JsonBuild {
     }
 };
 
+// The node's fields fill one cache line on 64-bit targets.
+static_assert(sizeof(void*) != 8 || sizeof(rg_VelmarJSONJieDian) == 64);
+
 // ---- Node --------------------------------------------------------------------------------
 
-rg_VelmarJSONJieDian::rg_VelmarJSONJieDian() = default;
 rg_VelmarJSONJieDian::~rg_VelmarJSONJieDian() {
     Release();
 }

@@ -53,7 +53,7 @@ public:
         return QStringLiteral("rg_VelmarJSON_package::rg_VelmarJSONJieDian");
     }
 
-    rg_VelmarJSONJieDian();
+    rg_VelmarJSONJieDian() = default;
     ~rg_VelmarJSONJieDian();
     // Copies are deep; the copy's parent links point into the copy itself (its top node
     // has no parent), never into the tree it was copied from.

@@ -330,6 +330,81 @@ TEST(Json, ReparsingChangingSizes) {
     }
 }
 
+// Every top-level container adds its members to the root; many small ones must not make
+// the parse quadratic (this many once took minutes).
+TEST(Json, ManyTopLevelContainersGatherInOrder) {
+    const int count = 100000;
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += Q("{'k':") + QString::number(i) + Q("} ");
+    rg_VelmarJSONLei doc;
+    EXPECT_EQ(doc.ParseText(text), 2);
+    ASSERT_EQ(doc.RootNode.ChildCount(), count);
+    for (int i : {0, 1, count / 2, count - 1}) {
+        EXPECT_EQ(doc.RootNode.Child(i).NodeToText(), QString::number(i));
+        EXPECT_EQ(doc.RootNode.Child(i).ParentNode, intptr_t(&doc.RootNode));
+    }
+    EXPECT_EQ(doc.GetTextByPath(Q("k->99999")), Q("99999"));
+}
+
+// A node taken out of a parsed tree, by move or by assignment, is a tree of its own.
+TEST(Json, NodesTakenOutOfTheTreeStandAlone) {
+    auto doc = std::make_unique<rg_VelmarJSONLei>();
+    doc->ParseText(Q("{'a':{'b':[1,'two',{'c':'d'}]}, 'e':'f'}"));
+    rg_VelmarJSONJieDian moved(std::move(doc->RootNode));
+    rg_VelmarJSONJieDian assigned;
+    assigned = std::move(const_cast<rg_VelmarJSONJieDian&>(doc->GetNodeByPath(Q("a.b"))));
+    doc->ParseText(Q("[9,9,9]"));
+    doc.reset();
+    EXPECT_EQ(moved.NodeToText(), Q("{'a':{'b':[1, 'two', {'c':'d'}]}, 'e':'f'}"));
+    EXPECT_EQ(moved.RawKey(), Q("JSON"));
+    EXPECT_EQ(moved.Child(0).ParentNode, intptr_t(&moved));
+    EXPECT_EQ(assigned.NodeToText(), Q("[1, 'two', {'c':'d'}]"));
+    EXPECT_EQ(assigned.Child(2).Child(0).RawValue(), Q("'d'"));
+    EXPECT_EQ(assigned.Child(2).ParentNode, intptr_t(&assigned));
+
+    // A node given one of its own members keeps that member's contents whole.
+    assigned = assigned.Child(2);
+    EXPECT_EQ(assigned.NodeToText(), Q("{'c':'d'}"));
+    assigned = std::move(const_cast<rg_VelmarJSONJieDian&>(assigned.Child(0)));
+    EXPECT_EQ(assigned.RawKey(), Q("'c'"));
+    EXPECT_EQ(assigned.NodeToText(), Q("d"));
+}
+
+// Texts too long for node positions give each node texts of its own; every result is the
+// same. The limit is lowered so small texts take that way.
+TEST(Json, LongTextsGiveTheSameResults) {
+    const char* texts[] = {
+        "{'a': 1, 'b': 'x', 'c': [1, 2], 'd': {'e': true, 'f': null}}",
+        "{a: 1, 'b': 'x y', c: }",
+        "junk {'a':1} more {'b':2}",
+        "{''}",
+        "{'data':[{'user':{'name':'N','id':123}}],'total_number':35}",
+    };
+    for (const char* t : texts) {
+        rg_VelmarJSONLei normal;
+        normal.ParseText(Q(t));
+        rg_VelmarJSON_package::SetJsonPositionLimitForTest(4);
+        rg_VelmarJSONLei wide;
+        wide.ParseText(Q(t));
+        rg_VelmarJSON_package::SetJsonPositionLimitForTest(0);
+        EXPECT_EQ(wide.GetTextByPath(QString()), normal.GetTextByPath(QString())) << t;
+        ASSERT_EQ(wide.RootNode.ChildCount(), normal.RootNode.ChildCount()) << t;
+        for (int i = 0; i < normal.RootNode.ChildCount(); ++i) {
+            EXPECT_EQ(wide.RootNode.Child(i).RawKey(), normal.RootNode.Child(i).RawKey()) << t;
+            EXPECT_EQ(wide.RootNode.Child(i).RawValue(), normal.RootNode.Child(i).RawValue()) << t;
+        }
+        rg_VelmarJSONLei copy(wide);
+        wide.ParseText(Q("{}"));
+        EXPECT_EQ(copy.GetTextByPath(QString()), normal.GetTextByPath(QString())) << t;
+    }
+    rg_VelmarJSONLei doc;
+    rg_VelmarJSON_package::SetJsonPositionLimitForTest(4);
+    doc.ParseText(Q("{'data':[{'user':{'name':'N','id':123}}]}"));
+    rg_VelmarJSON_package::SetJsonPositionLimitForTest(0);
+    EXPECT_EQ(doc.GetTextByPath(Q("data[0].user.name")), Q("N"));
+}
+
 TEST(Json, DepthCapKeepsShallowMembers) {
     QString deep = Q("{'ok':1, 'deep':");
     for (int i = 0; i < 1000; ++i)
