@@ -152,12 +152,17 @@ uint64_t Mix(uint64_t h) {
 } // namespace
 
 bool CollectedLineSet::Insert(const QString& line) {
-    QByteArray bytes(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    QByteArray digest;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
     if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-            std::swap(bytes[i], bytes[i + 1]);
+        QByteArray swapped = bytes.toByteArray();
+        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
+            std::swap(swapped[i], swapped[i + 1]);
+        digest = QCryptographicHash::hash(swapped, QCryptographicHash::Md5);
+    } else {
+        // The text's own storage already is its UTF-16LE bytes.
+        digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
     }
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
     Key key;
     std::memcpy(&key.lo, digest.constData(), 8);
     std::memcpy(&key.hi, digest.constData() + 8, 8);

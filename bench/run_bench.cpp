@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -189,7 +190,18 @@ void BM_PageSteps(benchmark::State& state) {
             writer.Write(path, output);
             write += Clock::now() - t;
         }
+        // For comparison with the fetch: a plain UTF-8 decode of the same reply bodies.
+        Clock::duration decode{};
+        for (qsizetype r = 1; r < g_urls.size(); ++r) {
+            const QUrl url(g_urls[r]);
+            const QByteArray body = g_fake->ReplyFor(url.path(), url.query(QUrl::FullyEncoded));
+            const auto t = Clock::now();
+            const QString text = QString::fromUtf8(body);
+            decode += Clock::now() - t;
+            benchmark::DoNotOptimize(text.size());
+        }
         state.counters["fetch_us"] = us(fetch);
+        state.counters["plain_decode_us"] = us(decode);
         state.counters["parse_us"] = us(parse);
         state.counters["read_us"] = us(read);
         state.counters["fill_us"] = us(fill);
