@@ -18,18 +18,37 @@
 const QString kEntryPlaceholders = QStringLiteral("#昵称#|#ID#|#评论#|#时间#|#日期#|#主页#");
 
 EntryValues ReadEntryValues(rg_VelmarJSONLei& reply, int index, const QString& origin) {
-    const QString base = QStringLiteral("data[") + QString::number(index) + QStringLiteral("].");
-    auto field = [&](const char* path) { return reply.GetTextByPath(base + QLatin1String(path)); };
+    // The entry's node is found once and its fields read relative to it, with paths read
+    // once per process: the same nodes as the full "data[j]." paths, without taking a
+    // path text apart for every field of every entry.
+    static const JsonPath kData(QStringLiteral("data"));
+    static const JsonPath kUser(QStringLiteral("user"));
+    static const JsonPath kName(QStringLiteral("name"));
+    static const JsonPath kScreenName(QStringLiteral("screen_name"));
+    static const JsonPath kId(QStringLiteral("id"));
+    static const JsonPath kProfileUrl(QStringLiteral("profile_url"));
+    static const JsonPath kText(QStringLiteral("text"));
+    static const JsonPath kTextRaw(QStringLiteral("text_raw"));
+    static const JsonPath kCreatedAt(QStringLiteral("created_at"));
+
+    const rg_VelmarJSONJieDian& data = reply.GetNodeByPath(kData);
+    const rg_VelmarJSONJieDian* entry =
+        data.IsNull() ? nullptr : JsonPath::FindStep(data, {JsonPath::Step::Index, index, {}});
+    if (entry && entry->IsNull()) entry = nullptr;
+    const rg_VelmarJSONJieDian* user = entry ? kUser.Walk(*entry) : nullptr;
+    auto field = [](const rg_VelmarJSONJieDian* node, const JsonPath& path) {
+        return node ? path.TextFrom(*node) : QString();
+    };
     EntryValues v;
-    v.nickname = field("user.name");
-    if (v.nickname.isEmpty()) v.nickname = field("user.screen_name");
-    v.userId = field("user.id");
-    v.comment = field("text");
-    if (v.comment.isEmpty()) v.comment = field("text_raw");
+    v.nickname = field(user, kName);
+    if (v.nickname.isEmpty()) v.nickname = field(user, kScreenName);
+    v.userId = field(user, kId);
+    v.comment = field(entry, kText);
+    if (v.comment.isEmpty()) v.comment = field(entry, kTextRaw);
     StripHtmlTags(v.comment);
 
     QStringList stamp;
-    for (const QString& piece : SplitText(ParseEnglishDateTime(field("created_at")), " ")) {
+    for (const QString& piece : SplitText(ParseEnglishDateTime(field(entry, kCreatedAt)), " ")) {
         const QString t = FrameworkTrim(piece);
         if (!t.isEmpty()) stamp << t;
     }
@@ -38,7 +57,7 @@ EntryValues ReadEntryValues(rg_VelmarJSONLei& reply, int index, const QString& o
         v.time = stamp[1];
     }
 
-    const QString profile = field("user.profile_url");
+    const QString profile = field(user, kProfileUrl);
     if (profile.isEmpty())
         v.homePage = origin + QStringLiteral("/u/") + v.userId;
     else
@@ -133,12 +152,17 @@ uint64_t Mix(uint64_t h) {
 } // namespace
 
 bool CollectedLineSet::Insert(const QString& line) {
-    QByteArray bytes(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    QByteArray digest;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
     if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-            std::swap(bytes[i], bytes[i + 1]);
+        QByteArray swapped = bytes.toByteArray();
+        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
+            std::swap(swapped[i], swapped[i + 1]);
+        digest = QCryptographicHash::hash(swapped, QCryptographicHash::Md5);
+    } else {
+        // The text's own storage already is its UTF-16LE bytes.
+        digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
     }
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
     Key key;
     std::memcpy(&key.lo, digest.constData(), 8);
     std::memcpy(&key.hi, digest.constData() + 8, 8);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/area_requests.h"
 #include "app/collection_run.h"
+#include "app/entry_processing.h"
+#include "app/output_writer.h"
 #include "bench/plain_output.h"
+#include "core/json.h"
 #include "framework/base/pump.h"
+#include "net/web_access.h"
 #include "support/fake_weibo.h"
 
 namespace {
@@ -138,6 +144,74 @@ void BM_MergedRunPages(benchmark::State& state) {
     }
 }
 
+// Where a run's time goes: each step of a page timed on its own over the same pages, so
+// the remaining per-page cost can be told apart. Reported as microseconds per page.
+void BM_PageSteps(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto us = [](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / kPages;
+    };
+    for (auto _ : state) {
+        rg_VelmarWangYeFangWenLei web;
+        const QString referer = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
+        const QString cookie = QStringLiteral("SUB=bench");
+        const QString lineTemplate = QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
+        const QString origin = g_fake->Origin();
+        rg_VelmarJSONLei json;
+        CollectedLineSet lines;
+        OutputText output;
+        OutputFileWriter writer;
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/out.txt");
+        Clock::duration fetch{}, parse{}, read{}, fill{}, keep{}, write{}, pump{};
+        for (qsizetype r = 1; r < g_urls.size(); ++r) { // [0] is the show request
+            auto t = Clock::now();
+            const QString reply = FetchServiceReply(web, g_urls[r], cookie, referer);
+            auto t1 = Clock::now();
+            fetch += t1 - t;
+            json.ParseText(reply);
+            const int entries = json.GetNodeByPath(QStringLiteral("data")).ChildCount();
+            t = Clock::now();
+            parse += t - t1;
+            for (int j = 0; j < entries; ++j) {
+                t = Clock::now();
+                PumpPendingMessages();
+                t1 = Clock::now();
+                pump += t1 - t;
+                const EntryValues v = ReadEntryValues(json, j, origin);
+                t = Clock::now();
+                read += t - t1;
+                const QString line = FillEntryLine(lineTemplate, v);
+                t1 = Clock::now();
+                fill += t1 - t;
+                if (lines.Insert(line)) output.AppendLine(line);
+                keep += Clock::now() - t1;
+            }
+            t = Clock::now();
+            writer.Write(path, output);
+            write += Clock::now() - t;
+        }
+        // For comparison with the fetch: a plain UTF-8 decode of the same reply bodies.
+        Clock::duration decode{};
+        for (qsizetype r = 1; r < g_urls.size(); ++r) {
+            const QUrl url(g_urls[r]);
+            const QByteArray body = g_fake->ReplyFor(url.path(), url.query(QUrl::FullyEncoded));
+            const auto t = Clock::now();
+            const QString text = QString::fromUtf8(body);
+            decode += Clock::now() - t;
+            benchmark::DoNotOptimize(text.size());
+        }
+        state.counters["fetch_us"] = us(fetch);
+        state.counters["plain_decode_us"] = us(decode);
+        state.counters["parse_us"] = us(parse);
+        state.counters["read_us"] = us(read);
+        state.counters["fill_us"] = us(fill);
+        state.counters["dedupe_us"] = us(keep);
+        state.counters["write_us"] = us(write);
+        state.counters["pump_us"] = us(pump);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +234,9 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("merged_run_pages", BM_MergedRunPages)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("page_steps", BM_PageSteps)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     InitializePlain(argc, argv);

@@ -594,6 +594,24 @@ void Utf16BytesToAnsi(QByteArray& bytes) {
     bytes = out;
 }
 
+void AppendUtf8(QByteArray& out, uint32_t c) {
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (c >> 18)));
+        out.append(char(0x80 | ((c >> 12) & 0x3F)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
 void Utf16BytesToUtf8(QByteArray& bytes) {
     const qsizetype units = ZeroUnitEnd(bytes);
     const char16_t* u = Units(bytes);
@@ -608,21 +626,7 @@ void Utf16BytesToUtf8(QByteArray& bytes) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacementChar; // a lone surrogate
         }
-        if (c < 0x80) {
-            out.append(char(c));
-        } else if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
-        } else {
-            out.append(char(0xF0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
-        }
+        AppendUtf8(out, c);
     }
     bytes = out;
 }

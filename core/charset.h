@@ -55,6 +55,8 @@ QString ConvertToText(const QByteArray& bytes, const QString& from, int32_t bomL
 void SwapUtf16Bytes(QByteArray& bytes);
 void AnsiToUtf16Bytes(QByteArray& bytes);
 void Utf16BytesToAnsi(QByteArray& bytes);
+// Appends one code point as UTF-8.
+void AppendUtf8(QByteArray& out, uint32_t codePoint);
 void Utf16BytesToUtf8(QByteArray& bytes);
 void Utf8BytesToUtf16(QByteArray& bytes);
 

@@ -464,24 +464,65 @@ QString rg_VelmarJSONJieDian::NodeToText() const {
 }
 
 const rg_VelmarJSONJieDian& rg_VelmarJSONJieDian::FindChild(const QString& segment) const {
+    const rg_VelmarJSONJieDian* found = JsonPath::FindStep(*this, JsonPath::ReadStep(segment));
+    return found ? *found : PrepareNullJsonNode();
+}
+
+// ---- Path read beforehand ------------------------------------------------------------
+
+JsonPath::Step JsonPath::ReadStep(const QString& segment) {
+    Step step;
     if (segment.size() >= 2 && segment.front() == QLatin1Char('[') &&
         segment.back() == QLatin1Char(']')) {
-        const int n = ReadInt(QStringView(segment).mid(1));
-        if (n >= 0 && n < ChildCount()) return ChildList[size_t(n)].Node;
-        return PrepareNullJsonNode();
+        step.kind = Step::Index;
+        step.n = ReadInt(QStringView(segment).mid(1));
+        if (step.n < 0) step.kind = Step::Nothing;
+        return step;
     }
-    QStringView wanted(segment);
-    int n = 0;
+    step.kind = Step::Key;
+    step.key = segment;
     const int arrow = FindArrowMark(segment);
     if (arrow >= 0) {
-        wanted = QStringView(segment).left(arrow);
-        n = ReadInt(TrimView(QStringView(segment).mid(arrow + 2)));
-        if (n < 0) return PrepareNullJsonNode();
+        step.key = segment.left(arrow);
+        step.n = ReadInt(TrimView(QStringView(segment).mid(arrow + 2)));
+        if (step.n < 0) step.kind = Step::Nothing;
     }
-    for (const auto& h : ChildList) {
-        if (ComparisonKey(h.Node.KeyView()) == wanted && n-- == 0) return h.Node;
+    return step;
+}
+
+const rg_VelmarJSONJieDian* JsonPath::FindStep(const rg_VelmarJSONJieDian& node, const Step& step) {
+    if (step.kind == Step::Index)
+        return step.n >= 0 && step.n < node.ChildCount() ? &node.ChildList[size_t(step.n)].Node
+                                                         : nullptr;
+    if (step.kind != Step::Key) return nullptr;
+    const QStringView wanted(step.key);
+    int n = step.n;
+    for (const auto& h : node.ChildList) {
+        if (ComparisonKey(h.Node.KeyView()) == wanted && n-- == 0) return &h.Node;
     }
-    return PrepareNullJsonNode();
+    return nullptr;
+}
+
+JsonPath::JsonPath(const QString& path, bool slashPaths) : text_(path), slash_(slashPaths) {
+    const QStringList segments = rg_VelmarJSONLei::SplitPathText(path, slashPaths);
+    steps_.reserve(size_t(segments.size()));
+    for (const QString& segment : segments)
+        steps_.push_back(ReadStep(segment));
+}
+
+const rg_VelmarJSONJieDian* JsonPath::Walk(const rg_VelmarJSONJieDian& start) const {
+    const rg_VelmarJSONJieDian* node = &start;
+    for (const Step& step : steps_) {
+        node = FindStep(*node, step);
+        // The shared empty node ends a walk wherever it stands.
+        if (!node || node->IsNull()) return nullptr;
+    }
+    return node;
+}
+
+QString JsonPath::TextFrom(const rg_VelmarJSONJieDian& start) const {
+    const rg_VelmarJSONJieDian* node = Walk(start);
+    return node ? node->NodeToText() : QString();
 }
 
 void rg_VelmarJSONJieDian::SaveToStream(CObjectStream& s) const {
@@ -906,10 +947,10 @@ void rg_VelmarJSONLei::SetBasePath(const QString& path) {
     }
 }
 
-QStringList rg_VelmarJSONLei::SplitPath(const QString& path) const {
+QStringList rg_VelmarJSONLei::SplitPathText(const QString& path, bool slashPaths) {
     QStringList segments;
     if (path.isEmpty()) return segments;
-    if (SlashPaths) {
+    if (slashPaths) {
         for (const QString& piece : SplitText(path, QStringLiteral("/")))
             segments << FrameworkTrim(piece);
         if (!segments.isEmpty() && segments.front().isEmpty()) segments.removeFirst();
@@ -961,6 +1002,33 @@ const rg_VelmarJSONJieDian* rg_VelmarJSONLei::FindByPath(const QString& path) {
         return WalkPath(RootNode,
                         SplitPath(PathPrefix + QLatin1Char(SlashPaths ? '/' : '.') + path));
     return WalkPath(RootNode, SplitPath(path));
+}
+
+const rg_VelmarJSONJieDian* rg_VelmarJSONLei::FindByPath(const JsonPath& path) {
+    // A bare prefix joins the path as text, and a path read in the other mode means
+    // something else here: both go the way of the text.
+    if (path.SlashPaths() != (SlashPaths != 0) || (!CurrentNode && !PathPrefix.isEmpty()))
+        return FindByPath(path.Text());
+    return path.Walk(CurrentNode ? *reinterpret_cast<const rg_VelmarJSONJieDian*>(CurrentNode)
+                                 : RootNode);
+}
+
+const rg_VelmarJSONJieDian& rg_VelmarJSONLei::GetNodeByPath(const JsonPath& path,
+                                                            intptr_t* nodeAddress) {
+    const rg_VelmarJSONJieDian* node = FindByPath(path);
+    if (!node) return PrepareNullJsonNode();
+    if (nodeAddress) *nodeAddress = intptr_t(node);
+    return *node;
+}
+
+QString rg_VelmarJSONLei::GetTextByPath(const JsonPath& path, intptr_t* nodeAddress,
+                                        int64_t* elapsedMs) {
+    const uint64_t start = elapsedMs ? GetTickCount64() : 0;
+    const rg_VelmarJSONJieDian* node = FindByPath(path);
+    if (nodeAddress) *nodeAddress = intptr_t(node);
+    QString text = node ? node->NodeToText() : QString();
+    if (elapsedMs) *elapsedMs = int64_t(GetTickCount64() - start);
+    return text;
 }
 
 const rg_VelmarJSONJieDian& rg_VelmarJSONLei::GetNodeByPath(const QString& path,

@@ -112,6 +112,7 @@ public:
 
 private:
     friend class rg_VelmarJSONLei;
+    friend class JsonPath;
     friend struct JsonBuild;
     // kOwned: the node holds a reference to its text and owns its member list (and so
     // everything below it); otherwise both belong to the document that parsed it.
@@ -157,6 +158,38 @@ extern rg_HuChiSuoLei NullJsonNodeLock;
 // Restores NullJsonNode to its empty state unless it still bears the empty mark.
 const rg_VelmarJSONJieDian& PrepareNullJsonNode();
 
+// A path read once into its steps, for a query repeated on many replies or from many
+// nodes: walking it selects exactly what the same path text selects, without taking the
+// text apart again on every query.
+class JsonPath {
+public:
+    // The empty path: the start node itself.
+    JsonPath() = default;
+    // A path in dot mode, or in slash mode when slashPaths is set (see SplitPath).
+    explicit JsonPath(const QString& path, bool slashPaths = false);
+
+    const QString& Text() const { return text_; }
+    bool SlashPaths() const { return slash_; }
+    // The node the path selects below start, or nullptr when it selects nothing.
+    const rg_VelmarJSONJieDian* Walk(const rg_VelmarJSONJieDian& start) const;
+    // The text of that node, or the empty text.
+    QString TextFrom(const rg_VelmarJSONJieDian& start) const;
+
+    // One segment: the n-th member (an index, or the n-th with the key), or none at all.
+    struct Step {
+        enum Kind : int32_t { Index, Key, Nothing } kind = Nothing;
+        int32_t n = 0;
+        QString key; // compared with the members' keys without their quotes
+    };
+    static Step ReadStep(const QString& segment);
+    static const rg_VelmarJSONJieDian* FindStep(const rg_VelmarJSONJieDian& node, const Step& step);
+
+private:
+    QString text_;
+    bool slash_ = false;
+    std::vector<Step> steps_;
+};
+
 // Three-way comparison by UTF-16 code units.
 int CompareRecordText(const QString& a, const QString& b);
 // A quoted value without its first and last characters, trimmed; others unchanged.
@@ -190,9 +223,17 @@ public:
     // node's address (0 when none); elapsedMs the milliseconds the query took.
     QString GetTextByPath(const QString& path, intptr_t* nodeAddress = nullptr,
                           int64_t* elapsedMs = nullptr);
+    // The same queries with a path read beforehand; the results are those of its text.
+    const rg_VelmarJSONJieDian& GetNodeByPath(const JsonPath& path,
+                                              intptr_t* nodeAddress = nullptr);
+    QString GetTextByPath(const JsonPath& path, intptr_t* nodeAddress = nullptr,
+                          int64_t* elapsedMs = nullptr);
     QString GetPrefix() const { return PathPrefix; }
     // Splits a path into segments by the path syntax (dot or slash mode).
-    QStringList SplitPath(const QString& path) const;
+    QStringList SplitPath(const QString& path) const {
+        return SplitPathText(path, SlashPaths != 0);
+    }
+    static QStringList SplitPathText(const QString& path, bool slashPaths);
 
     bool IsEqual(const rg_VelmarJSONLei& other) const { return this == &other; }
     void CopyFrom(const rg_VelmarJSONLei& other) { *this = other; }
@@ -226,6 +267,7 @@ private:
     void CopyFields(const rg_VelmarJSONLei& other);
     void ScanAll();
     const rg_VelmarJSONJieDian* FindByPath(const QString& path);
+    const rg_VelmarJSONJieDian* FindByPath(const JsonPath& path);
     const rg_VelmarJSONJieDian* WalkPath(const rg_VelmarJSONJieDian& start,
                                          const QStringList& segments) const;
     // Makes the node a path finds the start of relative paths (the empty path clears it).
@@ -234,6 +276,7 @@ private:
 
 } // namespace rg_VelmarJSON_package
 
+using rg_VelmarJSON_package::JsonPath;
 using rg_VelmarJSON_package::rg_VelmarJSONJieDian;
 using rg_VelmarJSON_package::rg_VelmarJSONKanTao;
 using rg_VelmarJSON_package::rg_VelmarJSONLei;

@@ -10,6 +10,7 @@
 #include "app/output_writer.h"
 #include "core/hash_text.h"
 #include "core/json.h"
+#include "support/samples.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -52,6 +53,45 @@ TEST(EntryValues, FallbacksAndRawValues) {
     EXPECT_TRUE(v.nickname.isEmpty() && v.userId.isEmpty() && v.comment.isEmpty());
     EXPECT_TRUE(v.date.isEmpty() && v.time.isEmpty());
     EXPECT_EQ(v.homePage, kOrigin + QStringLiteral("/u/"));
+}
+
+// Every entry of real replies reads as its full "data[j]." paths read, also where a key
+// repeats (the first one counts) and where the entry is missing.
+TEST(EntryValues, SameAsTheFullPaths) {
+    QStringList replies;
+    for (const char* name : {"buildComments-1.json", "buildComments-2.json"})
+        replies << QString::fromUtf8(testsupport::ReadSample(QString::fromLatin1(name)));
+    replies << QStringLiteral(
+                   R"({"data":[{"user":{"id":1},"user":{"id":2},"text":"","text":"t"}]})")
+            << QStringLiteral(R"([{"user":{"name":"top-level array"}}])");
+    for (const QString& reply : replies) {
+        rg_VelmarJSONLei doc;
+        doc.ParseText(reply);
+        const int entries = doc.GetNodeByPath(QStringLiteral("data")).ChildCount();
+        for (int j = 0; j <= entries; ++j) {
+            const QString e = QStringLiteral("data[") + QString::number(j) + QStringLiteral("].");
+            const auto text = [&](const char* path) {
+                return doc.GetTextByPath(e + QLatin1String(path));
+            };
+            const EntryValues v = ReadEntryValues(doc, j, kOrigin);
+            QString nickname = text("user.name");
+            if (nickname.isEmpty()) nickname = text("user.screen_name");
+            EXPECT_EQ(v.nickname, nickname) << j;
+            EXPECT_EQ(v.userId, text("user.id")) << j;
+            const QString profile = text("user.profile_url");
+            EXPECT_EQ(v.homePage, profile.isEmpty()
+                                      ? kOrigin + QStringLiteral("/u/") + text("user.id")
+                                      : kOrigin + profile)
+                << j;
+            EXPECT_EQ(v.comment.isEmpty(), text("text").isEmpty() && text("text_raw").isEmpty())
+                << j;
+            EXPECT_EQ(v.date.isEmpty(), text("created_at").isEmpty()) << j;
+        }
+    }
+    rg_VelmarJSONLei doc;
+    doc.ParseText(replies[2]);
+    EXPECT_EQ(ReadEntryValues(doc, 0, kOrigin).userId, QStringLiteral("1"));
+    EXPECT_EQ(ReadEntryValues(doc, 0, kOrigin).comment, QString());
 }
 
 TEST(EntryLine, FillsEachPlaceholderWholeAndTrims) {

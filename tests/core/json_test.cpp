@@ -159,6 +159,70 @@ TEST(Json, SplitPathRules) {
     EXPECT_EQ(doc.GetTextByPath(Q("/data/1/user")), Q("u"));
 }
 
+// A path read beforehand selects the very node its text selects, in every form of the
+// path syntax, from the root, from a current node and after a bare prefix.
+TEST(Json, PathReadOnceSelectsWhatItsTextSelects) {
+    rg_VelmarJSONLei doc;
+    doc.ParseText(Q("{'data':[{'user':{'id':1,'name':''}},{'user':{'id':2}, 'user':{'id':3}}],"
+                    "a.b: 'dotted', '//': {'c': 'slashes'}, 'c': 'top', k: [10, [20, 21]]}"));
+    const char* paths[] = {"data[1].user.id",
+                           "data[1].user->1.id",
+                           "data[1].user->2.id",
+                           "data[1].user->-1",
+                           "data[0].user.name",
+                           "data[5].user",
+                           "data[-1]",
+                           "data[abc].user.id",
+                           "data.[1]",
+                           "a#46#b",
+                           "//.c",
+                           "//",
+                           "// .c",
+                           " data [0] . user . id ",
+                           "k[1][0]",
+                           "k[1][0].x",
+                           "data[0].",
+                           "",
+                           "missing",
+                           "c"};
+    const auto expectSame = [&](const char* what) {
+        for (const char* p : paths) {
+            const JsonPath path(Q(p), doc.SlashPaths != 0);
+            intptr_t fromText = -1, fromPath = -1;
+            const QString text = doc.GetTextByPath(Q(p), &fromText);
+            EXPECT_EQ(doc.GetTextByPath(path, &fromPath), text) << what << " path: " << p;
+            EXPECT_EQ(fromPath, fromText) << what << " path: " << p;
+            EXPECT_EQ(&doc.GetNodeByPath(path), &doc.GetNodeByPath(Q(p))) << what << " " << p;
+        }
+    };
+    expectSame("root");
+    EXPECT_EQ(doc.GetTextByPath(JsonPath(Q("data[1].user->1.id"))), Q("3"));
+
+    // From a node: the walk starts there, a miss is no node at all.
+    const rg_VelmarJSONJieDian& user = doc.GetNodeByPath(Q("data[1]"));
+    EXPECT_EQ(JsonPath(Q("user->1.id")).TextFrom(user), Q("3"));
+    EXPECT_EQ(JsonPath().Walk(user), &user);
+    EXPECT_EQ(JsonPath(Q("user.name")).Walk(user), nullptr);
+    EXPECT_EQ(JsonPath(Q("x")).TextFrom(rg_VelmarJSON_package::NullJsonNode), QString());
+
+    doc.CurrentNode = intptr_t(&doc.GetNodeByPath(Q("//")));
+    doc.PathPrefix = Q("//");
+    expectSame("current node");
+    // A prefix without its node joins the path as text: "//.c" is then no leading mark.
+    doc.CurrentNode = 0;
+    doc.PathPrefix = Q("data[1]");
+    expectSame("bare prefix");
+    doc.PathPrefix.clear();
+
+    // Slash mode, and a path read in the mode the document does not use.
+    doc.SlashPaths = 1;
+    for (const char* p : {"/data/1/user/id", "data/0/user/name", "/k/1/1", "/data/x"}) {
+        EXPECT_EQ(doc.GetTextByPath(JsonPath(Q(p), true)), doc.GetTextByPath(Q(p))) << p;
+        EXPECT_EQ(doc.GetTextByPath(JsonPath(Q(p), false)), doc.GetTextByPath(Q(p))) << p;
+    }
+    EXPECT_EQ(doc.GetTextByPath(JsonPath(Q("/k/1/1"), true)), Q("21"));
+}
+
 TEST(Json, CopiesAreIndependent) {
     auto source = std::make_unique<rg_VelmarJSONLei>();
     source->ParseText(Q("{'data':[{'user':{'name':'N'}}]}"));
