@@ -31,6 +31,10 @@ ViewCanvasWidget::ViewCanvasWidget(DrawnControlShell* owner, int id, QWidget* pa
     setFocusPolicy(Qt::NoFocus);
 }
 
+ViewCanvasWidget::~ViewCanvasWidget() {
+    if (owner_ && owner_->view_ == this) owner_->view_ = nullptr;
+}
+
 void ViewCanvasWidget::ShowPicture(const QImage& picture) {
     picture_ = picture;
     update();
@@ -42,6 +46,7 @@ void ViewCanvasWidget::paintEvent(QPaintEvent*) {
 }
 
 void ViewCanvasWidget::mousePressEvent(QMouseEvent* e) {
+    if (!owner_) return; // its component is gone
     const QPoint pos = e->position().toPoint();
     const int mods = ModifierWord(e->modifiers());
     // The press that completes a double click arrives as the double click alone.
@@ -53,6 +58,7 @@ void ViewCanvasWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void ViewCanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (!owner_) return; // its component is gone
     const QPoint pos = e->position().toPoint();
     const int mods = ModifierWord(e->modifiers());
     if (e->button() == Qt::LeftButton)
@@ -62,6 +68,7 @@ void ViewCanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ViewCanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!owner_) return; // its component is gone
     // Not forwarded to the press handler: a double click is its own event here.
     if (e->button() != Qt::LeftButton) return;
     const QPoint pos = e->position().toPoint();
@@ -69,11 +76,13 @@ void ViewCanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ViewCanvasWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (!owner_) return; // its component is gone
     const QPoint pos = e->position().toPoint();
     owner_->OnCanvasMouseMove(id_, pos.x(), pos.y(), ModifierWord(e->modifiers()));
 }
 
 void ViewCanvasWidget::wheelEvent(QWheelEvent* e) {
+    if (!owner_) return; // its component is gone
     // High-resolution wheels send less than one notch per event: keep the remainder.
     wheelRemainder_ += e->angleDelta().y();
     const int notches = wheelRemainder_ / 120;
@@ -83,18 +92,22 @@ void ViewCanvasWidget::wheelEvent(QWheelEvent* e) {
 }
 
 void ViewCanvasWidget::keyPressEvent(QKeyEvent* e) {
+    if (!owner_) return; // its component is gone
     owner_->OnCanvasKeyDown(id_, VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier),
                             ModifierWord(e->modifiers()));
 }
 
 void ViewCanvasWidget::focusInEvent(QFocusEvent*) {
+    if (!owner_) return; // its component is gone
     owner_->OnCanvasGotFocus(id_);
 }
 void ViewCanvasWidget::focusOutEvent(QFocusEvent*) {
+    if (!owner_) return; // its component is gone
     owner_->OnCanvasLostFocus(id_);
 }
 
 DrawnControlShell::~DrawnControlShell() {
+    if (view_) view_->owner_ = nullptr; // a window released for later deletion outlives us
     receiver_.MarkDestroying();
     alive_.reset();
     // The window goes while this object is still whole: its canvases call back into it.
@@ -135,7 +148,7 @@ void DrawnControlShell::OnWindowCreated() {
 }
 
 QWidget* DrawnControlShell::InputWidget() const {
-    return view_.data();
+    return view_;
 }
 
 void DrawnControlShell::HandleResize(int width, int height) {

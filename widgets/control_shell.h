@@ -25,7 +25,9 @@ class DrawnControlShell;
 class ViewCanvasWidget : public QWidget {
 public:
     ViewCanvasWidget(DrawnControlShell* owner, int id, QWidget* parent);
+    ~ViewCanvasWidget() override;
     int Id() const { return id_; }
+    friend class DrawnControlShell;
     void ShowPicture(const QImage& picture);
     const QImage& Picture() const { return picture_; }
 
@@ -60,7 +62,7 @@ public:
     // already exists.
     bool CreateInContainer(QWidget* parent, int x = 0, int y = 0, int width = 0, int height = 0);
     QWidget* Window() const { return Widget(); }
-    ViewCanvasWidget* ViewCanvas() const { return view_.data(); }
+    ViewCanvasWidget* ViewCanvas() const { return view_; }
     // The picture last drawn on the hidden canvas and the one the visible canvas shows.
     const QImage& DrawCanvasPicture() const { return drawBuffer_; }
     QImage ViewPicture() const { return view_ ? view_->Picture() : QImage(); }
@@ -109,7 +111,10 @@ protected:
     std::weak_ptr<int> AliveToken() const { return alive_; }
 
 private:
-    QPointer<ViewCanvasWidget> view_;
+    friend class ViewCanvasWidget;
+    // Cleared by the canvas's own destructor, so nothing reaches it while Qt tears down
+    // its QWidget part.
+    ViewCanvasWidget* view_ = nullptr;
     QImage drawBuffer_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
