@@ -1,8 +1,8 @@
 // A collection run over 500 pages of 20 entries from the loopback fake service, against a
 // plain libcurl loop fetching the same addresses with the same request headers; in a merged
 // run, the cost of a late page against an early one (each page's cost measured from its
-// request to the next); and the fetch step of a page against a plain libcurl fetch made in
-// the same place, between the same page work.
+// request to the next); and the fetch step of a page against a plain libcurl fetch of the
+// same page made in turn with it, each followed by the same page work.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -179,8 +179,11 @@ struct StepTimes {
     Duration fetch{}, parse{}, read{}, fill{}, keep{}, write{}, pump{};
 };
 
-// The pages of a run, each fetched by fetchPage and then worked as a run works it.
-template <typename FetchPage> StepTimes TimePageSteps(FetchPage fetchPage) {
+// The pages of a run, each fetched by ours and then worked as a run works it, and then
+// fetched again by reference and worked again: the two fetches of a page take turns in the
+// same conditions, so a change in the machine's load meets both alike.
+template <typename Ours, typename Reference>
+StepTimes TimePageSteps(Ours ours, Reference reference, StepTimes::Duration& referenceFetch) {
     using Clock = std::chrono::steady_clock;
     const QString lineTemplate = QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
     const QString origin = g_fake->Origin();
@@ -190,33 +193,40 @@ template <typename FetchPage> StepTimes TimePageSteps(FetchPage fetchPage) {
     OutputFileWriter writer;
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/out.txt");
-    StepTimes s;
-    for (qsizetype r = 1; r < g_urls.size(); ++r) { // [0] is the show request
-        auto t = Clock::now();
-        const QString reply = fetchPage(g_urls[r]);
+    StepTimes s, again; // again: the times of the reference's turn, not reported
+    const auto work = [&](const QString& reply, StepTimes& st) {
         auto t1 = Clock::now();
-        s.fetch += t1 - t;
         json.ParseText(reply);
         const int entries = json.GetNodeByPath(QStringLiteral("data")).ChildCount();
-        t = Clock::now();
-        s.parse += t - t1;
+        auto t = Clock::now();
+        st.parse += t - t1;
         for (int j = 0; j < entries; ++j) {
             t = Clock::now();
             PumpPendingMessages();
             t1 = Clock::now();
-            s.pump += t1 - t;
+            st.pump += t1 - t;
             const EntryValues v = ReadEntryValues(json, j, origin);
             t = Clock::now();
-            s.read += t - t1;
+            st.read += t - t1;
             const QString line = FillEntryLine(lineTemplate, v);
             t1 = Clock::now();
-            s.fill += t1 - t;
+            st.fill += t1 - t;
             if (lines.Insert(line)) output.AppendLine(line);
-            s.keep += Clock::now() - t1;
+            st.keep += Clock::now() - t1;
         }
         t = Clock::now();
         writer.Write(path, output);
-        s.write += Clock::now() - t;
+        st.write += Clock::now() - t;
+    };
+    for (qsizetype r = 1; r < g_urls.size(); ++r) { // [0] is the show request
+        auto t = Clock::now();
+        QString reply = ours(g_urls[r]);
+        s.fetch += Clock::now() - t;
+        work(reply, s);
+        t = Clock::now();
+        reply = reference(g_urls[r]);
+        referenceFetch += Clock::now() - t;
+        work(reply, again);
     }
     return s;
 }
@@ -230,16 +240,16 @@ void BM_PageSteps(benchmark::State& state) {
         rg_VelmarWangYeFangWenLei web;
         const QString referer = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
         const QString cookie = QStringLiteral("SUB=bench");
-        const StepTimes ours = TimePageSteps(
-            [&](const QString& url) { return FetchServiceReply(web, url, cookie, referer); });
-        // The reference fetch in the same place: a plain libcurl fetch and a plain UTF-8
-        // decode, between the same page work (so the service and the caches are as cold or
-        // warm for it as for ours).
+        // The reference fetch: a plain libcurl fetch and a plain UTF-8 decode.
         PlainFetcher plain;
-        const StepTimes reference = TimePageSteps([&](const QString& url) {
-            const std::string& body = plain.Fetch(url.toUtf8());
-            return QString::fromUtf8(body.data(), qsizetype(body.size()));
-        });
+        Clock::duration referenceFetch{};
+        const StepTimes ours = TimePageSteps(
+            [&](const QString& url) { return FetchServiceReply(web, url, cookie, referer); },
+            [&](const QString& url) {
+                const std::string& body = plain.Fetch(url.toUtf8());
+                return QString::fromUtf8(body.data(), qsizetype(body.size()));
+            },
+            referenceFetch);
         // For comparison with the fetch: a plain UTF-8 decode of the same reply bodies.
         Clock::duration decode{};
         for (qsizetype r = 1; r < g_urls.size(); ++r) {
@@ -251,7 +261,7 @@ void BM_PageSteps(benchmark::State& state) {
             benchmark::DoNotOptimize(text.size());
         }
         state.counters["fetch_us"] = us(ours.fetch);
-        state.counters["plain_fetch_us"] = us(reference.fetch);
+        state.counters["plain_fetch_us"] = us(referenceFetch);
         state.counters["plain_decode_us"] = us(decode);
         state.counters["parse_us"] = us(ours.parse);
         state.counters["read_us"] = us(ours.read);
@@ -259,8 +269,8 @@ void BM_PageSteps(benchmark::State& state) {
         state.counters["dedupe_us"] = us(ours.keep);
         state.counters["write_us"] = us(ours.write);
         state.counters["pump_us"] = us(ours.pump);
-        if (reference.fetch.count() > 0)
-            g_fetchOverPlain = double(ours.fetch.count()) / double(reference.fetch.count());
+        if (referenceFetch.count() > 0)
+            g_fetchOverPlain = double(ours.fetch.count()) / double(referenceFetch.count());
     }
 }
 
