@@ -91,9 +91,6 @@ QString SystemProxyFor(const QString& url) {
     return {};
 }
 
-// False only when no redirect can be written in the page: a page redirect needs a meta or
-// a script tag, and only comment removal could join the pieces of one. Saves the full scan
-// on every JSON reply.
 inline char16_t Unit(QChar c) {
     return c.unicode();
 }
@@ -104,10 +101,14 @@ inline qsizetype NextTagOpen(QStringView page, qsizetype from) {
     return page.indexOf(u'<', from);
 }
 inline qsizetype NextTagOpen(QByteArrayView page, qsizetype from) {
+    if (from >= page.size()) return -1;
     const void* at = std::memchr(page.data() + from, '<', size_t(page.size() - from));
     return at ? static_cast<const char*>(at) - page.data() : -1;
 }
 
+// False only when no redirect can be written in the page: a page redirect needs a meta or
+// a script tag, and only comment removal could join the pieces of one. Saves the full scan
+// on every JSON reply.
 template <typename View> bool MayHoldPageRedirectIn(View page) {
     const auto startsWithAscii = [&](qsizetype at, QLatin1StringView word) {
         if (page.size() - at < word.size()) return false;
