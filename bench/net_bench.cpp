@@ -1,5 +1,6 @@
 // Web access cost over a plain libcurl loop: 2,000 sequential fetches of a 20 KB JSON body
-// from the loopback fake service, each side in one run.
+// from the loopback fake service, each side in one run, both sending the same request
+// headers.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -52,6 +53,12 @@ void BM_PlainCurl(benchmark::State& state) {
     CURL* curl = curl_easy_init();
     const QByteArray url = g_url.toUtf8();
     std::string body;
+    // What FetchText sends when the caller names no referer or agent.
+    curl_slist* headers =
+        curl_slist_append(nullptr, ("User-Agent: " + DefaultUserAgent.toUtf8()).constData());
+    headers = curl_slist_append(headers, ("Referer: " + url).constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Sink);
@@ -66,6 +73,7 @@ void BM_PlainCurl(benchmark::State& state) {
     g_referenceSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A collection run over 500 pages of 20 entries from the loopback fake service, against a
-// plain libcurl loop fetching the same addresses; and, in a merged run, the cost of a late
-// page against an early one (each page's cost measured from its request to the next).
+// plain libcurl loop fetching the same addresses with the same request headers; in a merged
+// run, the cost of a late page against an early one (each page's cost measured from its
+// request to the next); and the fetch step of a page against a plain libcurl fetch of the
+// same page made in turn with it, each followed by the same page work.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@ constexpr int kPages = 500;
 double g_runSeconds = 0;
 double g_curlSeconds = 0;
 double g_lateOverEarly = 0;
+double g_fetchOverPlain = 0;
 testsupport::FakeWeibo* g_fake = nullptr;
 QStringList g_urls;
 
@@ -95,27 +98,52 @@ size_t Sink(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A plain libcurl fetch sending what a run's request sends: the post address as referer,
+// the cookie, the default user agent and every encoding libcurl can decode, so the service
+// answers both sides alike.
+class PlainFetcher {
+public:
+    PlainFetcher() : curl_(curl_easy_init()) {
+        const QString referer = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
+        headers_ = curl_slist_append(headers_, ("Referer: " + referer.toUtf8()).constData());
+        headers_ =
+            curl_slist_append(headers_, ("User-Agent: " + DefaultUserAgent.toUtf8()).constData());
+        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(curl_, CURLOPT_COOKIE, "SUB=bench");
+        curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Sink);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+    }
+    ~PlainFetcher() {
+        curl_easy_cleanup(curl_);
+        curl_slist_free_all(headers_);
+    }
+    const std::string& Fetch(const QByteArray& url) {
+        body_.clear();
+        curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
+        curl_easy_perform(curl_);
+        return body_;
+    }
+
+private:
+    CURL* curl_;
+    curl_slist* headers_ = nullptr;
+    std::string body_;
+};
+
 void BM_PlainCurl(benchmark::State& state) {
-    CURL* curl = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Sink);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    PlainFetcher plain;
     std::vector<QByteArray> urls;
     for (const QString& u : g_urls)
         urls.push_back(u.toUtf8());
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const QByteArray& u : urls) {
-            body.clear();
-            curl_easy_setopt(curl, CURLOPT_URL, u.constData());
-            curl_easy_perform(curl);
-            benchmark::DoNotOptimize(body);
-        }
+        for (const QByteArray& u : urls)
+            benchmark::DoNotOptimize(plain.Fetch(u).size());
         g_curlSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    curl_easy_cleanup(curl);
 }
 
 void BM_CollectionRun(benchmark::State& state) {
@@ -146,6 +174,63 @@ void BM_MergedRunPages(benchmark::State& state) {
 
 // Where a run's time goes: each step of a page timed on its own over the same pages, so
 // the remaining per-page cost can be told apart. Reported as microseconds per page.
+struct StepTimes {
+    using Duration = std::chrono::steady_clock::duration;
+    Duration fetch{}, parse{}, read{}, fill{}, keep{}, write{}, pump{};
+};
+
+// The pages of a run, each fetched by ours and then worked as a run works it, and then
+// fetched again by reference and worked again: the two fetches of a page take turns in the
+// same conditions, so a change in the machine's load meets both alike.
+template <typename Ours, typename Reference>
+StepTimes TimePageSteps(Ours ours, Reference reference, StepTimes::Duration& referenceFetch) {
+    using Clock = std::chrono::steady_clock;
+    const QString lineTemplate = QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
+    const QString origin = g_fake->Origin();
+    rg_VelmarJSONLei json;
+    CollectedLineSet lines;
+    OutputText output;
+    OutputFileWriter writer;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/out.txt");
+    StepTimes s, again; // again: the times of the reference's turn, not reported
+    const auto work = [&](const QString& reply, StepTimes& st) {
+        auto t1 = Clock::now();
+        json.ParseText(reply);
+        const int entries = json.GetNodeByPath(QStringLiteral("data")).ChildCount();
+        auto t = Clock::now();
+        st.parse += t - t1;
+        for (int j = 0; j < entries; ++j) {
+            t = Clock::now();
+            PumpPendingMessages();
+            t1 = Clock::now();
+            st.pump += t1 - t;
+            const EntryValues v = ReadEntryValues(json, j, origin);
+            t = Clock::now();
+            st.read += t - t1;
+            const QString line = FillEntryLine(lineTemplate, v);
+            t1 = Clock::now();
+            st.fill += t1 - t;
+            if (lines.Insert(line)) output.AppendLine(line);
+            st.keep += Clock::now() - t1;
+        }
+        t = Clock::now();
+        writer.Write(path, output);
+        st.write += Clock::now() - t;
+    };
+    for (qsizetype r = 1; r < g_urls.size(); ++r) { // [0] is the show request
+        auto t = Clock::now();
+        QString reply = ours(g_urls[r]);
+        s.fetch += Clock::now() - t;
+        work(reply, s);
+        t = Clock::now();
+        reply = reference(g_urls[r]);
+        referenceFetch += Clock::now() - t;
+        work(reply, again);
+    }
+    return s;
+}
+
 void BM_PageSteps(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto us = [](Clock::duration d) {
@@ -155,42 +240,16 @@ void BM_PageSteps(benchmark::State& state) {
         rg_VelmarWangYeFangWenLei web;
         const QString referer = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
         const QString cookie = QStringLiteral("SUB=bench");
-        const QString lineTemplate = QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
-        const QString origin = g_fake->Origin();
-        rg_VelmarJSONLei json;
-        CollectedLineSet lines;
-        OutputText output;
-        OutputFileWriter writer;
-        QTemporaryDir dir;
-        const QString path = dir.path() + QStringLiteral("/out.txt");
-        Clock::duration fetch{}, parse{}, read{}, fill{}, keep{}, write{}, pump{};
-        for (qsizetype r = 1; r < g_urls.size(); ++r) { // [0] is the show request
-            auto t = Clock::now();
-            const QString reply = FetchServiceReply(web, g_urls[r], cookie, referer);
-            auto t1 = Clock::now();
-            fetch += t1 - t;
-            json.ParseText(reply);
-            const int entries = json.GetNodeByPath(QStringLiteral("data")).ChildCount();
-            t = Clock::now();
-            parse += t - t1;
-            for (int j = 0; j < entries; ++j) {
-                t = Clock::now();
-                PumpPendingMessages();
-                t1 = Clock::now();
-                pump += t1 - t;
-                const EntryValues v = ReadEntryValues(json, j, origin);
-                t = Clock::now();
-                read += t - t1;
-                const QString line = FillEntryLine(lineTemplate, v);
-                t1 = Clock::now();
-                fill += t1 - t;
-                if (lines.Insert(line)) output.AppendLine(line);
-                keep += Clock::now() - t1;
-            }
-            t = Clock::now();
-            writer.Write(path, output);
-            write += Clock::now() - t;
-        }
+        // The reference fetch: a plain libcurl fetch and a plain UTF-8 decode.
+        PlainFetcher plain;
+        Clock::duration referenceFetch{};
+        const StepTimes ours = TimePageSteps(
+            [&](const QString& url) { return FetchServiceReply(web, url, cookie, referer); },
+            [&](const QString& url) {
+                const std::string& body = plain.Fetch(url.toUtf8());
+                return QString::fromUtf8(body.data(), qsizetype(body.size()));
+            },
+            referenceFetch);
         // For comparison with the fetch: a plain UTF-8 decode of the same reply bodies.
         Clock::duration decode{};
         for (qsizetype r = 1; r < g_urls.size(); ++r) {
@@ -201,14 +260,17 @@ void BM_PageSteps(benchmark::State& state) {
             decode += Clock::now() - t;
             benchmark::DoNotOptimize(text.size());
         }
-        state.counters["fetch_us"] = us(fetch);
+        state.counters["fetch_us"] = us(ours.fetch);
+        state.counters["plain_fetch_us"] = us(referenceFetch);
         state.counters["plain_decode_us"] = us(decode);
-        state.counters["parse_us"] = us(parse);
-        state.counters["read_us"] = us(read);
-        state.counters["fill_us"] = us(fill);
-        state.counters["dedupe_us"] = us(keep);
-        state.counters["write_us"] = us(write);
-        state.counters["pump_us"] = us(pump);
+        state.counters["parse_us"] = us(ours.parse);
+        state.counters["read_us"] = us(ours.read);
+        state.counters["fill_us"] = us(ours.fill);
+        state.counters["dedupe_us"] = us(ours.keep);
+        state.counters["write_us"] = us(ours.write);
+        state.counters["pump_us"] = us(ours.pump);
+        if (referenceFetch.count() > 0)
+            g_fetchOverPlain = double(ours.fetch.count()) / double(referenceFetch.count());
     }
 }
 
@@ -246,5 +308,6 @@ int main(int argc, char** argv) {
     if (g_curlSeconds > 0)
         std::printf("ratio collection_run: %.2f\n", g_runSeconds / g_curlSeconds);
     std::printf("ratio merged_page500_over_page1: %.2f\n", g_lateOverEarly);
+    if (g_fetchOverPlain > 0) std::printf("ratio page_fetch: %.2f\n", g_fetchOverPlain);
     return 0;
 }

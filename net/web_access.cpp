@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -90,26 +91,62 @@ QString SystemProxyFor(const QString& url) {
     return {};
 }
 
+inline char16_t Unit(QChar c) {
+    return c.unicode();
+}
+inline char16_t Unit(char c) {
+    return char16_t(uchar(c));
+}
+inline qsizetype NextTagOpen(QStringView page, qsizetype from) {
+    return page.indexOf(u'<', from);
+}
+inline qsizetype NextTagOpen(QByteArrayView page, qsizetype from) {
+    if (from >= page.size()) return -1;
+    const void* at = std::memchr(page.data() + from, '<', size_t(page.size() - from));
+    return at ? static_cast<const char*>(at) - page.data() : -1;
+}
+
 // False only when no redirect can be written in the page: a page redirect needs a meta or
 // a script tag, and only comment removal could join the pieces of one. Saves the full scan
 // on every JSON reply.
-bool MayHoldPageRedirect(const QString& page) {
+template <typename View> bool MayHoldPageRedirectIn(View page) {
     const auto startsWithAscii = [&](qsizetype at, QLatin1StringView word) {
         if (page.size() - at < word.size()) return false;
         for (qsizetype i = 0; i < word.size(); ++i) {
-            char16_t c = page[at + i].unicode();
+            char16_t c = Unit(page[at + i]);
             if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
             if (c != char16_t(word[i].unicode())) return false;
         }
         return true;
     };
-    for (qsizetype at = page.indexOf(u'<'); at >= 0; at = page.indexOf(u'<', at + 1)) {
+    for (qsizetype at = NextTagOpen(page, 0); at >= 0; at = NextTagOpen(page, at + 1)) {
         if (startsWithAscii(at + 1, QLatin1StringView("!--")) ||
             startsWithAscii(at + 1, QLatin1StringView("meta")) ||
             startsWithAscii(at + 1, QLatin1StringView("script")))
             return true;
     }
     return false;
+}
+
+bool MayHoldPageRedirect(const QString& page) {
+    return MayHoldPageRedirectIn(QStringView(page));
+}
+
+// The same test on UTF-8 bytes, for the text they decode to: ASCII characters are single
+// bytes there and no other sequence decodes to one, so the tags read alike in both.
+bool MayHoldPageRedirectUtf8(const QByteArray& body) {
+    QByteArrayView bytes(body);
+    if (const void* zero = std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        bytes.truncate(static_cast<const char*>(zero) - bytes.data()); // the text ends there
+    return MayHoldPageRedirectIn(bytes);
+}
+
+// Whether ConvertToText reads "UTF-8" by a plain decode (it does unless the system code
+// page itself is UTF-8), so the bytes stand for the text character by character.
+bool PlainUtf8Decode() {
+    static const bool plain =
+        AsciiUpper(CodePageToCharset(SystemAnsiCodePage())) != QStringLiteral("UTF-8");
+    return plain;
 }
 
 // Shared between the waiting thread and its worker, so neither outlives the other's data.
@@ -381,6 +418,8 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     req.Cookie = cookie;
     req.CookieHost = cookieHost;
     req.TimeoutMs = timeoutMs;
+    // FetchText's text is the plain UTF-8 decode of the body.
+    const bool utf8Text = textOut && charsetCode == 2 && PlainUtf8Decode();
 
     if (proxy == u"IE") {
         req.Proxy = SystemProxyFor(fixedUrl);
@@ -429,8 +468,10 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
             textOut ? text : (charsetCode == -1 ? AnsiToText(body) : FromUtf16Bytes(body));
         // Relative targets resolve against the address the page really came from.
         const QString base = reply.EffectiveUrl.isEmpty() ? fixedUrl : reply.EffectiveUrl;
-        const QString target =
-            MayHoldPageRedirect(page) ? FindHtmlRedirect(page, base, 0) : QString();
+        // The bytes are half the size of the text to search.
+        const bool mayHold =
+            utf8Text ? MayHoldPageRedirectUtf8(reply.Body) : MayHoldPageRedirect(page);
+        const QString target = mayHold ? FindHtmlRedirect(page, base, 0) : QString();
         if (!target.isEmpty())
             return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
                                contentType, userAgent, extraHeaders, charsetName, rawBody,

@@ -38,6 +38,10 @@ bool IsWebScheme(const QUrl& url) {
 // Room reserved ahead from a Content-Length; a larger claim grows the body as it comes.
 constexpr qsizetype kMaxBodyReserve = 16 * 1024 * 1024;
 
+// libcurl's receive buffer. Its default (16 KB) takes a reply page of the service (about
+// 170 KB) in a dozen reads, each its own wait and callback; this takes it in one or two.
+constexpr long kReceiveBuffer = 256 * 1024;
+
 // What the callbacks of one hop fill.
 struct HopState {
     QByteArray body;
@@ -144,6 +148,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
         curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L); // hops are followed below
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -202,6 +202,39 @@ TEST(WebAccess, PageRedirectOfAPostIsAPostWithTheSameBody) {
     EXPECT_EQ(done[0].body, "x=1");
 }
 
+// The page's text, not its bytes, decides: tags after multi-byte or broken UTF-8 still
+// count, a '<' in JSON text is no tag, and nothing after a zero byte is text.
+TEST(WebAccess, PageRedirectFoundInTheDecodedText) {
+    const QByteArray meta = "<META http-equiv=refresh content=\"0;url=/target\">";
+    const struct {
+        const char* name;
+        QByteArray body;
+        QByteArray contentType;
+        bool followed;
+    } cases[] = {
+        {"after Chinese text", "微博用户" + meta, "text/html; charset=utf-8", true},
+        {"after a broken sequence", "\xE5\x8F" + meta, "text/html; charset=utf-8", true},
+        {"after a lone lead byte", "\xE5" + meta, "application/json", true},
+        {"script tag", "\xF0\x9F\x98\x80<SCRIPT>location.href='/target';</script>",
+         "text/html; charset=utf-8", true},
+        {"angle brackets in JSON text",
+         "{\"text\":\"<a href=\\\"/n/x\\\">@x</a> <img alt=[doge]>\"}", "application/json", false},
+        {"behind a zero byte", QByteArray("abc\0", 4) + meta, "text/html; charset=utf-8", false},
+    };
+    for (const auto& c : cases) {
+        FakeService svc;
+        svc.Reply("/page", FakeReply(200, c.body, c.contentType));
+        svc.Reply("/target", FakeReply::Html("arrived"));
+        rg_VelmarWangYeFangWenLei web;
+        const QString text = web.FetchText(svc.UrlFor("/page"));
+        EXPECT_EQ(svc.CountTo("/target"), c.followed ? 1 : 0) << c.name;
+        if (c.followed)
+            EXPECT_EQ(text, "arrived") << c.name;
+        else
+            EXPECT_EQ(text, QString::fromUtf8(c.body.constData())) << c.name; // up to the zero
+    }
+}
+
 TEST(WebAccess, PageRedirectTargetResolvesAgainstTheAddressFetched) {
     FakeService svc;
     svc.Reply("/old/start", FakeReply::Redirect(302, "/new/dir/page"));

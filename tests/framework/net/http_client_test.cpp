@@ -244,3 +244,35 @@ TEST(HttpClient, CopiesShareOneHandleAndMayRunFromSeveralThreads) {
         t.join();
     EXPECT_EQ(good, 40);
 }
+
+// Replies larger than the receive buffer, plain and compressed on the way, arrive whole and
+// in order; a shorter reply after them on the same handle carries nothing over.
+TEST(HttpClient, LargeBodiesArriveWholeOnOneHandle) {
+    const auto pattern = [](qsizetype size) {
+        QByteArray b;
+        b.reserve(size);
+        for (qsizetype i = 0; b.size() < size; ++i)
+            b += QByteArray::number(i) + (i % 7 ? ",微博" : "\n");
+        b.truncate(size);
+        return b;
+    };
+    FakeService svc;
+    const struct {
+        const char* path;
+        qsizetype size;
+        QByteArray contentType;
+    } cases[] = {
+        {"/json", 300 * 1024, "application/json; charset=utf-8"},
+        {"/html", 400 * 1024, "text/html; charset=utf-8"}, // the service compresses text
+        {"/small", 100, "application/json; charset=utf-8"},
+    };
+    for (const auto& c : cases)
+        svc.Reply(c.path, FakeReply(200, pattern(c.size), c.contentType));
+    const rg_WangLaoFangWenLei client;
+    for (const auto& c : cases) {
+        const auto resp = client.Perform(Get(svc.UrlFor(QString::fromLatin1(c.path))));
+        EXPECT_TRUE(resp.Ok()) << c.path;
+        EXPECT_EQ(resp.Body.size(), c.size) << c.path;
+        EXPECT_TRUE(resp.Body == pattern(c.size)) << c.path;
+    }
+}
