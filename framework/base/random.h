@@ -1,7 +1,7 @@
 #pragma once
 
 // The C-style random generator, with its state held per thread (pool workers seed their
-// own). RandomSeeded() is the spec's flag that this thread's generator has been seeded.
+// own). RandomSeeded() tells whether this thread's generator has been seeded.
 bool& RandomSeeded();
 void RandomSeed(unsigned seed);
 // 0 .. 0x7FFF, the classic linear congruential sequence.
