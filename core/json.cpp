@@ -1013,40 +1013,43 @@ const rg_VelmarJSONJieDian* rg_VelmarJSONLei::FindByPath(const JsonPath& path) {
                                  : RootNode);
 }
 
-const rg_VelmarJSONJieDian& rg_VelmarJSONLei::GetNodeByPath(const JsonPath& path,
-                                                            intptr_t* nodeAddress) {
-    const rg_VelmarJSONJieDian* node = FindByPath(path);
+namespace {
+// The node a lookup found, or the shared null node; its address when asked for.
+const rg_VelmarJSONJieDian& NodeOrNull(const rg_VelmarJSONJieDian* node, intptr_t* nodeAddress) {
     if (!node) return PrepareNullJsonNode();
     if (nodeAddress) *nodeAddress = intptr_t(node);
     return *node;
+}
+
+// The text of the node a lookup finds, timing the lookup when asked to.
+template <class Find> QString TextOfLookup(Find find, intptr_t* nodeAddress, int64_t* elapsedMs) {
+    const uint64_t start = elapsedMs ? GetTickCount64() : 0;
+    const rg_VelmarJSONJieDian* node = find();
+    if (nodeAddress) *nodeAddress = intptr_t(node);
+    QString text = node ? node->NodeToText() : QString();
+    if (elapsedMs) *elapsedMs = int64_t(GetTickCount64() - start);
+    return text;
+}
+} // namespace
+
+const rg_VelmarJSONJieDian& rg_VelmarJSONLei::GetNodeByPath(const JsonPath& path,
+                                                            intptr_t* nodeAddress) {
+    return NodeOrNull(FindByPath(path), nodeAddress);
 }
 
 QString rg_VelmarJSONLei::GetTextByPath(const JsonPath& path, intptr_t* nodeAddress,
                                         int64_t* elapsedMs) {
-    const uint64_t start = elapsedMs ? GetTickCount64() : 0;
-    const rg_VelmarJSONJieDian* node = FindByPath(path);
-    if (nodeAddress) *nodeAddress = intptr_t(node);
-    QString text = node ? node->NodeToText() : QString();
-    if (elapsedMs) *elapsedMs = int64_t(GetTickCount64() - start);
-    return text;
+    return TextOfLookup([&] { return FindByPath(path); }, nodeAddress, elapsedMs);
 }
 
 const rg_VelmarJSONJieDian& rg_VelmarJSONLei::GetNodeByPath(const QString& path,
                                                             intptr_t* nodeAddress) {
-    const rg_VelmarJSONJieDian* node = FindByPath(path);
-    if (!node) return PrepareNullJsonNode();
-    if (nodeAddress) *nodeAddress = intptr_t(node);
-    return *node;
+    return NodeOrNull(FindByPath(path), nodeAddress);
 }
 
 QString rg_VelmarJSONLei::GetTextByPath(const QString& path, intptr_t* nodeAddress,
                                         int64_t* elapsedMs) {
-    const uint64_t start = elapsedMs ? GetTickCount64() : 0;
-    const rg_VelmarJSONJieDian* node = FindByPath(path);
-    if (nodeAddress) *nodeAddress = intptr_t(node);
-    QString text = node ? node->NodeToText() : QString();
-    if (elapsedMs) *elapsedMs = int64_t(GetTickCount64() - start);
-    return text;
+    return TextOfLookup([&] { return FindByPath(path); }, nodeAddress, elapsedMs);
 }
 
 void rg_VelmarJSONLei::CopyFields(const rg_VelmarJSONLei& o) {
