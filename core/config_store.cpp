@@ -49,33 +49,19 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kLineBreakMark = LineBreakMarkText();
 const QString kDefaultStem = QStringLiteral("软件配置");
 
-void WriteTextMap(CObjectStream& s, const rg_WenBenDaoWenBenHaXiBiao& m) {
+// A text-keyed map as its size, then each key and value.
+template <class Map> void WriteMap(CObjectStream& s, const Map& m) {
     s.Write(int32_t(m.size()));
     for (const auto& [k, v] : m)
         s.WriteAll(k, v);
 }
-void ReadTextMap(CObjectStream& s, rg_WenBenDaoWenBenHaXiBiao& m) {
-    m.clear();
-    int32_t n = 0;
-    s.Read(n);
-    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
-        QString k, v;
-        s.ReadAll(k, v);
-        if (s.Status() == 0) m[k] = v;
-    }
-}
-void WriteIntMap(CObjectStream& s, const rg_WenBenDaoZhengShuHaXiBiao& m) {
-    s.Write(int32_t(m.size()));
-    for (const auto& [k, v] : m)
-        s.WriteAll(k, v);
-}
-void ReadIntMap(CObjectStream& s, rg_WenBenDaoZhengShuHaXiBiao& m) {
+template <class Map> void ReadMap(CObjectStream& s, Map& m) {
     m.clear();
     int32_t n = 0;
     s.Read(n);
     for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
         QString k;
-        int32_t v = 0;
+        typename Map::mapped_type v{};
         s.ReadAll(k, v);
         if (s.Status() == 0) m[k] = v;
     }
@@ -220,8 +206,8 @@ void rg_VelmarNeiCunPeiZhiJiLei::SaveToStream(CObjectStream& s) const {
     s.WriteAll(ContentHash, FilePath, SpareText, SpareNumber);
     s.Write(int32_t(Sections.size()));
     for (const auto& m : Sections)
-        WriteTextMap(s, m);
-    WriteIntMap(s, SectionIndex);
+        WriteMap(s, m);
+    WriteMap(s, SectionIndex);
 }
 
 void rg_VelmarNeiCunPeiZhiJiLei::LoadFromStream(CObjectStream& s) {
@@ -231,10 +217,10 @@ void rg_VelmarNeiCunPeiZhiJiLei::LoadFromStream(CObjectStream& s) {
     Sections.clear();
     for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
         rg_WenBenDaoWenBenHaXiBiao m;
-        ReadTextMap(s, m);
+        ReadMap(s, m);
         Sections.append(std::move(m));
     }
-    ReadIntMap(s, SectionIndex);
+    ReadMap(s, SectionIndex);
 }
 
 // --- configuration ------------------------------------------------------------------------
@@ -320,13 +306,13 @@ int32_t rg_VelmarPeiZhiLei::WriteKeyFile(const QString& key, const QString& valu
 void rg_VelmarPeiZhiLei::SaveToStream(CObjectStream& s) const {
     rg_VelmarNeiCunPeiZhiJiLei::SaveToStream(s);
     s.WriteAll(CurrentSection, SpareNumber2);
-    WriteIntMap(s, KeyFileHashes);
+    WriteMap(s, KeyFileHashes);
 }
 
 void rg_VelmarPeiZhiLei::LoadFromStream(CObjectStream& s) {
     rg_VelmarNeiCunPeiZhiJiLei::LoadFromStream(s);
     s.ReadAll(CurrentSection, SpareNumber2);
-    ReadIntMap(s, KeyFileHashes);
+    ReadMap(s, KeyFileHashes);
 }
 
 // --- process configuration helpers ------------------------------------------------------
