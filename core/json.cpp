@@ -679,6 +679,18 @@ private:
         f.hasPending = false;
         return f.pending;
     }
+    // The quoted text from the frame's opening quote to the quote at i is the pending key,
+    // or the value of the key already pending.
+    void CloseQuote(Frame& f, qsizetype i) {
+        Range t;
+        TakeTrimmed(f.quotePos, i, t.pos, t.len);
+        if (!f.hasPending) {
+            f.hasPending = true, f.pending = t;
+        } else {
+            Append(f, TakePendingKey(f), t, rg_VelmarJSONJieDian::QuotedScalar);
+        }
+        f.quoteOpen = false;
+    }
     // The first position from i holding the quote character or a backslash, or len_.
     qsizetype FindQuoteOrBackslash(qsizetype i, char16_t quote) const {
         const char16_t* p = reinterpret_cast<const char16_t*>(src_);
@@ -747,14 +759,7 @@ qsizetype Scanner::ScanContainer(qsizetype start) {
                     ++i;
                     continue;
                 }
-                Range t;
-                TakeTrimmed(f.quotePos, i, t.pos, t.len);
-                if (!f.hasPending) {
-                    f.hasPending = true, f.pending = t;
-                } else {
-                    Append(f, TakePendingKey(f), t, rg_VelmarJSONJieDian::QuotedScalar);
-                }
-                f.quoteOpen = false;
+                CloseQuote(f, i);
                 continue;
             }
             const uint8_t cls = Classify(c);
@@ -801,14 +806,7 @@ qsizetype Scanner::ScanContainer(qsizetype start) {
                 } else if (f.quoteChar == c) {
                     // A second quote of the same kind after a closed one: everything from
                     // the first opening quote to here is one quoted text.
-                    Range t;
-                    TakeTrimmed(f.quotePos, i, t.pos, t.len);
-                    if (!f.hasPending) {
-                        f.hasPending = true, f.pending = t;
-                    } else {
-                        Append(f, TakePendingKey(f), t, rg_VelmarJSONJieDian::QuotedScalar);
-                    }
-                    f.quoteOpen = false;
+                    CloseQuote(f, i);
                 }
                 continue;
             }
