@@ -11,6 +11,7 @@
 #include "app/collection_run.h"
 #include "framework/base/program_folder.h"
 #include "support/fake_weibo.h"
+#include "support/output_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -87,13 +88,10 @@ protected:
     // The lines the fake serves for entries 0..count-1 of a page under the "#昵称#,#ID#"
     // template.
     static QStringList PageLines(int page, int count, qint64 base = 7000000000) {
-        QStringList lines;
-        for (int j = 0; j < count; ++j)
-            lines << QStringLiteral("用户%1_%2,%3").arg(page).arg(j).arg(base + page * 100 + j);
-        return lines;
+        return FakeWeibo::PageLines(page, count, base);
     }
     static QByteArray FileBytes(const QStringList& lines) {
-        return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
+        return testsupport::OutputFileBytes(lines);
     }
 
     testsupport::TempDir dir;

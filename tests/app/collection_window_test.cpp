@@ -12,6 +12,7 @@
 #include "framework/base/program_folder.h"
 #include "net/runtime_check.h"
 #include "support/fake_weibo.h"
+#include "support/output_files.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "widgets/control_binding.h"
@@ -57,13 +58,10 @@ protected:
     }
     QStringList LogLines() { return w->LogBox.Text().split(QStringLiteral("\r\n")); }
     static QStringList PageLines(int page, int count, qint64 base = 7000000000) {
-        QStringList lines;
-        for (int j = 0; j < count; ++j)
-            lines << QStringLiteral("用户%1_%2,%3").arg(page).arg(j).arg(base + page * 100 + j);
-        return lines;
+        return FakeWeibo::PageLines(page, count, base);
     }
     static QByteArray FileBytes(const QStringList& lines) {
-        return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
+        return testsupport::OutputFileBytes(lines);
     }
 
     testsupport::TempDir programDir, saveDir;

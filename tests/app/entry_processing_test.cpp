@@ -10,6 +10,7 @@
 #include "app/output_writer.h"
 #include "core/hash_text.h"
 #include "core/json.h"
+#include "support/output_files.h"
 #include "support/samples.h"
 #include "support/temp_dir.h"
 
@@ -165,9 +166,7 @@ TEST(CollectedLines, EmptyLineOnceAndManyLines) {
     EXPECT_EQ(set.Size(), 100001);
 }
 
-QByteArray FileBytes(const QStringList& lines) {
-    return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
-}
+using testsupport::OutputFileBytes;
 
 TEST(OutputFile, EveryWriteLeavesTheWholeText) {
     testsupport::TempDir dir;
@@ -176,26 +175,26 @@ TEST(OutputFile, EveryWriteLeavesTheWholeText) {
     OutputText text;
     QStringList lines;
     EXPECT_TRUE(writer.Write(path, text)); // an empty text: the mark alone, folder created
-    EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), FileBytes({}));
+    EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), OutputFileBytes({}));
     for (int page = 0; page < 4; ++page) {
         for (int j = 0; j < 3; ++j) {
             lines << QStringLiteral("行%1-%2 😀").arg(page).arg(j);
             text.AppendLine(lines.last());
         }
         ASSERT_TRUE(writer.Write(path, text));
-        EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), FileBytes(lines));
+        EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), OutputFileBytes(lines));
     }
     // Someone else changed the file: it is replaced whole, not extended.
     ASSERT_TRUE(dir.Write(QStringLiteral("sub/评论区-合并保存.txt"), "changed by hand"));
     lines << QStringLiteral("next");
     text.AppendLine(lines.last());
     ASSERT_TRUE(writer.Write(path, text));
-    EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), FileBytes(lines));
+    EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), OutputFileBytes(lines));
     // A cleared text (the next post) starts the file over.
     text.Clear();
     text.AppendLine(QStringLiteral("only"));
     ASSERT_TRUE(writer.Write(path, text));
-    EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), FileBytes({"only"}));
+    EXPECT_EQ(dir.Read(QStringLiteral("sub/评论区-合并保存.txt")), OutputFileBytes({"only"}));
 }
 
 TEST(OutputFile, FailedWriteIsReportedAndTheNextOneWritesEverything) {
@@ -210,7 +209,7 @@ TEST(OutputFile, FailedWriteIsReportedAndTheNextOneWritesEverything) {
     ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("out"))));
     text.AppendLine(QStringLiteral("two"));
     EXPECT_TRUE(writer.Write(path, text));
-    EXPECT_EQ(dir.Read(QStringLiteral("out/a.txt")), FileBytes({"one", "two"}));
+    EXPECT_EQ(dir.Read(QStringLiteral("out/a.txt")), OutputFileBytes({"one", "two"}));
 }
 
 } // namespace

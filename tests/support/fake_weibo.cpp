@@ -137,8 +137,8 @@ QByteArray FakeWeibo::AreaPage(int area, const FakeWeiboPost& post, int page) {
             SampleObject(QStringLiteral("repostTimeline-item-proxy-1.json"));
         const QJsonArray& comments = CommentEntries();
         for (int j = 0; j < post.entriesPerPage; ++j) {
-            const qint64 uid = post.userIdBase + qint64(page) * 100 + j;
-            const QString nick = QStringLiteral("用户%1_%2").arg(page).arg(j);
+            const qint64 uid = UserId(post.userIdBase, page, j);
+            const QString nick = Nickname(page, j);
             QJsonObject entry;
             QJsonObject user;
             if (area == 2) {

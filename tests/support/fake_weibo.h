@@ -5,6 +5,7 @@
 // with the time it arrived.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -47,6 +48,19 @@ public:
     // carry it).
     static QByteArray CursorOfPage(int page) {
         return QByteArray::number(140250923420450LL + page);
+    }
+
+    // Entry j of page k: its nickname and its user ID.
+    static QString Nickname(int page, int j) {
+        return QStringLiteral("用户%1_%2").arg(page).arg(j);
+    }
+    static qint64 UserId(qint64 base, int page, int j) { return base + qint64(page) * 100 + j; }
+    // The lines entries 0..count-1 of a page give under the template "#昵称#,#ID#".
+    static QStringList PageLines(int page, int count, qint64 base = 7000000000) {
+        QStringList lines;
+        for (int j = 0; j < count; ++j)
+            lines << Nickname(page, j) + QLatin1Char(',') + QString::number(UserId(base, page, j));
+        return lines;
     }
 
     // The reply body for a path and query, as the service would send it.
