@@ -8,7 +8,6 @@
 
 int main(int argc, char** argv) {
     auto app = StartGuiApplication(argc, argv);
-    ApplyDpiFactor(GuiDpiFactor());
     InstallBrowserUsableCheck();
     rg_startup_class program;
     // Test hook: one more function row (library|function) for the start-up failure test;

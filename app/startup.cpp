@@ -14,8 +14,6 @@
 #include "framework/base/program_folder.h"
 #include "framework/gui/gui_app.h"
 #include "widgets/control_binding.h"
-#include "widgets/control_shell.h"
-#include "widgets/dpi.h"
 
 QString ProgramHelpText;
 
@@ -167,11 +165,6 @@ QString BoundSha1Hex(const QByteArray& bytes) {
     if (!ok) return {};
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
-}
-
-void ApplyDpiFactor(double factor) {
-    // One process-wide factor: the drawn controls read the framework's.
-    SetGuiDpiFactor(factor);
 }
 
 rg_startup_class::rg_startup_class() {

@@ -40,9 +40,6 @@ QString MissingFunctionText(const QString& library, const QString& function);
 // empty when they are not bound.
 QString BoundSha1Hex(const QByteArray& bytes);
 
-// Sets the one DPI factor of the run in every layer that scales by it.
-void ApplyDpiFactor(double factor);
-
 // The program object: holds the main window for the whole run.
 class rg_startup_class {
 public:

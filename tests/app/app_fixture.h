@@ -10,6 +10,7 @@
 #include "core/config_store.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/program_folder.h"
+#include "framework/gui/gui_app.h"
 #include "net/runtime_check.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -34,7 +35,7 @@ protected:
         SetProgramFolderForTesting(dir.Path());
         ProgramName = QStringLiteral("Velmar·Tarnwick");
         RuntimeOfferSettled = 1;
-        ApplyDpiFactor(1.0);
+        SetGuiDpiFactor(1.0);
         auto services = std::make_unique<RecordingServices>();
         recorder = services.get();
         previous = SetPlatformServices(std::move(services));
@@ -45,7 +46,7 @@ protected:
         SetPlatformServices(std::move(previous));
         GlobalConfig.Reset();
         SetProgramFolderForTesting(QString());
-        ApplyDpiFactor(1.0);
+        SetGuiDpiFactor(1.0);
     }
     // What the start does: the configuration in mode 2 from the program's folder.
     void LoadConfig() {

@@ -38,7 +38,7 @@ class LayoutTest : public AppTest, public ::testing::WithParamInterface<double> 
 
 TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
     const double f = GetParam();
-    ApplyDpiFactor(f);
+    SetGuiDpiFactor(f);
     rg_ZhuChuangKouLei& w = Open();
     EXPECT_EQ(w.Widget()->size(), QSize(Scaled(916, f), Scaled(695, f)));
     for (const Rect& r : kRects) {
@@ -54,7 +54,7 @@ TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
 INSTANTIATE_TEST_SUITE_P(Factors, LayoutTest, ::testing::Values(1.0, 1.5));
 
 TEST_F(AppTest, AtFactorOneAndAHalfTheFolderButtonAndClientAreaHaveTheirSizes) {
-    ApplyDpiFactor(1.5);
+    SetGuiDpiFactor(1.5);
     rg_ZhuChuangKouLei& w = Open();
     EXPECT_EQ(w.ControlWidget(101)->geometry(), QRect(1314, 539, 36, 36));
     EXPECT_EQ(w.Widget()->size(), QSize(1374, 1043));
