@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <utility>
 
 #include "framework/gui/gui_app.h"
 
@@ -46,11 +47,13 @@ rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
 }
 
 void SuperEditControl::SetText(const QString& text) {
+    appended_.clear();
     pending_ = text;
     if (auto* edit = Edit()) edit->SetWholeText(text);
 }
 
 QString SuperEditControl::Text() const {
+    FlushAppended();
     if (auto* edit = Edit()) return edit->WholeText();
     return pending_;
 }
@@ -61,7 +64,23 @@ void SuperEditControl::AppendText(const QString& text) {
         pending_ += text;
         return;
     }
-    QString plain = text;
+    appended_ += text;
+    if (flushPosted_) return;
+    flushPosted_ = true;
+    // Runs at the next pass of the event loop; dropped with the editor.
+    QMetaObject::invokeMethod(
+        edit,
+        [this] {
+            flushPosted_ = false;
+            FlushAppended();
+        },
+        Qt::QueuedConnection);
+}
+
+void SuperEditControl::FlushAppended() const {
+    auto* edit = Edit();
+    if (appended_.isEmpty() || !edit) return;
+    QString plain = std::exchange(appended_, QString());
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);

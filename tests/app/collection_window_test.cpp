@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -182,6 +183,30 @@ TEST_F(CollectionWindowTest, StartButtonDuringTheWaitStopsAtOnce) {
         std::chrono::steady_clock::now() - clickedAt);
     EXPECT_LT(unwound.count(), 60);
     EXPECT_EQ(fake.QueriesTo(kComments).size(), 1);
+    EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
+    EXPECT_TRUE(w->StopFlag);
+}
+
+TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFrame) {
+    fake.AddPost({.postCode = "B", .pages = 400, .entriesPerPage = 20});
+    w->UrlListBox.SetText(Address("B"));
+    // The click is posted by the service when page 20 is asked for, so it waits in the
+    // queue for the run's next pump like a user's click.
+    std::atomic<int> pages{0};
+    std::chrono::steady_clock::time_point clickedAt;
+    fake.Service().Route(kComments, [&](const testsupport::RecordedRequest& r) {
+        if (++pages == 20) {
+            clickedAt = std::chrono::steady_clock::now();
+            QMetaObject::invokeMethod(
+                w->Widget(), [&] { ClickStart(); }, Qt::QueuedConnection);
+        }
+        return testsupport::FakeReply::Json(fake.ReplyFor(kComments, r.query));
+    });
+    ClickStart();
+    const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - clickedAt);
+    EXPECT_LT(unwound.count(), 60);
+    EXPECT_LT(pages.load(), 400);
     EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
     EXPECT_TRUE(w->StopFlag);
 }
