@@ -1,7 +1,9 @@
 #include "framework/net/http_client.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -17,9 +19,30 @@ QString HttpHostOf(const QString& url) {
 
 struct rg_WangLaoFangWenLei::Handle {
     std::mutex lock; // one transfer at a time on the easy handle
+    std::condition_variable freed;
+    bool inUse = false; // guarded by lock
     CURL* curl = nullptr;
+    CURLM* multi = nullptr; // drives the stepped transfers
     ~Handle() {
+        if (multi) curl_multi_cleanup(multi);
         if (curl) curl_easy_cleanup(curl);
+    }
+    // Takes the handle for one transfer; without waiting, false when it is taken.
+    bool Take(bool wait) {
+        std::unique_lock guard(lock);
+        if (wait)
+            freed.wait(guard, [this] { return !inUse; });
+        else if (inUse)
+            return false;
+        inUse = true;
+        return true;
+    }
+    void Give() {
+        {
+            std::lock_guard guard(lock);
+            inUse = false;
+        }
+        freed.notify_one();
     }
 };
 
@@ -89,6 +112,30 @@ struct SList {
     void Add(const QByteArray& line) { list = curl_slist_append(list, line.constData()); }
 };
 
+// One transfer on the easy handle, driven in steps through the multi handle: between the
+// steps the thread waits for the network, at most as long as betweenSteps asks.
+CURLcode PerformInSteps(CURLM* multi, CURL* curl, const std::function<int()>& betweenSteps) {
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_FAILED_INIT;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        bool done = false;
+        int queued = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == curl) {
+                result = m->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0) break;
+        const int waitMs = betweenSteps();
+        if (curl_multi_poll(multi, nullptr, 0, std::max(0, waitMs), nullptr) != CURLM_OK) break;
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
+
 void Fail(rg_WangYeFangWenXiangYingLei& response, int code, const QString& error) {
     response.CurlCode = code;
     response.Error = error;
@@ -104,13 +151,23 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
     rg_WangYeFangWenXiangYingLei response;
     const auto start = Clock::now();
 
-    std::lock_guard guard(handle_->lock);
-    if (!handle_->curl) {
-        GlobalInit();
-        handle_->curl = curl_easy_init();
+    const bool stepped = bool(request.BetweenSteps);
+    std::shared_ptr<Handle> handle = handle_;
+    if (!handle->Take(!stepped)) {
+        handle = std::make_shared<Handle>(); // busy with the transfer that called us
+        handle->Take(true);
     }
-    CURL* curl = handle_->curl;
-    if (!curl) {
+    struct Release {
+        Handle& h;
+        ~Release() { h.Give(); }
+    } release{*handle};
+    if (!handle->curl) {
+        GlobalInit();
+        handle->curl = curl_easy_init();
+    }
+    if (stepped && !handle->multi) handle->multi = curl_multi_init();
+    CURL* curl = handle->curl;
+    if (!curl || (stepped && !handle->multi)) {
         Fail(response, CURLE_FAILED_INIT, QStringLiteral("libcurl could not be initialised"));
         return response;
     }
@@ -192,7 +249,8 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         }
 
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = stepped ? PerformInSteps(handle->multi, curl, request.BetweenSteps)
+                                    : curl_easy_perform(curl);
         double hopTime = 0;
         curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &hopTime);
         response.TotalTime += hopTime;

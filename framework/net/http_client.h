@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // web response: what one transfer brought back
@@ -37,11 +38,16 @@ struct HttpRequest {
     int TimeoutMs = 0; // below 1: none; otherwise covers every redirect hop together
     bool FollowRedirects = true;
     int MaxRedirects = 20;
+    // When set, the transfer runs in steps on the calling thread, which waits for the
+    // network between them and calls this at each step; it returns the longest wait, in
+    // milliseconds, before it wants to be called again. A UI thread pumps its events here.
+    std::function<int()> BetweenSteps;
 };
 
 // network class: performs synchronous transfers on one libcurl easy handle. Copies share
 // the handle (and its connection cache); transfers on it are serialised, so copies may be
-// used from several threads.
+// used from several threads. A stepped transfer that finds the handle busy (one started
+// from inside another's BetweenSteps) does not wait for it: it uses a handle of its own.
 //
 // Fixed safety rules: http and https only (request and every redirect), TLS peer and host
 // verification against the system CA store, redirects capped by MaxRedirects, and the
