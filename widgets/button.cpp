@@ -58,6 +58,7 @@ void rg_VelmarAnNiu1::SetText(const QString& text) {
 }
 
 void rg_VelmarAnNiu1::SetFontText(const QString& fontText) {
+    CWinControl::SetFontText(fontText);
     if (HasWindow())
         ApplyFontText(fontText, false, false);
     else
@@ -125,7 +126,7 @@ void rg_VelmarAnNiu1::SetIconFromResource(const QString& resource) {
 
 void rg_VelmarAnNiu1::SetTooltip(const QString& text) {
     f.TooltipText = text;
-    ViewCanvas.SetTooltip(text);
+    DrawnControlShell::SetTooltip(text);
 }
 
 void rg_VelmarAnNiu1::SetAccentColours(int32_t accent, int32_t back) {

@@ -40,6 +40,11 @@ bool DrawnControlShell::CreateInContainer(QWidget* parent, int x, int y, int wid
         id);
 }
 
+void DrawnControlShell::SetTooltip(const QString& text) {
+    CWinControl::SetTooltip(text);
+    ViewCanvas.SetTooltip(text);
+}
+
 QImage DrawnControlShell::ViewPicture() const {
     return presented_ ? ViewCanvas.BackBuffer() : QImage();
 }

@@ -76,6 +76,9 @@ public:
     virtual const char* ClassName() const = 0;
     virtual bool IsKindOf(const char* className) const;
     QSize DefaultSize() const override;
+    // The tooltip belongs to the visible canvas, which alone takes the mouse; one set
+    // before the window exists is shown once it does.
+    void SetTooltip(const QString& text) override;
 
     // Routed child events; source is the child's id. Non-zero: the event was taken.
     virtual int OnCanvasLeftDown(int source, int x, int y, int modifiers) { return 0; }

@@ -57,6 +57,7 @@ public:
     void UpdateTrackMetrics();
     // Clamps the position, draws, and reports a position that changed since the last report.
     void Redraw(int part, int pressed, int direct);
+    void Repaint() override { Redraw(0, 0, 0); }
     int OnLeftDown(int x, int y, int modifiers);
     void OnHoldTimer();
     int HoldTimerInterval() const { return HoldTimer.Interval(); }
