@@ -31,8 +31,9 @@ void rg_VelmarAnNiu1::CreateExtraChildren() {
 void rg_VelmarAnNiu1::OnCreated() {
     f.TextHeight = ProbeHeight(f.FontText);
     ReloadStateIcons(true);
-    if (QWidget* view = ViewCanvas.Widget())
-        view->setFocusPolicy(f.NoTabStop ? Qt::NoFocus : Qt::TabFocus);
+    // NoTabStop only leaves the canvas out of the Tab order; it can still take the focus.
+    if (QWidget* view = ViewCanvas.Widget(); view && !f.NoTabStop)
+        view->setFocusPolicy(Qt::TabFocus);
 }
 
 void rg_VelmarAnNiu1::OnResized() {

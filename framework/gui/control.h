@@ -179,6 +179,9 @@ protected:
     virtual void CreateChildren() {}
     // Runs after CreateChildren and before Created is raised to the owner.
     virtual void OnChildrenCreated() {}
+    // Lets go of this window and every child's now and deletes them once the event loop
+    // is back (for a layouter that ends inside an event of one of them).
+    void ReleaseWindowsLater();
     QWidget* MakeWidget(QWidget* parent) override;
     void OnWindowCreated() override;
     void OnWindowDestroyed() override;
