@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -346,4 +351,91 @@ TEST(ControlShell, RedrawThatPumpsSurvivesItsControlBeingDestroyed) {
     EXPECT_EQ(reports, 0) << "nothing was drawn or raised for the destroyed bar";
     // Its windows go once the event loop is back.
     EXPECT_TRUE(WaitUntil([&] { return barWindow.isNull() && canvas.isNull(); }));
+}
+
+// The same behaviours on a real X display, driven as a user would (run these with
+// QT_QPA_PLATFORM=xcb on an X server with xdotool; skipped elsewhere).
+namespace {
+bool OnRealX() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+void XDo(const QStringList& args) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
+        << args.join(' ').toStdString();
+}
+void XMove(QPoint global) {
+    XDo({"mousemove", QString::number(global.x()), QString::number(global.y())});
+}
+} // namespace
+
+TEST(ControlShellOnX, PressDraggedOffAndReleasedOutsideEndsInTheNormalLook) {
+    if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    rg_VelmarAnNiu1 button;
+    button.SetText("Go");
+    ASSERT_TRUE(button.CreateInContainer(&window, 10, 10, 120, 40));
+    int moves = 0, clicks = 0;
+    button.MouseMoved.Bind([&](rg_VelmarAnNiu1&, int, int, int) { return ++moves, 0; });
+    button.Clicked.Bind([&](rg_VelmarAnNiu1&) { return ++clicks, 0; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* view = button.ViewCanvas.Widget();
+    XMove(view->mapToGlobal(QPoint(50, 20)));
+    XMove(view->mapToGlobal(QPoint(60, 20)));
+    ASSERT_TRUE(WaitUntil([&] { return button.f.State == kStateHover; }));
+    XDo({"mousedown", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return clicks == 1; }));
+    EXPECT_EQ(button.f.State, kStatePressed);
+    const int movesInside = moves;
+    XMove(view->mapToGlobal(QPoint(200, 120)));
+    XMove(view->mapToGlobal(QPoint(210, 130)));
+    EXPECT_TRUE(WaitUntil([&] { return button.f.State == kStateNormal; }));
+    XDo({"mouseup", "1"});
+    XMove(view->mapToGlobal(QPoint(220, 130)));
+    // Give the release and the last move time to arrive; neither may reach the button.
+    QElapsedTimer settle;
+    settle.start();
+    WaitUntil([&] { return settle.elapsed() > 200; });
+    EXPECT_EQ(moves, movesInside);
+    EXPECT_EQ(button.f.State, kStateNormal);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(ControlShellOnX, EscapeOnAFocusedButtonClosesTheForm) {
+    if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
+    ShellForm form;
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    form.Activate();
+    form.button.SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return form.button.HasFocus(); }));
+    XDo({"key", "Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return !form.HasWindow(); }));
+}
+
+TEST(ControlShellOnX, WheelOverAButtonScrollsTheAreaUnderIt) {
+    if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
+    QScrollArea area;
+    area.setGeometry(100, 100, 250, 200);
+    auto* content = new QWidget;
+    content->resize(220, 2000);
+    area.setWidget(content);
+    rg_VelmarAnNiu1 button;
+    rg_VelmarGunDongTiao1 bar;
+    ASSERT_TRUE(button.CreateInContainer(content, 10, 10, 100, 40));
+    ASSERT_TRUE(bar.CreateInContainer(content, 10, 80, 150, 16));
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    // Over the scroll bar the bar takes the wheel and the area stays.
+    XMove(bar.ViewCanvas.Widget()->mapToGlobal(QPoint(75, 8)));
+    XDo({"click", "5"});
+    EXPECT_TRUE(WaitUntil([&] { return bar.f.Position == 2; }));
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+    // Over the button the area scrolls.
+    XMove(button.ViewCanvas.Widget()->mapToGlobal(QPoint(50, 20)));
+    XDo({"click", "5"});
+    EXPECT_TRUE(WaitUntil([&] { return area.verticalScrollBar()->value() > 0; }));
 }
