@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "framework/base/clock.h"
 #include "framework/base/dynlib.h"
@@ -62,6 +63,31 @@ TEST(Random, StateIsPerThread) {
     }).join();
     EXPECT_EQ(other, 41);
     EXPECT_EQ(RandomNext(), 18467);
+}
+
+TEST(Random, UnseededThreadStartsFromTheClock) {
+    // Two runs of the program differ in their tick count, and so in their picks.
+    const auto firstPick = [](uint64_t ticks) {
+        SetTickClockHook([ticks] { return ticks; });
+        int pick = -1;
+        bool seeded = false;
+        std::thread([&] {
+            pick = RandomNext();
+            seeded = RandomSeeded();
+        }).join();
+        return std::pair{pick, seeded};
+    };
+    const auto [a, aSeeded] = firstPick(1000);
+    const auto [b, bSeeded] = firstPick(987654);
+    SetTickClockHook(nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(aSeeded && bSeeded);
+    int expected = -1; // the sequence of the tick count as seed
+    std::thread([&] {
+        RandomSeed(1000);
+        expected = RandomNext();
+    }).join();
+    EXPECT_EQ(a, expected);
 }
 
 TEST(ObjectStream, RoundTripsAndShortReadSetsMinusThree) {
@@ -137,7 +163,12 @@ TEST(EventBinding, VetoResultAndDestroyedReceiver) {
     int seen = 0;
     {
         EventReceiver owner;
-        clicked.Bind([&](int a, int b) { seen = a + b; return 1; }, owner.ReceiverRef(), 7);
+        clicked.Bind(
+            [&](int a, int b) {
+                seen = a + b;
+                return 1;
+            },
+            owner.ReceiverRef(), 7);
         EXPECT_EQ(clicked.Raise(2, 3), 1);
         EXPECT_EQ(seen, 5);
         EXPECT_EQ(clicked.Extra(), 7);
@@ -148,7 +179,11 @@ TEST(EventBinding, VetoResultAndDestroyedReceiver) {
     // Unbinding from inside the handler is safe.
     EventBinding<> once;
     int calls = 0;
-    once.Bind([&] { ++calls; once.Unbind(); return 0; });
+    once.Bind([&] {
+        ++calls;
+        once.Unbind();
+        return 0;
+    });
     once.Raise();
     once.Raise();
     EXPECT_EQ(calls, 1);
