@@ -71,9 +71,17 @@ rg_VelmarYanSeXuanZeChuangKouLei::rg_VelmarYanSeXuanZeChuangKouLei() {
             return 0;
         },
         me);
+    Activated.Bind(
+        [this](CWinControl*) {
+            wasActive_ = true;
+            return 0;
+        },
+        me);
+    // Only a chooser that was active can lose activation: a window manager's passing
+    // activation of another window while the pop-up appears does not cancel it.
     Deactivated.Bind(
         [this](CWinControl*) {
-            CloseChooser();
+            if (wasActive_) CloseChooser();
             return 0;
         },
         me);
@@ -278,6 +286,7 @@ int rg_VelmarYanSeXuanZeChuangKouLei::PopUpAt(QWidget* anchor, int colour) {
         Gap = Updating = Pinned = 0;
         Saturation = 240;
     }
+    wasActive_ = false;
     if (!Create(nullptr)) return -1;
     QWidget* w = Widget();
     // A pop-up: a press anywhere else ends it, as losing activation does.
@@ -382,8 +391,9 @@ void rg_VelmarYanSeXuanZeChuangKouLei::CompleteFromPalette() {
 }
 
 int rg_VelmarYanSeXuanZeChuangKouLei::PaletteKey() const {
-    const QRect r = HasWindow() ? Widget()->frameGeometry() : QRect();
-    return MakeLongFromWords(r.width(), r.height());
+    // Once the window is gone (its destroyed event) the size it last had counts.
+    const QSize size = HasWindow() ? Widget()->frameGeometry().size() : windowSize_;
+    return MakeLongFromWords(size.width(), size.height());
 }
 
 int rg_VelmarYanSeXuanZeChuangKouLei::PaletteCacheSize() {
@@ -618,6 +628,7 @@ void rg_VelmarYanSeXuanZeChuangKouLei::LayoutOnResize() {
     const int w = ClientWidth(), h = ClientHeight();
     if (w == 0 || h == 0) return;
     Gap = std::max(w / 200, 2);
+    windowSize_ = Widget()->frameGeometry().size();
     const QRect view = PaletteView.WindowRect();
     const int l = view.left(), t = view.top();
     const QRect canvas = PaletteCanvas.WindowRect();

@@ -99,6 +99,8 @@ private:
     void CloseChooser();
     void ShowPalette();
     QString tipKeptText_;
+    QSize windowSize_;
+    bool wasActive_ = false;
 };
 
 // Swaps the low and third byte: a COLORREF to the 0xRRGGBB order and back.
