@@ -178,7 +178,7 @@ void rg_VelmarYanSeXuanZeChuangKouLei::CreateChildren() {
         },
         me);
     const QRect bar = ScaleDesignerRect(407, 8, 382, 19);
-    SaturationBar.CreateInContainer(Widget(), bar.x(), bar.y(), bar.width(), bar.height());
+    SaturationBar.CreateInContainer(Widget(), bar.x(), bar.y(), bar.width(), bar.height(), 116);
     TipTimer.CreateInContainer(*this, 672, 218, 21, 21, 117);
     TipTimer.Tick.Bind(
         [this](CWinControl*) {

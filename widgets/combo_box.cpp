@@ -76,12 +76,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Leave && watched == combo_->ViewCanvas()) {
+        if (event->type() == QEvent::Leave && watched == combo_->ViewCanvas.Widget()) {
             // Over the edit box or the scroll bar the mouse is still over the combo.
             QWidget* mine = combo_->Window();
             if (!mine ||
                 !QRect(mine->mapToGlobal(QPoint(0, 0)), mine->size()).contains(ScreenCursorPos()))
-                combo_->HoverWatcher.OnMouseLeave(combo_->ViewCanvas());
+                combo_->HoverWatcher.OnMouseLeave(combo_->ViewCanvas.Widget());
             return false;
         }
         if (event->type() == QEvent::MouseButtonPress &&
@@ -140,7 +140,7 @@ rg_VelmarZuGeKuang1::rg_VelmarZuGeKuang1() : pressWatch_(std::make_unique<ComboP
 rg_VelmarZuGeKuang1::~rg_VelmarZuGeKuang1() {
     receiver_.MarkDestroying();
     WatchPresses(false);
-    pollTimer_.SetInterval(0);
+    PollTimer.SetInterval(0);
     scrollBar_.reset();
     // The window and the edit box go while this object is still whole.
     DestroyWindow();
@@ -329,7 +329,7 @@ void rg_VelmarZuGeKuang1::SetTooltipText(const QString& text) {
 
 void rg_VelmarZuGeKuang1::SetCanvasTooltip(const QString& text) {
     canvasTooltip_ = text;
-    if (ViewCanvas() && ViewCanvas()->toolTip() != text) ViewCanvas()->setToolTip(text);
+    if (ViewCanvas.Tooltip() != text) ViewCanvas.SetTooltip(text);
 }
 
 void rg_VelmarZuGeKuang1::SetItemIcon(int resourceId, int index) {
@@ -410,11 +410,14 @@ void rg_VelmarZuGeKuang1::PasteFromClipboard() {
 
 // ---- creation and window events ----------------------------------------------------------
 
-void rg_VelmarZuGeKuang1::CreateExtraChildren(QWidget* container) {
+void rg_VelmarZuGeKuang1::CreateChildren() {
+    // Tooltips of drawn components: green text, margins of three DPI-scaled pixels.
+    Widget()->setStyleSheet(
+        QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
     EditBox.SetVisible(false);
     EditBox.SetFontText(DefaultFontText());
     EditBox.SetTooltip(QStringLiteral("右击弹出手柄或图标可以粘贴到内容"));
-    EditBox.CreateInWidget(container, ScaleDesignerRect(90, 173, 102, 26), 101);
+    EditBox.CreateInContainer(*this, 90, 173, 102, 26, 101);
     if (auto* line = qobject_cast<QLineEdit*>(EditBox.Widget())) line->setFrame(false);
     const CEventReceiverRef me = receiver_.ReceiverRef();
     EditBox.LeftDown.Bind(
@@ -439,13 +442,21 @@ void rg_VelmarZuGeKuang1::CreateExtraChildren(QWidget* container) {
         [this](CWinControl*, int key, int mods) { return KeyDown.Raise(*this, key, mods), 0; }, me);
     EditBox.KeyUp.Bind(
         [this](CWinControl*, int key, int mods) { return KeyUp.Raise(*this, key, mods), 0; }, me);
-    pollTimer_.Attach(container, [this] { OnPollTick(); });
+    CreateDrawCanvas(102);
+    CreateViewCanvas(103);
+    PollTimer.CreateInContainer(*this, 384, 77, 21, 21, 104);
+    PollTimer.Tick.Bind(
+        [this](CWinControl*) {
+            OnPollTick();
+            return 0;
+        },
+        me);
 }
 
 void rg_VelmarZuGeKuang1::OnCreated() {
-    if (ViewCanvas()) {
-        ViewCanvas()->setFocusPolicy(f.NoTabStop ? Qt::ClickFocus : Qt::StrongFocus);
-        ViewCanvas()->installEventFilter(pressWatch_.get());
+    if (QWidget* view = ViewCanvas.Widget()) {
+        view->setFocusPolicy(f.NoTabStop ? Qt::ClickFocus : Qt::StrongFocus);
+        view->installEventFilter(pressWatch_.get());
     }
     ParentWindow = Window()->parentWidget();
     QWidget* top = ParentWindow;
@@ -489,7 +500,7 @@ void rg_VelmarZuGeKuang1::OnShown() {
 
 void rg_VelmarZuGeKuang1::OnWindowDestroyed() {
     WatchPresses(false);
-    pollTimer_.SetInterval(0);
+    PollTimer.SetInterval(0);
     DrawnControlShell::OnWindowDestroyed();
 }
 
@@ -538,7 +549,10 @@ void rg_VelmarZuGeKuang1::OwnSetGeometry(const QRect& rect) {
     f.OwnMove = 1;
     w->setGeometry(rect);
     // A hidden window hears of its new size only when shown: the canvases follow now.
-    HandleResize(rect.width(), rect.height());
+    if (DrawBuffer().size() != rect.size()) {
+        LayoutChildren(rect.width(), rect.height());
+        DrawCanvas.FitBufferToWindow();
+    }
     f.OwnMove = before;
 }
 
@@ -578,7 +592,7 @@ void rg_VelmarZuGeKuang1::PlacePopup() {
                              g.width(), b + f.ListHeight));
         w->show();
         w->raise();
-        if (hadFocus && ViewCanvas()) ViewCanvas()->setFocus();
+        if (hadFocus) ViewCanvas.SetFocus();
         lifting_ = false;
     } else if (closed) {
         const bool hadFocus = f.HasFocus;
@@ -586,7 +600,7 @@ void rg_VelmarZuGeKuang1::PlacePopup() {
         w->setParent(ParentWindow);
         OwnSetGeometry(QRect(f.SavedBounds.left, f.SavedBounds.top, w->width(), b));
         w->show();
-        if (hadFocus && ViewCanvas()) ViewCanvas()->setFocus();
+        if (hadFocus) ViewCanvas.SetFocus();
         lifting_ = false;
         ListClosed.Raise(*this);
     } else if (f.ListOpen) {
@@ -620,8 +634,9 @@ rg_VelmarGunDongTiao1* rg_VelmarZuGeKuang1::GetScrollBar() {
         },
         me);
     scrollBar_ = std::move(bar);
+    // The further child after the four of the designer.
     scrollBar_->CreateInContainer(Window(), ScaleByDpi(326), ScaleByDpi(32), ScaleByDpi(19),
-                                  ScaleByDpi(166));
+                                  ScaleByDpi(166), 105);
     scrollBar_->UpdateTrackMetrics();
     scrollBar_->Redraw(0, 0, 0);
     if (scrollBar_->Window()) scrollBar_->Window()->raise();
@@ -724,9 +739,8 @@ void rg_VelmarZuGeKuang1::LayoutList() {
     }
     if (alive.expired()) return;
     if (DrawBuffer().size() != Window()->size()) {
-        f.OwnMove = 1;
-        HandleResize(Window()->width(), Window()->height());
-        f.OwnMove = 0;
+        LayoutChildren(Window()->width(), Window()->height());
+        DrawCanvas.FitBufferToWindow();
     }
     if (!DrawBuffer().isNull()) {
         PaintInto(DrawBuffer());
@@ -1035,10 +1049,10 @@ int rg_VelmarZuGeKuang1::OnCanvasMouseMove(int source, int x, int y, int modifie
         f.LastHoverRow = f.HoverRow;
         repaint = true;
     }
-    if (ViewCanvas() && HoverWatcher.OnMouseMove(ViewCanvas(), x, y) != 0) {
+    if (ViewCanvas.Widget() && HoverWatcher.OnMouseMove(ViewCanvas.Widget(), x, y) != 0) {
         f.MouseOver = 1;
         repaint = true;
-        pollTimer_.SetInterval(0);
+        PollTimer.SetInterval(0);
         WatchPresses(false);
     }
     const int H = HasWindow() ? ClientHeight() : 0;
@@ -1063,7 +1077,7 @@ void rg_VelmarZuGeKuang1::OnHoverLeave() {
     if (f.ListOpen) {
         pressWatch_->pressedOutside = false;
         WatchPresses(true);
-        pollTimer_.SetInterval(50);
+        PollTimer.SetInterval(50);
     }
 }
 
@@ -1075,7 +1089,7 @@ void rg_VelmarZuGeKuang1::OnPollTick() {
         return;
     }
     if (f.MouseHeld) return; // the press began inside the combo
-    pollTimer_.SetInterval(0);
+    PollTimer.SetInterval(0);
     WatchPresses(false);
     if (f.ListOpen) {
         f.ListOpen = 0;
@@ -1093,7 +1107,7 @@ void rg_VelmarZuGeKuang1::WatchPresses(bool on) {
         pressWatch_->pressedOutside = false;
 }
 
-int rg_VelmarZuGeKuang1::OnCanvasWheel(int source, int notches, int) {
+int rg_VelmarZuGeKuang1::OnCanvasWheel(int source, int notches, int, int, int) {
     if (source != 103 || notches == 0) return 0;
     const int d = notches > 0 ? 1 : -1;
     if (ScrollBarWidthShown() > 0) {

@@ -11,6 +11,7 @@
 
 #include "framework/base/event.h"
 #include "framework/gui/controls.h"
+#include "framework/gui/painter.h"
 #include "widgets/control_shell.h"
 #include "widgets/fonts.h"
 #include "widgets/hover.h"
@@ -110,6 +111,7 @@ public:
 
     ComboFields f;
     rg_edit_box EditBox; // the text area in the editable modes (id 101)
+    rg_timer PollTimer;  // the outside-press poll while the list is open (id 104)
     rg_VelmarYiRuYiChuShiJianLei HoverWatcher;
     QPointer<QWidget> ParentWindow; // the parent taken at creation
     QPointer<QWidget> HostWindow;   // its top-level window when the parent is nested
@@ -147,7 +149,7 @@ public:
     int GetVisibleRows() const;
     // Paints the whole combo (list and body) on a canvas of the combo's client size.
     void PaintInto(QImage& canvas);
-    int PollTimerInterval() const { return pollTimer_.Interval(); }
+    int PollTimerInterval() const { return PollTimer.Interval(); }
     // One tick of the outside-press poll.
     void OnPollTick();
     // The address a right-click opens for an item text (empty: nothing to open).
@@ -177,13 +179,13 @@ public:
     int OnCanvasDoubleClick(int source, int x, int y, int modifiers) override;
     int OnCanvasRightUp(int source, int x, int y, int modifiers) override;
     int OnCanvasMouseMove(int source, int x, int y, int modifiers) override;
-    int OnCanvasWheel(int source, int notches, int modifiers) override;
+    int OnCanvasWheel(int source, int notches, int modifiers, int x, int y) override;
     int OnCanvasGotFocus(int source) override;
     int OnCanvasLostFocus(int source) override;
 
 protected:
     QSize DefaultDesignerSize() const override { return QSize(636, 223); }
-    void CreateExtraChildren(QWidget* container) override;
+    void CreateChildren() override;
     void OnCreated() override;
     void OnResized() override;
     void OnShown() override;
@@ -211,7 +213,6 @@ private:
     void OwnSetGeometry(const QRect& rect);
     QRect ParentRect() const;
 
-    ShellTimer pollTimer_;
     std::unique_ptr<rg_VelmarGunDongTiao1> scrollBar_;
     std::unique_ptr<ComboPressWatch> pressWatch_;
     QString canvasTooltip_;

@@ -44,7 +44,7 @@ struct ComboWindow {
         EXPECT_TRUE(WaitUntil([&] { return combo.f.Shown != 0; }));
         combo.f.TextHeight = 20;
     }
-    QWidget* View() const { return combo.ViewCanvas(); }
+    QWidget* View() const { return combo.ViewCanvas.Widget(); }
     QWidget top;
     rg_VelmarZuGeKuang1 combo;
 };
@@ -497,7 +497,7 @@ TEST_F(Combo, WheelOverTheClosedComboStepsAndSkipsRowsThatCannotBeChosen) {
     rg_VelmarZuGeKuang1 none;
     none.SetItemsText(QStringLiteral("[-]\r\nx||||1"));
     none.f.MouseOver = 1;
-    none.OnCanvasWheel(103, 1, 0);
+    none.OnCanvasWheel(103, 1, 0, 0, 0);
     EXPECT_EQ(none.GetSelectedIndex(), -1); // nothing choosable: nothing happens
 }
 
@@ -525,7 +525,7 @@ TEST_F(Combo, PressElsewhereClosesTheListWithinThePoll) {
     EXPECT_FALSE(WaitUntil([&] { return w.combo.f.ListOpen == 0; }, 200));
     QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(3, 3));
     ASSERT_NE(w.combo.ScrollBarRef(), nullptr);
-    QWidget* bar = w.combo.ScrollBarRef()->ViewCanvas();
+    QWidget* bar = w.combo.ScrollBarRef()->ViewCanvas.Widget();
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(3, 100));
     EXPECT_FALSE(WaitUntil([&] { return w.combo.f.ListOpen == 0; }, 200));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(3, 100));
