@@ -542,6 +542,27 @@ TEST_F(Combo, PressElsewhereClosesTheListWithinThePoll) {
     EXPECT_EQ(w.combo.GetSelectedIndex(), -1);
 }
 
+TEST_F(Combo, FocusLeavingTheCanvasClosesTheListWithoutChoosing) {
+    ComboWindow w(10, 100);
+    QLineEdit other(&w.top);
+    other.setGeometry(500, 500, 100, 24);
+    other.show();
+    w.combo.SetItemsText(Lines(3));
+    int chosen = 0;
+    w.combo.Chosen.Bind([&](rg_VelmarZuGeKuang1&) { return ++chosen, 0; });
+    w.top.activateWindow();
+    w.combo.ViewCanvas.SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return w.combo.f.HasFocus == 1; }));
+    w.combo.ToggleList();
+    w.combo.f.HoverRow = 1;
+    other.setFocus();
+    EXPECT_TRUE(WaitUntil([&] { return w.combo.f.ListOpen == 0; }));
+    EXPECT_EQ(w.combo.f.HasFocus, 0);
+    EXPECT_EQ(w.combo.Window()->height(), 30);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(w.combo.GetSelectedIndex(), -1);
+}
+
 TEST_F(Combo, ColourRowZeroOpensTheChooserAndCancelReselectsTheCurrentColour) {
     ComboWindow w(10, 100);
     w.combo.f.ColourMode = 1;
