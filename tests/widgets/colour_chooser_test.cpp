@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "framework/base/platform_services.h"
@@ -291,5 +295,68 @@ TEST(ChooserPopUp, StartingColoursAndCancel) {
         closer.start(20);
         EXPECT_EQ(chooser.PopUpAt(&anchor, k.colour), -1);
         EXPECT_EQ(hex, ColorToHexText(k.shown)) << k.colour;
+    }
+}
+
+// On a real X display: a click outside the pop-up cancels it, a click on a cell chooses
+// that cell, and typing a number with Enter chooses it.
+TEST(ChooserOnDisplay, RealClicksAndKeys) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    QWidget top;
+    top.setGeometry(20, 20, 300, 80);
+    QWidget anchor(&top);
+    anchor.setGeometry(10, 10, 200, 30);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    const auto xdotool = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    };
+    const auto click = [&](QPoint p) {
+        return xdotool(
+                   {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) &&
+               WaitUntil([&] { return QCursor::pos() == p; }, 2000) &&
+               xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    // Runs once the chooser is up.
+    const auto whenShown = [](std::function<void()> act) {
+        auto* t = new QTimer;
+        QObject::connect(t, &QTimer::timeout, [t, act] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup || !popup->isVisible()) return;
+            t->stop();
+            t->deleteLater();
+            act();
+        });
+        t->start(50);
+    };
+
+    {
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        whenShown([&] { click(anchor.mapToGlobal(QPoint(100, 15))); });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0x123456), -1);
+    }
+    {
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        const QList<int> hsl = rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(5, 7, 240);
+        whenShown([&] {
+            click(chooser.PaletteView.Widget()->mapToGlobal(chooser.CellRect(5, 7).center()));
+        });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0),
+                  int(HslToRgb(hsl.value(0), hsl.value(1), hsl.value(2))));
+    }
+    {
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        whenShown([&] {
+            click(chooser.DecimalEdit.Widget()->mapToGlobal(QPoint(20, 10)));
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            xdotool({QStringLiteral("type"), QStringLiteral("65280")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0), 0x00FF00);
     }
 }

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -749,4 +751,84 @@ TEST_F(Combo, ZeroRowHeightNeitherDividesNorShowsRows) {
     EXPECT_EQ(combo.GetVisibleRows(), 0);
     combo.OnCanvasMouseMove(103, 5, 50, 0);
     EXPECT_EQ(combo.f.HoverRow, -1);
+}
+
+// ---- on a real X display ------------------------------------------------------------------
+
+namespace {
+bool XdoTool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+bool MoveTo(QPoint p) {
+    return XdoTool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) &&
+           WaitUntil([&] { return QCursor::pos() == p; });
+}
+bool ClickAt(QPoint p) {
+    return MoveTo(p) && XdoTool({QStringLiteral("click"), QStringLiteral("1")});
+}
+} // namespace
+
+// Real clicks open the list, choose a row, and a press elsewhere closes it; a nested combo's
+// list reaches beyond its parent and takes clicks there.
+TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    QWidget top;
+    top.resize(600, 400);
+    QWidget other(&top);
+    other.setGeometry(450, 300, 100, 50);
+    QWidget nested(&top);
+    nested.setGeometry(330, 20, 120, 60);
+    rg_VelmarZuGeKuang1 combo, inner;
+    combo.CreateInContainer(&top, 20, 20, 300, 30);
+    inner.CreateInContainer(&nested, 5, 5, 110, 30);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    combo.SetItemsText(Lines(5));
+    inner.SetItemsText(Lines(6));
+    int chosen = 0, innerChosen = 0, closed = 0;
+    combo.Chosen.Bind([&](rg_VelmarZuGeKuang1&) { return ++chosen, 0; });
+    inner.Chosen.Bind([&](rg_VelmarZuGeKuang1&) { return ++innerChosen, 0; });
+    inner.ListClosed.Bind([&](rg_VelmarZuGeKuang1&) { return ++closed, 0; });
+
+    const auto at = [](rg_VelmarZuGeKuang1& c, int x, int y) {
+        return c.Window()->mapToGlobal(QPoint(x, y));
+    };
+    const auto rowY = [](rg_VelmarZuGeKuang1& c, int row) {
+        return 30 + 2 + c.GetRowHeight() * row + c.GetRowHeight() / 2;
+    };
+    ASSERT_TRUE(ClickAt(at(combo, 295, 15)));
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 1; }));
+    ASSERT_TRUE(MoveTo(at(combo, 60, rowY(combo, 2))));
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.HoverRow == 2; }));
+    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 0 && chosen == 1; }));
+    EXPECT_EQ(combo.GetSelectedIndex(), 2);
+
+    ASSERT_TRUE(ClickAt(at(combo, 295, 15)));
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 1; }));
+    ASSERT_TRUE(MoveTo(other.mapToGlobal(QPoint(50, 25))));
+    ASSERT_TRUE(WaitUntil([&] { return combo.PollTimerInterval() == 50; }));
+    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 0; }, 1000));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(combo.Window()->height(), 30);
+
+    // The nested combo's list hangs below its 60-pixel parent; its fifth row lies outside.
+    ASSERT_TRUE(ClickAt(at(inner, 105, 15)));
+    ASSERT_TRUE(WaitUntil([&] { return inner.f.ListOpen == 1; }));
+    EXPECT_EQ(inner.Window()->parentWidget(), &top);
+    const QPoint row4 = at(inner, 40, rowY(inner, 4));
+    EXPECT_FALSE(nested.rect().contains(nested.mapFromGlobal(row4)));
+    ASSERT_TRUE(MoveTo(row4));
+    ASSERT_TRUE(WaitUntil([&] { return inner.f.HoverRow == 4; }));
+    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitUntil([&] { return inner.f.ListOpen == 0 && innerChosen == 1; }));
+    EXPECT_EQ(inner.GetSelectedIndex(), 4);
+    EXPECT_EQ(inner.Window()->parentWidget(), &nested);
+    EXPECT_EQ(closed, 1);
 }
