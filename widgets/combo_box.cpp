@@ -114,6 +114,59 @@ ComboListPlacement ComputeComboListPlacement(int itemCount, int rowHeight, int p
     return out;
 }
 
+void ComboFields::SaveToStream(CObjectStream& s) const {
+    s.WriteAll(Reserved1, IconDrawWidth, IconDrawHeight, NoTabStop, Caption, CaptionWidth,
+               CaptionHeight, ColourMode, CurrentColour);
+    s.Write(int32_t(Items.size()));
+    for (const rg_VelmarXiangMu& item : Items)
+        item.SaveToStream(s);
+    Pictures.SaveToStream(s);
+    s.WriteAll(BodyHeight, TextHeight, PaintEnabled, Shown);
+    ItemFont.SaveToStream(s);
+    s.WriteAll(UrlMode, TooltipText, FontText, NumberItems, DefaultIconZero, IconRenderHeight,
+               IconRenderWidth, SavedSelection, ParamSeparator, SelectedIndex, LastSelectIndex,
+               ListOpen, Padding, BorderColour, BorderHoverColour, BodyColour, MouseOver,
+               MouseOverButton, PaintX, PaintY, WasOpen, TopRow);
+    s.Write(int32_t(DataTexts.size()));
+    for (const QString& text : DataTexts)
+        s.Write(text);
+    s.WriteAll(ZeroPadNumbers, DropUpward, ListHeight, CaptionColour, SavedTooltip, AskTextColour,
+               NumberedCount, NoButton, OwnMove, LastHoverRow, HoverRow, SavedBounds.left,
+               SavedBounds.top, SavedBounds.right, SavedBounds.bottom, Mode, GreyAll, OpenScroll,
+               MouseHeld, Pressed, OpenWhenEmpty, HasFocus);
+}
+
+void ComboFields::LoadFromStream(CObjectStream& s) {
+    *this = ComboFields();
+    s.ReadAll(Reserved1, IconDrawWidth, IconDrawHeight, NoTabStop, Caption, CaptionWidth,
+              CaptionHeight, ColourMode, CurrentColour);
+    // Counts come from outside: read element by element and stop at the first short read.
+    int32_t n = 0;
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        rg_VelmarXiangMu item;
+        item.LoadFromStream(s);
+        Items.append(item);
+    }
+    Pictures.LoadFromStream(s);
+    s.ReadAll(BodyHeight, TextHeight, PaintEnabled, Shown);
+    ItemFont.LoadFromStream(s);
+    s.ReadAll(UrlMode, TooltipText, FontText, NumberItems, DefaultIconZero, IconRenderHeight,
+              IconRenderWidth, SavedSelection, ParamSeparator, SelectedIndex, LastSelectIndex,
+              ListOpen, Padding, BorderColour, BorderHoverColour, BodyColour, MouseOver,
+              MouseOverButton, PaintX, PaintY, WasOpen, TopRow);
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        QString text;
+        s.Read(text);
+        DataTexts.append(text);
+    }
+    s.ReadAll(ZeroPadNumbers, DropUpward, ListHeight, CaptionColour, SavedTooltip, AskTextColour,
+              NumberedCount, NoButton, OwnMove, LastHoverRow, HoverRow, SavedBounds.left,
+              SavedBounds.top, SavedBounds.right, SavedBounds.bottom, Mode, GreyAll, OpenScroll,
+              MouseHeld, Pressed, OpenWhenEmpty, HasFocus);
+}
+
 QList<int> ComboRowNumbers(const QList<rg_VelmarXiangMu>& items) {
     QList<int> numbers;
     int counted = 0;
@@ -144,6 +197,13 @@ rg_VelmarZuGeKuang1::~rg_VelmarZuGeKuang1() {
     scrollBar_.reset();
     // The window and the edit box go while this object is still whole.
     DestroyWindow();
+}
+
+void rg_VelmarZuGeKuang1::CopyFieldsFrom(const rg_VelmarZuGeKuang1& other) {
+    if (this == &other) return;
+    f = other.f;
+    EditBox.SetText(other.EditBox.Text());
+    LayoutList();
 }
 
 // ---- items ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "framework/base/event.h"
+#include "framework/base/stream.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/painter.h"
 #include "widgets/control_shell.h"
@@ -80,6 +81,10 @@ struct ComboFields {
     int32_t Pressed = 0;
     int32_t OpenWhenEmpty = 0;
     int32_t HasFocus = 0;
+
+    // All fields in declaration order; a short read leaves the stream's status at -3.
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
 };
 
 // Where an open list goes: its height and whether it opens above the body.
@@ -156,6 +161,8 @@ public:
     static QString ItemAddress(const QString& itemText, int urlMode);
 
     const char* ClassName() const override { return kClassName; }
+    // The fields and the edit box's text of another combo (its scroll bar stays its own).
+    void CopyFieldsFrom(const rg_VelmarZuGeKuang1& other);
 
     // Events raised to the owner, in binding order.
     EventBinding<rg_VelmarZuGeKuang1&> Chosen;

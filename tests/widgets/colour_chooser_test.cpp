@@ -92,6 +92,17 @@ TEST_F(Chooser, EveryEditKeepsTheOthersInStep) {
     EXPECT_EQ(Hex(), QStringLiteral("#FF0000"));
 }
 
+TEST_F(Chooser, ArrowKeysStepTheNumberEdits) {
+    c.GreenEdit.SetText(QStringLiteral("7"));
+    EXPECT_EQ(c.GreenEdit.KeyDown.Raise(&c.GreenEdit, 0x26, 0), 1); // up
+    EXPECT_EQ(c.GreenEdit.Text(), QStringLiteral("8"));
+    EXPECT_EQ(Hex(), QStringLiteral("#000800"));
+    c.RedEdit.SetText(QStringLiteral("0"));
+    c.RedEdit.KeyDown.Raise(&c.RedEdit, 0x28, 0); // down stops at 0
+    EXPECT_EQ(c.RedEdit.Text(), QStringLiteral("0"));
+    EXPECT_EQ(c.HexEdit.KeyDown.Raise(&c.HexEdit, 0x26, 0), 0); // not a number edit
+}
+
 TEST_F(Chooser, CompletingFromTheDecimalEditNeverGivesNoChoice) {
     c.DecimalEdit.SetText(QStringLiteral("-1"));
     c.CompleteFromDecimal();

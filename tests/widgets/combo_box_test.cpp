@@ -14,6 +14,7 @@
 #include "widgets/combo_box.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/dpi.h"
+#include "widgets/svg_icons.h"
 
 using testsupport::WaitUntil;
 
@@ -751,6 +752,164 @@ TEST_F(Combo, ZeroRowHeightNeitherDividesNorShowsRows) {
     EXPECT_EQ(combo.GetVisibleRows(), 0);
     combo.OnCanvasMouseMove(103, 5, 50, 0);
     EXPECT_EQ(combo.f.HoverRow, -1);
+}
+
+TEST_F(Combo, FieldsStreamInOrderAndShortReadsFail) {
+    rg_VelmarZuGeKuang1 combo;
+    combo.f.Caption = QStringLiteral("名称");
+    combo.f.ColourMode = 1;
+    combo.f.SavedBounds = {1, 2, 3, 4};
+    combo.AddItem(QStringLiteral("a"), 2, QStringLiteral("组"));
+    combo.SetItemsText(QStringLiteral("{参数分隔符}#\r\nx#7#1"));
+    combo.f.Items[0].Style = 3;
+    CObjectStream out;
+    combo.f.SaveToStream(out);
+    CObjectStream in(out.Bytes());
+    ComboFields back;
+    back.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_EQ(in.Position(), out.Bytes().size());
+    EXPECT_EQ(back.Items, combo.f.Items);
+    EXPECT_EQ(back.Caption, combo.f.Caption);
+    EXPECT_EQ(back.ParamSeparator, QStringLiteral("#"));
+    EXPECT_EQ(back.SavedBounds, combo.f.SavedBounds);
+    EXPECT_EQ(back.ItemFont, combo.f.ItemFont);
+    EXPECT_EQ(back.HasFocus, combo.f.HasFocus);
+    CObjectStream cut(out.Bytes().left(out.Bytes().size() - 2));
+    ComboFields partial;
+    partial.LoadFromStream(cut);
+    EXPECT_EQ(cut.Status(), -3);
+
+    rg_VelmarZuGeKuang1 copy;
+    combo.SelectIndex(0);
+    copy.CopyFieldsFrom(combo);
+    EXPECT_EQ(copy.f.Items, combo.f.Items);
+    EXPECT_EQ(copy.EditBox.Text(), QStringLiteral("x"));
+    EXPECT_FALSE(copy.IsEqual(combo)); // components equal only themselves
+}
+
+TEST_F(Combo, TooltipCarriesTheModeHints) {
+    struct Case {
+        int urlMode, colourMode;
+        QString text, tip;
+    };
+    const QString url = QStringLiteral("右击可以打开网址");
+    const QString colour = QStringLiteral("如果需要定位上次颜色，按住Ctrl键再弹出列表");
+    const Case cases[] = {
+        {0, 0, QStringLiteral("提示"), QStringLiteral("提示")},
+        {1, 0, QStringLiteral("提示"), QStringLiteral("提示（") + url + QStringLiteral("）")},
+        {2, 0, QString(), url},
+        {0, 1, QStringLiteral("提示"), QStringLiteral("提示。") + colour},
+        {0, 1, QString(), colour},
+        {1, 1, QString(), url + colour},
+    };
+    for (const Case& c : cases) {
+        rg_VelmarZuGeKuang1 combo;
+        combo.f.UrlMode = c.urlMode;
+        combo.f.ColourMode = c.colourMode;
+        combo.SetTooltipText(c.text);
+        EXPECT_EQ(combo.CanvasTooltip(), c.tip) << c.urlMode << c.colourMode;
+        EXPECT_EQ(combo.f.TooltipText, c.text);
+    }
+}
+
+TEST_F(Combo, RowTextColours) {
+    struct Case {
+        int style;
+        bool greyAll, hovered;
+        int32_t colour;
+    };
+    const Case cases[] = {
+        {0, false, false, 0},       {0, false, true, 0x0000FF},        {1, false, false, 0x808080},
+        {1, false, true, 0x808080}, {0x00A000, false, true, 0x00A000}, {0, true, true, 0x808080},
+        {-5, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        rg_VelmarZuGeKuang1 combo;
+        combo.f.BodyHeight = 30;
+        combo.f.TextHeight = 20;
+        combo.f.ListOpen = 1;
+        combo.f.ListHeight = 30;
+        combo.f.GreyAll = c.greyAll ? 1 : 0;
+        combo.SetItemsText(QStringLiteral("MMMM||||") + QString::number(c.style));
+        combo.f.HoverRow = c.hovered ? 0 : -1;
+        QImage img(300, 60, QImage::Format_ARGB32_Premultiplied);
+        combo.PaintInto(img);
+        EXPECT_GT(CountPixels(img, QRect(5, 35, 100, 24), painting::Rgb(c.colour)), 0)
+            << c.style << " " << c.greyAll << " " << c.hovered;
+    }
+    // The body asks its owner for the text colour when told to.
+    rg_VelmarZuGeKuang1 combo;
+    combo.f.BodyHeight = 30;
+    combo.f.TextHeight = 20;
+    combo.f.AskTextColour = 1;
+    combo.SetItemsText(QStringLiteral("MMMM"));
+    combo.SelectIndex(0);
+    int asked = -1;
+    combo.BodyTextColour.Bind([&](rg_VelmarZuGeKuang1&, int current) {
+        asked = current;
+        return 0x00A000;
+    });
+    QImage img(300, 30, QImage::Format_ARGB32_Premultiplied);
+    combo.PaintInto(img);
+    EXPECT_EQ(asked, 0);
+    EXPECT_GT(CountPixels(img, QRect(5, 2, 100, 26), painting::Rgb(0x00A000)), 0);
+}
+
+TEST_F(Combo, CaptionIconsAndTheEditBoxShareTheBody) {
+    const QByteArray square =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' viewBox='0 0 10 10'>"
+        "<rect width='10' height='10' fill='#ff0000'/></svg>";
+    SetSvgResourceLoader([&](int id) { return id == 511 ? square : QByteArray(); });
+    ResetSvgIconCacheForTesting();
+    QWidget top;
+    top.resize(600, 400);
+    rg_VelmarZuGeKuang1 combo;
+    combo.f.Mode = 1;
+    combo.SetItemIcon(511, 0); // before the window: stored only
+    EXPECT_TRUE(combo.f.Pictures.Images[0].isNull());
+    combo.SetCaption(QStringLiteral("名称"));
+    combo.CreateInContainer(&top, 10, 10, 400, 30);
+    top.show();
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.Shown != 0; }));
+    const int th = combo.f.TextHeight;
+    EXPECT_EQ(combo.f.Pictures.Images[0].size(), QSize(th, th)); // rendered at creation
+    EXPECT_EQ(combo.f.CaptionWidth, painting::Width(DefaultFontText(), QStringLiteral("名称")));
+    combo.SetItemsText(QStringLiteral("甲\r\n乙"));
+    combo.SelectIndex(0);
+    int changed = 0, keys = 0;
+    combo.TextChanged.Bind([&](rg_VelmarZuGeKuang1&) { return ++changed, 0; });
+    combo.KeyDown.Bind([&](rg_VelmarZuGeKuang1&, int key, int) { return keys = key, 0; });
+
+    // x0 = icon column (MaxWidth + 2p) + caption (width + p); the edit box follows it.
+    const int x0 = th + 10 + combo.f.CaptionWidth + 5;
+    const int buttonLeft = 400 - 3 - 7;
+    EXPECT_EQ(combo.EditBox.WindowRect(), QRect(x0 + 1, 1, buttonLeft - 3 - x0 - 1, 28));
+    EXPECT_FALSE(combo.EditBox.Widget()->isHidden());
+    const QImage& pic = combo.DrawCanvasPicture();
+    EXPECT_EQ(pic.pixel(x0, 15), painting::Rgb(0xAD9EB1)); // line after the caption
+    EXPECT_EQ(pic.pixel(5 + 1 + 2, 1 + (30 - th) / 2 + 2), painting::Rgb(0x0000FF)); // the icon
+
+    QTest::keyClicks(combo.EditBox.Widget(), QStringLiteral("x"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(keys, 'X');
+    combo.f.Mode = 2;
+    combo.SelectIndex(1);
+    EXPECT_EQ(changed, 1); // only the editable mode 1 reports changes
+    EXPECT_TRUE(combo.EditBox.Widget()->isHidden());
+    SetSvgResourceLoader(nullptr);
+    ResetSvgIconCacheForTesting();
+}
+
+TEST_F(Combo, DoubleClickClosesTheListAndIsReported) {
+    ComboWindow w(10, 100);
+    w.combo.SetItemsText(Lines(3));
+    int doubles = 0;
+    w.combo.DoubleClicked.Bind([&](rg_VelmarZuGeKuang1&) { return ++doubles, 0; });
+    QTest::mouseDClick(w.View(), Qt::LeftButton, {}, QPoint(295, 15));
+    EXPECT_EQ(w.combo.f.ListOpen, 0); // opened by the first click, closed by the double click
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(w.combo.GetSelectedIndex(), -1);
 }
 
 // ---- on a real X display ------------------------------------------------------------------
