@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <curl/curl.h>
 #include <mutex>
 
 #include "core/charset.h"
@@ -17,6 +18,8 @@ const CWString DefaultUserAgent = QStringLiteral(
 namespace {
 
 constexpr int32_t kTextTimeoutMs = 60000;
+// A text reply beyond this is refused as a failed transfer (a real page is about 170 KB).
+constexpr qint64 kMaxTextReplyBytes = 64 * 1024 * 1024;
 constexpr int32_t kMaxPageRedirects = 5;
 
 QByteArray Utf16Bytes(const QString& text) {
@@ -103,8 +106,8 @@ inline qsizetype NextTagOpen(QByteArrayView page, qsizetype from) {
 }
 
 // False only when no redirect can be written in the page: a page redirect needs a meta or
-// a script tag, and only comment removal could join the pieces of one. Saves the full scan
-// on every JSON reply.
+// a script tag, and only the removal of a comment or of a noscript element could join the
+// pieces of one. Saves the full scan on every JSON reply.
 template <typename View> bool MayHoldPageRedirectIn(View page) {
     const auto startsWithAscii = [&](qsizetype at, QLatin1StringView word) {
         if (page.size() - at < word.size()) return false;
@@ -118,7 +121,8 @@ template <typename View> bool MayHoldPageRedirectIn(View page) {
     for (qsizetype at = NextTagOpen(page, 0); at >= 0; at = NextTagOpen(page, at + 1)) {
         if (startsWithAscii(at + 1, QLatin1StringView("!--")) ||
             startsWithAscii(at + 1, QLatin1StringView("meta")) ||
-            startsWithAscii(at + 1, QLatin1StringView("script")))
+            startsWithAscii(at + 1, QLatin1StringView("script")) ||
+            startsWithAscii(at + 1, QLatin1StringView("noscript")))
             return true;
     }
     return false;
@@ -184,6 +188,8 @@ rg_VelmarWangYeFangWenLei::operator=(const rg_VelmarWangYeFangWenLei& other) {
     WorkTimeout = other.WorkTimeout;
     WorkResponse = other.WorkResponse;
     HeadOnly = other.HeadOnly;
+    LastFailure = other.LastFailure;
+    StopRequested = other.StopRequested;
     return *this;
 }
 
@@ -285,14 +291,12 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     int32_t timeoutMs, const CWString& cookie, const CWString& proxy, const CWString& referer,
     const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
     CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth,
-    const QString& cookieHostIn, QString* textOut) {
+    const QString& cookieOriginIn, QString* textOut) {
     if (charsetCode == -1) textOut = nullptr; // undecoded bytes have no text form
     const QString fixedUrl = FixUpUrl(url);
     LastUrl = fixedUrl;
-    // The cookie belongs to the host the caller first asked; page redirects keep that.
-    const QString cookieHost = !cookieHostIn.isEmpty() ? cookieHostIn
-                               : cookie.isEmpty()      ? QString() // nothing to keep from others
-                                                       : HttpHostOf(fixedUrl);
+    // The cookie belongs to the site the caller first asked; page redirects keep that.
+    const QString cookieOrigin = cookieOriginIn.isEmpty() ? fixedUrl : cookieOriginIn;
 
     if (!postBytes || postBytes->isEmpty())
         LastPostText.clear();
@@ -305,8 +309,9 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     req.PostBytes = postBytes.value_or(CByteBuffer());
     req.Headers = BuildHeaderLines(extraHeaders, contentType, userAgent, referer, fixedUrl);
     req.Cookie = cookie;
-    req.CookieHost = cookieHost;
+    req.CookieOrigin = cookieOrigin;
     req.TimeoutMs = timeoutMs;
+    if (textOut) req.MaxBodyBytes = kMaxTextReplyBytes;
     // FetchText's text is the plain UTF-8 decode of the body.
     const bool utf8Text = textOut && charsetCode == 2 && PlainUtf8Decode();
 
@@ -326,7 +331,9 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         req.Proxy.prepend(QStringLiteral("http://"));
 
     rg_WangYeFangWenXiangYingLei reply = Attempt(req);
-    if (reply.Body.isEmpty()) reply = Attempt(req);
+    // A stopped transfer is not tried again.
+    if (reply.Body.isEmpty() && !reply.Aborted()) reply = Attempt(req);
+    LastFailure = reply.Aborted() ? QString() : reply.FailureText();
 
     QStringList cookies;
     for (const QByteArray& c : reply.SetCookies)
@@ -364,7 +371,7 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         if (!target.isEmpty())
             return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
                                contentType, userAgent, extraHeaders, charsetName, rawBody,
-                               followRedirects, depth + 1, cookieHost, textOut);
+                               followRedirects, depth + 1, cookieOrigin, textOut);
     }
     if (textOut) *textOut = text;
     return body;
@@ -389,7 +396,15 @@ void rg_VelmarWangYeFangWenLei::RunRequestOnWorker() {
     WorkerDone.store(1, std::memory_order_release);
 }
 
-rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpRequest& request) {
+rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpRequest& requestIn) {
+    const auto stopAsked = [this] { return StopRequested && StopRequested(); };
+    if (stopAsked()) {
+        rg_WangYeFangWenXiangYingLei stopped;
+        stopped.CurlCode = CURLE_ABORTED_BY_CALLBACK;
+        return stopped;
+    }
+    HttpRequest request = requestIn;
+    request.ShouldAbort = stopAsked;
     if (!IsUiThread()) return Perform(request); // other threads: no lock, no pumping
 
     std::lock_guard guard(RequestLock);

@@ -1,10 +1,14 @@
 #include "widgets/super_edit.h"
 
+#include <utility>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include "framework/gui/gui_app.h"
 #include "widgets/cursor_pos.h"
@@ -166,4 +170,62 @@ int rg_VelmarChaoJiBianJiKuang1::OnMenuCommand(int id) {
         break;
     }
     return 0;
+}
+
+QWidget* SuperEditControl::MakeWidget(QWidget* parent) {
+    auto* edit = new rg_VelmarChaoJiBianJiKuang1(parent);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return edit;
+}
+
+void SuperEditControl::OnWindowCreated() {
+    if (auto* edit = Edit()) edit->SetWholeText(pending_);
+}
+
+rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
+    return dynamic_cast<rg_VelmarChaoJiBianJiKuang1*>(Widget());
+}
+
+void SuperEditControl::SetText(const QString& text) {
+    appended_.clear();
+    pending_ = text;
+    if (auto* edit = Edit()) edit->SetWholeText(text);
+}
+
+QString SuperEditControl::Text() const {
+    FlushAppended();
+    if (auto* edit = Edit()) return edit->WholeText();
+    return pending_;
+}
+
+void SuperEditControl::AppendText(const QString& text) {
+    auto* edit = Edit();
+    if (!edit) {
+        pending_ += text;
+        return;
+    }
+    appended_ += text;
+    if (flushPosted_) return;
+    flushPosted_ = true;
+    // Runs at the next pass of the event loop; dropped with the editor.
+    QMetaObject::invokeMethod(
+        edit,
+        [this] {
+            flushPosted_ = false;
+            FlushAppended();
+        },
+        Qt::QueuedConnection);
+}
+
+void SuperEditControl::FlushAppended() const {
+    auto* edit = Edit();
+    if (appended_.isEmpty() || !edit) return;
+    QString plain = std::exchange(appended_, QString());
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(plain);
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
 }

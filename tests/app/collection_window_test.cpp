@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "framework/base/program_folder.h"
+#include "framework/base/pump.h"
 #include "net/runtime_check.h"
 #include "support/fake_weibo.h"
 #include "support/output_files.h"
@@ -28,6 +29,8 @@ const QString kComments = QStringLiteral("/ajax/statuses/buildComments");
 class CollectionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program's own pump interval: a run pumps at most once a frame.
+        SetPumpInterval(kDefaultPumpInterval);
         SetProgramFolderForTesting(programDir.Path());
         GlobalConfig.LoadFile(programDir.File(QStringLiteral("软件配置.ini")), 2);
         qputenv("TARNWICK_SERVICE_ORIGIN", fake.Origin().toUtf8());
@@ -39,6 +42,7 @@ protected:
         w->TemplateEdit.SetText(QStringLiteral("#昵称#,#ID#"));
     }
     void TearDown() override {
+        SetPumpInterval(std::chrono::microseconds(0));
         w.reset();
         qunsetenv("TARNWICK_SERVICE_ORIGIN");
         SetProgramFolderForTesting(QString());

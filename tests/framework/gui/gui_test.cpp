@@ -262,10 +262,13 @@ TEST(GuiTimer, TicksWhileRunningAndStops) {
     EXPECT_FALSE(early.IsRunning());
 }
 
-// Sets the pump interval for one test and puts the default back.
+// Sets the pump interval for one test and puts the one before back.
 struct PumpIntervalScope {
-    explicit PumpIntervalScope(std::chrono::microseconds interval) { SetPumpInterval(interval); }
-    ~PumpIntervalScope() { SetPumpInterval(kDefaultPumpInterval); }
+    explicit PumpIntervalScope(std::chrono::microseconds interval) : before(PumpInterval()) {
+        SetPumpInterval(interval);
+    }
+    ~PumpIntervalScope() { SetPumpInterval(before); }
+    const std::chrono::microseconds before;
 };
 
 TEST(GuiPump, RunsNestedButNeverInsidePaint) {
