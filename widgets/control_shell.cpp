@@ -63,10 +63,15 @@ QImage DrawnControlShell::ViewPicture() const {
     return presented_ ? ViewCanvas.BackBuffer() : QImage();
 }
 
-void DrawnControlShell::CreateChildren() {
+QWidget* DrawnControlShell::MakeWidget(QWidget* parent) {
+    QWidget* w = rg_ZuJianBuJuQi::MakeWidget(parent);
     // Tooltips of drawn components: green text, margins of three DPI-scaled pixels.
-    Widget()->setStyleSheet(
+    w->setStyleSheet(
         QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
+    return w;
+}
+
+void DrawnControlShell::CreateChildren() {
     CreateDrawCanvas(101);
     CreateExtraChildren();
     CreateViewCanvas(ViewCanvasId());
@@ -83,6 +88,8 @@ void DrawnControlShell::CreateViewCanvas(int id) {
     ViewCanvas.CreateInContainerPixels(*this, QRect(0, 0, ClientWidth(), ClientHeight()), id);
     if (QWidget* w = ViewCanvas.Widget()) w->setFocusPolicy(Qt::NoFocus);
     RouteInput(ViewCanvas);
+    // The component's own input events (an owner's bindings on it) follow this canvas.
+    WatchInputWidget();
 }
 
 void DrawnControlShell::RouteInput(CWinControl& child) {

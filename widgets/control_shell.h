@@ -23,7 +23,9 @@
 //   child the same way. A handler returns non-zero when it took the event: keys,
 //   characters and the wheel it did not take go on to the parent (Escape closes the form,
 //   the wheel scrolls the area under the control). A press dragged off the canvas keeps
-//   no capture: moves and the release outside the canvas are not routed.
+//   no capture: moves and the release outside the canvas are not routed. The
+//   component's own control events (KeyDown, Wheel, LeftDown ... of the control base,
+//   for its owner) follow the visible canvas too, ahead of the routing.
 // - Layout. On every size change (and once after creation) LayoutChildren(width, height)
 //   places the children; the default stretches both canvases over the client area. It
 //   must leave the drawing canvas at the size it paints (FitBufferToWindow runs after).
@@ -116,6 +118,7 @@ protected:
     virtual void OnResized() {}
     virtual void OnShown() {}
 
+    QWidget* MakeWidget(QWidget* parent) override;
     void OnChildrenCreated() override;
     bool FilterWindowEvent(QObject* watched, QEvent* event) override;
     // The visible canvas takes the focus and the keys.

@@ -157,6 +157,8 @@ TEST(ControlShell, RoutesEveryButtonKeyAndWheelWithItsSource) {
     ASSERT_TRUE(shell.CreateInContainer(&window, 0, 0, 100, 50));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int ownerKeys = 0; // the owner's binding on the component's own key event
+    shell.KeyDown.Bind([&](CWinControl*, int, int) { return ++ownerKeys, 0; });
     QWidget* view = shell.ViewCanvas.Widget();
     // Window points; the visible canvas starts 20 pixels left of the window.
     QTest::mouseClick(window.windowHandle(), Qt::MiddleButton, {}, QPoint(30, 10));
@@ -172,6 +174,7 @@ TEST(ControlShell, RoutesEveryButtonKeyAndWheelWithItsSource) {
         "key-down 103 66 0", "char 103 98 0", "key-up 103 66 0", "key-down 103 65 0",
         "key-up 103 65 0", "wheel 103 -2 0"};
     EXPECT_EQ(shell.seen, expected);
+    EXPECT_EQ(ownerKeys, 2);
 }
 
 TEST(ControlShell, UntakenKeysAndWheelGoOnToTheParent) {
