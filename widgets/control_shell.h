@@ -138,6 +138,8 @@ protected:
 
 private:
     void HandleResize(int width, int height);
+    // Whether a point of a child lies on the part of it that shows.
+    bool ShowsPoint(const CWinControl& child, int x, int y) const;
     bool presented_ = false;
     int busyDepth_ = 0; // own-window events and pumps under way
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
