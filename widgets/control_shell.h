@@ -35,8 +35,10 @@
 //   Shown events afterwards.
 // - Painting: draw into DrawBuffer() (the drawing canvas's back buffer), then
 //   PresentDrawBuffer() copies it onto the visible canvas.
+// - Tooltip: SetTooltip puts it on the visible canvas, also when set before creation.
 // - A handler may destroy its component: keep AliveToken() before raising an owner event
-//   and stop when it has expired.
+//   and stop when it has expired. A redraw that pumps messages calls PumpMessages() and
+//   returns at once when it answers false (the windows are then deleted later, safely).
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
