@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "framework/base/clock.h"
 #include "framework/base/dynlib.h"
@@ -64,6 +65,31 @@ TEST(Random, StateIsPerThread) {
     }).join();
     EXPECT_EQ(other, 41);
     EXPECT_EQ(RandomNext(), 18467);
+}
+
+TEST(Random, UnseededThreadStartsFromTheClock) {
+    // Two runs of the program differ in their tick count, and so in their picks.
+    const auto firstPick = [](uint64_t ticks) {
+        SetTickClockHook([ticks] { return ticks; });
+        int pick = -1;
+        bool seeded = false;
+        std::thread([&] {
+            pick = RandomNext();
+            seeded = RandomSeeded();
+        }).join();
+        return std::pair{pick, seeded};
+    };
+    const auto [a, aSeeded] = firstPick(1000);
+    const auto [b, bSeeded] = firstPick(987654);
+    SetTickClockHook(nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(aSeeded && bSeeded);
+    int expected = -1; // the sequence of the tick count as seed
+    std::thread([&] {
+        RandomSeed(1000);
+        expected = RandomNext();
+    }).join();
+    EXPECT_EQ(a, expected);
 }
 
 TEST(ObjectStream, RoundTripsAndShortReadSetsMinusThree) {
