@@ -152,10 +152,14 @@ int CFBitMap::LoadFromImageData(const void* data, qsizetype size) {
     if (LoadFromBmpData(data, size)) return 1;
     if (!data || size <= 0) return 0;
     const QImage decoded = QImage::fromData(QByteArrayView(static_cast<const char*>(data), size));
-    if (decoded.isNull()) return 0;
-    const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+    return LoadFromImage(decoded) ? 1 : 0;
+}
+
+bool CFBitMap::LoadFromImage(const QImage& image) {
+    if (image.isNull()) return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     CFBitMap made;
-    if (!made.Create(argb.width(), argb.height(), 32)) return 0;
+    if (!made.Create(argb.width(), argb.height(), 32)) return false;
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
@@ -167,7 +171,7 @@ int CFBitMap::LoadFromImageData(const void* data, qsizetype size) {
         }
     }
     *this = std::move(made);
-    return 1;
+    return true;
 }
 
 void CFBitMap::SaveToBuffer(QByteArray& buffer) const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -187,4 +189,37 @@ TEST(EventBinding, VetoResultAndDestroyedReceiver) {
     once.Raise();
     once.Raise();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(EventReceiver, TakenOutOfServiceWaitsForAHandlerOnAnotherThread) {
+    EventBinding<int> event;
+    auto owner = std::make_unique<EventReceiver>();
+    std::atomic<bool> entered{false}, destroying{false}, finished{false};
+    event.Bind(
+        [&](int) {
+            entered = true;
+            while (!destroying)
+                std::this_thread::yield();
+            // A long handler: the destroying thread must still be waiting when it ends.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            finished = true;
+            return 0;
+        },
+        owner->ReceiverRef());
+    std::thread worker([&] { event.Raise(1); });
+    while (!entered)
+        std::this_thread::yield();
+    destroying = true;
+    owner->MarkDestroying();
+    EXPECT_TRUE(finished) << "the receiver went while its handler still ran";
+    worker.join();
+    EXPECT_EQ(event.Raise(2), 0);
+
+    // A handler that destroys its own receiver on its own thread does not wait for itself.
+    auto self = std::make_unique<EventReceiver>();
+    EventBinding<> closing;
+    closing.Bind([&] { return self.reset(), 1; }, self->ReceiverRef());
+    EXPECT_EQ(closing.Raise(), 1);
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(closing.Raise(), 0);
 }
