@@ -132,7 +132,7 @@ void ApplyProxy(const QString& text) {
 void WaitPumping(const std::function<bool()>& done, int waitMs) {
     const uint64_t start = GetTickCount64();
     while (!done() && GetTickCount64() - start < uint64_t(std::max(0, waitMs))) {
-        PumpPendingMessages();
+        PumpPendingMessagesNow();
         if (!done()) SleepMs(1);
     }
 }

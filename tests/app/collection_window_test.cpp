@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
 #include "app/main_window.h"
 #include "framework/base/program_folder.h"
+#include "framework/base/pump.h"
 #include "net/runtime_check.h"
 #include "support/fake_weibo.h"
 #include "support/output_files.h"
@@ -27,6 +29,8 @@ const QString kComments = QStringLiteral("/ajax/statuses/buildComments");
 class CollectionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program's own pump interval: a run pumps at most once a frame.
+        SetPumpInterval(kDefaultPumpInterval);
         SetProgramFolderForTesting(programDir.Path());
         GlobalConfig.LoadFile(programDir.File(QStringLiteral("软件配置.ini")), 2);
         qputenv("TARNWICK_SERVICE_ORIGIN", fake.Origin().toUtf8());
@@ -38,6 +42,7 @@ protected:
         w->TemplateEdit.SetText(QStringLiteral("#昵称#,#ID#"));
     }
     void TearDown() override {
+        SetPumpInterval(std::chrono::microseconds(0));
         w.reset();
         qunsetenv("TARNWICK_SERVICE_ORIGIN");
         SetProgramFolderForTesting(QString());
@@ -182,6 +187,30 @@ TEST_F(CollectionWindowTest, StartButtonDuringTheWaitStopsAtOnce) {
         std::chrono::steady_clock::now() - clickedAt);
     EXPECT_LT(unwound.count(), 60);
     EXPECT_EQ(fake.QueriesTo(kComments).size(), 1);
+    EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
+    EXPECT_TRUE(w->StopFlag);
+}
+
+TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFrame) {
+    fake.AddPost({.postCode = "B", .pages = 400, .entriesPerPage = 20});
+    w->UrlListBox.SetText(Address("B"));
+    // The click is posted by the service when page 20 is asked for, so it waits in the
+    // queue for the run's next pump like a user's click.
+    std::atomic<int> pages{0};
+    std::chrono::steady_clock::time_point clickedAt;
+    fake.Service().Route(kComments, [&](const testsupport::RecordedRequest& r) {
+        if (++pages == 20) {
+            clickedAt = std::chrono::steady_clock::now();
+            QMetaObject::invokeMethod(
+                w->Widget(), [&] { ClickStart(); }, Qt::QueuedConnection);
+        }
+        return testsupport::FakeReply::Json(fake.ReplyFor(kComments, r.query));
+    });
+    ClickStart();
+    const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - clickedAt);
+    EXPECT_LT(unwound.count(), 60);
+    EXPECT_LT(pages.load(), 400);
     EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
     EXPECT_TRUE(w->StopFlag);
 }

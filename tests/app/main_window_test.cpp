@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 
 #include "app_fixture.h"
 
@@ -106,6 +107,35 @@ TEST_F(AppTest, EscapeDoesNotCloseTheMainWindow) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.HasWindow());
     EXPECT_TRUE(w.Widget()->isVisible());
+}
+
+TEST_F(AppTest, LogLinesAppendedBetweenTwoPassesGoIntoTheEditorAsOneInsertion) {
+    rg_ZhuChuangKouLei& w = Open();
+    QTextDocument* document = w.LogBox.Edit()->document();
+    int insertions = 0;
+    QObject::connect(document, &QTextDocument::contentsChange,
+                     [&](int, int, int added) { insertions += added > 0 ? 1 : 0; });
+    QString expected;
+    for (int i = 0; i < 100; ++i) {
+        const QString line = QStringLiteral("第 %1 行").arg(i) + QStringLiteral("\r\n");
+        w.LogBox.AppendText(line);
+        expected += line;
+    }
+    EXPECT_EQ(insertions, 0) << "nothing goes in before the event loop runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(w.LogBox.Text(), expected);
+
+    // A reader sees the lines at once, and emptying the pane drops those not yet in.
+    w.LogBox.AppendText(QStringLiteral("a\r\n"));
+    EXPECT_EQ(w.LogBox.Text(), expected + QStringLiteral("a\r\n"));
+    w.LogBox.AppendText(QStringLiteral("b\r\n"));
+    w.LogBox.SetText(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.LogBox.Text(), QString());
+    w.LogBox.AppendText(QStringLiteral("c\r\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.LogBox.Text(), QStringLiteral("c\r\n"));
 }
 
 TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {
