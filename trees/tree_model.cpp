@@ -74,24 +74,33 @@ int BisectEntries(const QByteArray& table, int entries, int32_t value) {
     return -1;
 }
 
-// What one job builds from: a private copy of the buffer (shared until the UI thread
-// writes, which then copies) and what the buffer was at the time.
+// What one job builds from: a private copy of the buffer, shared by the jobs of one
+// refresh, and what the buffer was at the time. A plain copy, not the node buffer's own
+// shared storage, so the UI thread's writes never depend on when a job lets go of it.
 struct IndexRequest {
-    QByteArray buffer;
+    std::shared_ptr<const std::vector<char>> copy; // null: build from `data` directly
+    const char* data = nullptr;
+    int size = 0;
     int32_t nodeCount = 0;
     int32_t fixedPartLength = 26;
     uint64_t generation = 0;
 };
 
+IndexRequest RequestOver(const QByteArray& buffer, int32_t nodeCount, int32_t fixedPartLength,
+                         uint64_t generation) {
+    return IndexRequest{nullptr,   buffer.constData(), int(buffer.size()),
+                        nodeCount, fixedPartLength,    generation};
+}
+
 // Builds one index; nullptr when cancelled, or when the buffer breaks the level rules or
 // holds another number of records than nodeCount.
 template <class Cancel>
 std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cancel cancelled) {
-    const int size = int(req.buffer.size());
+    const int size = req.size;
     const int F = req.fixedPartLength;
     const int n = req.nodeCount;
     if (size == 0 || n <= 0) return nullptr;
-    const char* d = req.buffer.constData();
+    const char* d = req.data;
     auto idx = std::make_shared<TreeOffsetIndex>();
     idx->generation = req.generation;
     idx->nodeCount = n;
@@ -243,7 +252,7 @@ struct TreeBoxModel::IndexJobs {
             auto idx = Build(which, req, [&] {
                 return s.newer.load(std::memory_order_relaxed) || stopping.load();
             });
-            req.buffer = QByteArray(); // let the UI thread write in place again
+            req = IndexRequest(); // the copy goes as soon as it is not needed
             std::lock_guard g(s.lock);
             if (idx) Publish(s, std::move(idx));
             if (!s.request || stopping.load()) {
@@ -1017,18 +1026,23 @@ int TreeBoxModel::RefreshIndexes() {
             b = -1;
     }
     j.ReapThreads();
+    std::shared_ptr<const std::vector<char>> copy;
     for (int w = 1; w <= 4; ++w) {
         if (builtFor_[w - 1] == int64_t(generation_)) continue;
         builtFor_[w - 1] = int64_t(generation_);
+        if (!copy && !nodeBuffer_.isEmpty())
+            copy =
+                std::make_shared<const std::vector<char>>(nodeBuffer_.begin(), nodeBuffer_.end());
         IndexJobs::Slot& s = j.jobSlots[w - 1];
         {
             std::lock_guard g(s.lock);
-            if (nodeBuffer_.isEmpty()) {
+            if (!copy) {
                 // An empty buffer never gets an index.
                 s.request.reset();
                 continue;
             }
-            s.request = IndexRequest{nodeBuffer_, nodeCount_, fixedPartLength_, generation_};
+            s.request = IndexRequest{copy,       copy->data(),     int(copy->size()),
+                                     nodeCount_, fixedPartLength_, generation_};
             s.newer.store(true, std::memory_order_relaxed);
         }
         if (UsePool) {
@@ -1135,7 +1149,7 @@ std::shared_ptr<const TreeOffsetIndex> TreeBoxModel::PublishedIndex(int which) {
 }
 
 void TreeBoxModel::BuildIndexesNow() {
-    const IndexRequest req{nodeBuffer_, nodeCount_, fixedPartLength_, generation_};
+    const IndexRequest req = RequestOver(nodeBuffer_, nodeCount_, fixedPartLength_, generation_);
     for (int w = 1; w <= 4; ++w) {
         std::shared_ptr<const TreeOffsetIndex> idx = Build(w, req, [] { return false; });
         builtFor_[w - 1] = int64_t(generation_);
@@ -1153,7 +1167,7 @@ std::shared_ptr<TreeOffsetIndex> TreeBoxModel::BuildIndex(int which, const QByte
                                                           int32_t fixedPartLength,
                                                           uint64_t generation) {
     if (which < 1 || which > 4) return nullptr;
-    const IndexRequest req{buffer, nodeCount, fixedPartLength, generation};
+    const IndexRequest req = RequestOver(buffer, nodeCount, fixedPartLength, generation);
     return Build(which, req, [] { return false; });
 }
 
