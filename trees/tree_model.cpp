@@ -53,9 +53,9 @@ int FindMarkerIn(const char* data, int size, int from) {
 
 // The index entry rows: 03 04 + int32 per entry, and a closing 03 04.
 void AppendEntry(QByteArray& out, int32_t v) {
-    out.append('\x03');
-    out.append('\x04');
-    AppendInt(out, v);
+    char e[6] = {3, 4};
+    StoreInt(e + 2, v);
+    out.append(e, 6);
 }
 
 // Entries strictly increase, so the entry holding `value` is found by bisection.
@@ -113,6 +113,7 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
         break;
     case 3:
         idx->parent.reserve(size_t(n));
+        idx->level.reserve(size_t(n));
         break;
     default:
         idx->previous.reserve(size_t(n));
@@ -146,6 +147,7 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
             stack.resize(size_t(level) + 1);
             stack[size_t(level)] = i;
             idx->parent.push_back(level == 0 ? -1 : stack[size_t(level) - 1]);
+            idx->level.push_back(level);
             break;
         default: {
             if (int32_t(stack.size()) < level + 1) stack.resize(size_t(level) + 1, -1);
@@ -404,7 +406,19 @@ bool TreeBoxModel::IsBadLocator(const NodeLocator& l) const {
 bool TreeBoxModel::FillLocator(int32_t node, NodeLocator& locator) {
     if (node < 0 || node >= nodeCount_) return false;
     if (locator.IsEmpty()) return LocateNode(node, locator, 0) == 1;
+    if (locator.filledFor == generation_) return true; // filled here from this very buffer
     return !IsBadLocator(locator);
+}
+
+int32_t TreeBoxModel::LevelOf(const NodeLocator& locator) const {
+    if (locator.filledFor == generation_ && locator.count == 3) return locator.level;
+    return ReadInt(locator.last - fixedPartLength_ + 1);
+}
+
+void TreeBoxModel::SetChecked(NodeLocator& locator, int32_t start, int32_t last,
+                              int32_t level) const {
+    locator.Set(start, last, level);
+    locator.filledFor = generation_;
 }
 
 int TreeBoxModel::StartOfRecordWithMarker(int marker) const {
@@ -537,7 +551,9 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
         const char* e = i1->starts.constData();
         const int32_t start = LoadInt(e + 6 * node + 2);
         const int32_t end = node + 1 < nodeCount_ ? LoadInt(e + 6 * (node + 1) + 2) : size;
-        locator.Set(start, end - 1, ReadInt(end - F));
+        const TreeOffsetIndex* i3 = nullptr;
+        const int32_t level = CurrentIndex(3, i3) ? i3->level[size_t(node)] : ReadInt(end - F);
+        SetChecked(locator, start, end - 1, level);
         return 1;
     } else {
         p = 0;
@@ -547,7 +563,7 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
         const int m = FindMarker(p);
         if (m < 0 || m + M + F > size) return 0;
         if (++running == node) {
-            locator.Set(p, m + M + F - 1, ReadInt(m + M));
+            SetChecked(locator, p, m + M + F - 1, ReadInt(m + M));
             return 1;
         }
         if (running > node) return 0;
@@ -581,7 +597,7 @@ int TreeBoxModel::GetSubtreeRange(int32_t node, NodeLocator& locator, NodeLocato
     if (!FillLocator(node, locator)) return -1;
     const int F = fixedPartLength_;
     const int size = int(nodeBuffer_.size());
-    const int32_t level = ReadInt(locator.last - F + 1);
+    const int32_t level = LevelOf(locator);
     const int e = locator.last + 1;
     int count = 0;
     int end = -1;
@@ -688,7 +704,7 @@ int TreeBoxModel::HasChildren(int32_t node, NodeLocator& locator) {
     if (next >= nodeBuffer_.size()) return 0;
     const int m = FindMarker(next);
     if (m < 0) return 0;
-    return ReadInt(m + M) == ReadInt(locator.last - fixedPartLength_ + 1) + 1 ? 1 : 0;
+    return ReadInt(m + M) == LevelOf(locator) + 1 ? 1 : 0;
 }
 
 int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
@@ -700,7 +716,7 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
         return -1;
     };
     if (!FillLocator(node, locator)) return none();
-    const int32_t level = ReadInt(locator.last - F + 1);
+    const int32_t level = LevelOf(locator);
     if (level <= 0) return none();
     const TreeOffsetIndex *i1 = nullptr, *i3 = nullptr;
     if (CurrentIndex(3, i3) && CurrentIndex(1, i1)) {
@@ -709,7 +725,7 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
         const char* e = i1->starts.constData();
         const int32_t start = LoadInt(e + 6 * parent + 2);
         const int32_t last = LoadInt(e + 6 * (parent + 1) + 2) - 1; // parent < node
-        if (out) out->Set(start, last, level - 1);
+        if (out) SetChecked(*out, start, last, level - 1);
         if (outMarker) *outMarker = last - F - M + 1;
         return parent;
     }
@@ -733,7 +749,7 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
 int TreeBoxModel::FindParentMarker(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return -1;
     const int F = fixedPartLength_;
-    const int32_t level = ReadInt(locator.last - F + 1);
+    const int32_t level = LevelOf(locator);
     if (level <= 0) return -1;
     const TreeOffsetIndex *i1 = nullptr, *i3 = nullptr;
     if (CurrentIndex(3, i3) && CurrentIndex(1, i1)) {
@@ -762,7 +778,7 @@ int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLoc
     if (!FillLocator(node, locator)) return -1;
     const int F = fixedPartLength_;
     if (locator.start == 0) return -1;
-    const int32_t level = ReadInt(locator.last - F + 1);
+    const int32_t level = LevelOf(locator);
     // The record just before: its marker ends where this record starts.
     const int prevMarker = FindMarkerBackwards(locator.start - M - F);
     if (prevMarker < 0) return -1;
@@ -773,7 +789,7 @@ int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLoc
         if (s < 0) return -1;
         if (out) {
             const char* e = i1->starts.constData();
-            out->Set(LoadInt(e + 6 * s + 2), LoadInt(e + 6 * (s + 1) + 2) - 1, level);
+            SetChecked(*out, LoadInt(e + 6 * s + 2), LoadInt(e + 6 * (s + 1) + 2) - 1, level);
         }
         if (outInt) *outInt = -2;
         return s;
@@ -800,7 +816,7 @@ int TreeBoxModel::GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator
     if (!FillLocator(node, locator)) return -1;
     const int F = fixedPartLength_;
     const int size = int(nodeBuffer_.size());
-    const int32_t level = ReadInt(locator.last - F + 1);
+    const int32_t level = LevelOf(locator);
     const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
     if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
         const int32_t s = i4->next[size_t(node)];
@@ -808,7 +824,7 @@ int TreeBoxModel::GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator
         if (out) {
             const char* e = i1->starts.constData();
             const int32_t end = s + 1 < nodeCount_ ? LoadInt(e + 6 * (s + 1) + 2) : size;
-            out->Set(LoadInt(e + 6 * s + 2), end - 1, level);
+            SetChecked(*out, LoadInt(e + 6 * s + 2), end - 1, level);
         }
         if (outInt) *outInt = -2;
         return s;
@@ -849,7 +865,7 @@ QString TreeBoxModel::GetNodeText(int32_t node, NodeLocator& locator) {
 
 int32_t TreeBoxModel::GetNodeLevel(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return -1;
-    return ReadInt(locator.last - fixedPartLength_ + 1);
+    return LevelOf(locator);
 }
 
 int32_t TreeBoxModel::GetNodeType(int32_t node, NodeLocator& locator) {
@@ -931,6 +947,7 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
         locator.last += newBytes - oldBytes;
         // Offsets only move when the length changes.
         if (newBytes != oldBytes) StructureChanged();
+        locator.filledFor = generation_; // checked above and moved along with the record
     }
     const int stateAt = locator.last - F + 1 + 16;
     const uint8_t oldState = ReadByte(stateAt);
@@ -1200,7 +1217,7 @@ int TreeBoxModel::CountVisibleRows(int32_t start, NodeLocator& locator, QByteArr
         return rows;
     }
     if (!FillLocator(start, locator)) return 0;
-    const int32_t level = ReadInt(locator.last - F + 1);
+    const int32_t level = LevelOf(locator);
     int rows = 0;
     int32_t hideBelow = -1;
     int i = start + 1;
