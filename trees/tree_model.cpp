@@ -13,11 +13,19 @@ namespace {
 constexpr int M = TreeBoxModel::kMarkerLength;
 constexpr uint8_t kMarker[4] = {1, 2, 3, 4};
 
-// Generations are unique across all tree boxes, so a job still running for one box can
-// never publish a tag that matches a buffer copied in from another box.
+// Generations are unique across all tree boxes and increase on each thread, so a job
+// still running for one box can never publish a tag that matches another buffer. Each
+// thread takes them from the shared counter in blocks: one bump per added node must stay
+// cheap.
 uint64_t NextGeneration() {
     static std::atomic<uint64_t> counter{1};
-    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    constexpr uint64_t kBlock = 4096;
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = counter.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock;
+    }
+    return next++;
 }
 
 int32_t LoadInt(const char* p) {
@@ -28,12 +36,6 @@ int32_t LoadInt(const char* p) {
 
 void StoreInt(char* p, int32_t v) {
     std::memcpy(p, &v, 4);
-}
-
-void AppendInt(QByteArray& out, int32_t v) {
-    char b[4];
-    StoreInt(b, v);
-    out.append(b, 4);
 }
 
 // Offset of the first marker at or after `from`, -1 when none.
@@ -184,16 +186,21 @@ QString CleanCaption(const QString& caption) {
     // off, 01xx 0302 xx04. Replacing the unit that holds the 02 with U+FFFD breaks either
     // form, and U+FFFD cannot start a new one.
     const qsizetype n = caption.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(caption.utf16());
-    QString out = caption;
+    const char16_t* u = reinterpret_cast<const char16_t*>(caption.constData());
+    QString out;
     for (qsizetype k = 0; k + 1 < n; ++k) {
+        const char16_t high = u[k] >> 8;
+        if (high != 0x01 && high != 0x02) continue; // neither form can start here
+        qsizetype hit = -1;
         if (u[k] == 0x0201 && u[k + 1] == 0x0403)
-            out[k] = QChar(0xFFFD);
-        else if ((u[k] >> 8) == 0x01 && u[k + 1] == 0x0302 && k + 2 < n &&
-                 (u[k + 2] & 0xFF) == 0x04)
-            out[k + 1] = QChar(0xFFFD);
+            hit = k;
+        else if (high == 0x01 && u[k + 1] == 0x0302 && k + 2 < n && (u[k + 2] & 0xFF) == 0x04)
+            hit = k + 1;
+        if (hit < 0) continue;
+        if (out.isNull()) out = caption;
+        out[hit] = QChar(0xFFFD);
     }
-    return out;
+    return out.isNull() ? caption : out;
 }
 
 // ---- Index jobs ------------------------------------------------------------------------
@@ -326,14 +333,14 @@ void TreeBoxModel::CopyModelFrom(const TreeBoxModel& o) {
     nodeCount_ = o.nodeCount_;
     compactRecords_ = o.compactRecords_;
     fixedPartLength_ = o.fixedPartLength_;
-    generation_ = o.generation_;
+    // A generation of this box's own: the copy's indexes are built afresh by its own jobs,
+    // and nothing still running here can pass for them.
+    StructureChanged();
     visibleRowTable_ = o.visibleRowTable_;
     visibleRowCount_ = o.visibleRowCount_;
-    rowTableGeneration_ = o.rowTableGeneration_;
+    rowTableGeneration_ = o.IsRowTableCurrent() ? int64_t(generation_) : -1;
     for (int w = 0; w < 4; ++w) {
-        // The copied results describe the copied buffer; jobs of this box restart at the
-        // next refresh.
-        inUse_[w] = o.inUse_[w];
+        inUse_[w].reset();
         builtFor_[w] = -1;
     }
 }
@@ -426,37 +433,38 @@ int TreeBoxModel::StartOfRecordWithMarker(int marker) const {
     return prev < 0 ? 0 : prev + M + fixedPartLength_;
 }
 
-void TreeBoxModel::WriteRecord(QByteArray& out, const QString& caption, int32_t level, int32_t icon,
+void TreeBoxModel::WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
                                int32_t selectedIcon, int32_t value, int32_t state) const {
-    const QString clean = CleanCaption(caption);
+    // Marker and fixed part in one piece: a whole tree is built record by record.
+    char tail[M + 26];
+    std::memcpy(tail, kMarker, M);
+    StoreInt(tail + M, level);
+    StoreInt(tail + M + 4, icon);
+    StoreInt(tail + M + 8, selectedIcon);
+    StoreInt(tail + M + 12, value);
+    tail[M + 16] = char(uint8_t(state));
+    tail[M + 17] = 0;
+    StoreInt(tail + M + 18, -1);
+    StoreInt(tail + M + 22, -1);
     out.append(reinterpret_cast<const char*>(clean.utf16()), clean.size() * 2);
-    out.append(reinterpret_cast<const char*>(kMarker), M);
-    AppendInt(out, level);
-    AppendInt(out, icon);
-    AppendInt(out, selectedIcon);
-    AppendInt(out, value);
-    out.append(char(uint8_t(state)));
-    out.append('\0');
-    if (!compactRecords_) {
-        AppendInt(out, -1);
-        AppendInt(out, -1);
-    }
+    out.append(tail, M + fixedPartLength_);
 }
 
 // ---- Building -------------------------------------------------------------------------
 
 void TreeBoxModel::AddNode(const QString& caption, int32_t icon, int32_t, int32_t value,
                            int32_t state, int32_t, int32_t, int32_t, int32_t level, int32_t) {
-    WriteRecord(nodeBuffer_, caption, level, icon, -1, value, state);
+    const QString clean = CleanCaption(caption);
+    WriteRecord(nodeBuffer_, clean, level, icon, -1, value, state);
     ++nodeCount_;
     StructureChanged();
-    RaiseNodeAdded(CleanCaption(caption), icon, -1, value, uint8_t(state), 0, -1, -1, level);
+    RaiseNodeAdded(clean, icon, -1, value, uint8_t(state), 0, -1, -1, level);
 }
 
 void TreeBoxModel::AppendRecord(QByteArray& batch, const QString& caption, int32_t icon,
                                 int32_t selectedIcon, int32_t, int32_t, int32_t, int32_t, int32_t,
                                 int32_t level) const {
-    WriteRecord(batch, caption, level, icon, selectedIcon, 0, 0);
+    WriteRecord(batch, CleanCaption(caption), level, icon, selectedIcon, 0, 0);
 }
 
 int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& batch,
@@ -517,7 +525,7 @@ int TreeBoxModel::InsertNode(int32_t parent, const QString& caption, int32_t ico
         result = parent + r + 1;
     }
     QByteArray record;
-    WriteRecord(record, caption, level, icon, selectedIcon, value, 0);
+    WriteRecord(record, CleanCaption(caption), level, icon, selectedIcon, value, 0);
     nodeBuffer_.insert(offset, record);
     ++nodeCount_;
     StructureChanged();

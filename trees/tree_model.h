@@ -76,8 +76,8 @@ public:
     TreeBoxModel(const TreeBoxModel&) = delete;
     TreeBoxModel& operator=(const TreeBoxModel&) = delete;
 
-    // Field copy of the tree box: nodes, settings, selection, row table and the published
-    // indexes. No event bindings, no running jobs.
+    // Field copy of the tree box: nodes, settings, selection and row table. No event
+    // bindings; the indexes are built again by this box's own jobs at its next refresh.
     void CopyModelFrom(const TreeBoxModel& other);
 
     // ---- Settings and state (the tree box's members of the same names) ----------------
@@ -269,7 +269,8 @@ private:
     void SetChecked(NodeLocator& locator, int32_t start, int32_t last, int32_t level) const;
     int32_t LevelOf(const NodeLocator& locator) const;
     int StartOfRecordWithMarker(int marker) const;
-    void WriteRecord(QByteArray& out, const QString& caption, int32_t level, int32_t icon,
+    // Writes one record; the caption must already be clean.
+    void WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
                      int32_t selectedIcon, int32_t value, int32_t state) const;
     void StructureChanged();
     void ApplyStateChange(int32_t node, const NodeLocator& locator, uint8_t oldState,

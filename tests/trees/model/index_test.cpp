@@ -195,16 +195,21 @@ TEST(OffsetIndexes, TheBoxCanGoWhileJobsRun) {
     SUCCEED();
 }
 
-TEST(OffsetIndexes, CopyingTakesCurrentIndexesAlong) {
+TEST(OffsetIndexes, ACopyBuildsItsOwnIndexes) {
     TreeBoxModel a;
     AddLevels(a, {0, 1, 2, 0});
     a.BuildIndexesNow();
     TreeBoxModel b;
     AddLevels(b, {0, 0});
+    b.BuildIndexesNow();
     b.CopyModelFrom(a);
     EXPECT_EQ(b.NodeBuffer(), a.NodeBuffer());
-    EXPECT_TRUE(AllCurrent(b));
+    EXPECT_TRUE(NoneCurrent(b)); // b's old indexes describe its old nodes
     NodeLocator l;
+    EXPECT_EQ(b.GetParentNode(2, l, nullptr, 0, nullptr), 1);
+    b.RefreshIndexes();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return AllCurrent(b); }));
+    l.Clear();
     EXPECT_EQ(b.GetParentNode(2, l, nullptr, 0, nullptr), 1);
     // Editing the copy leaves the source's indexes current.
     l.Clear();
