@@ -11,6 +11,7 @@
 
 #include "core/charset.h"
 #include "core/records.h"
+#include "framework/base/key_state.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/random.h"
 #include "framework/base/text.h"
@@ -40,11 +41,13 @@ bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // The explicit flush: commit() alone does not report a buffered write that fails there
+    // (a full disk, the file-size limit) and would rename the cut file over the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
-    return file.commit(); // flushes, syncs and renames over the old file
+    return file.commit(); // syncs and renames over the old file
 }
 
 // An ASCII-case-blind or exact search, on copies folded one unit to one unit.
@@ -87,7 +90,6 @@ void ReadDroppedPathsInner(int32_t& dropMode, const QStringList& paths, QString&
         ReadDroppedPathsInner(dropMode, subfolders, collected, fileFilter, ownerWindow, namesOnly);
     }
 }
-
 
 bool IsAsciiAlnum(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -442,7 +444,8 @@ int32_t IsKeyDown(int32_t virtualKey) {
         std::lock_guard<std::mutex> guard(KeyQueryLock());
         query = KeyQuery();
     }
-    return query && query(virtualKey) ? 1 : 0;
+    if (query) return query(virtualKey) ? 1 : 0;
+    return DesktopKeyIsDown(virtualKey) ? 1 : 0;
 }
 
 void SetKeyStateQuery(std::function<bool(int32_t)> query) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/base/event.h"
+#include "framework/gui/controls.h"
 #include "widgets/button_painter.h"
 #include "widgets/control_shell.h"
 
@@ -25,25 +26,27 @@ public:
     void SetText(const QString& text) override;
     QString GetText() const { return f.Caption; }
     QString Text() const override { return f.Caption; }
-    void SetFontText(const QString& fontText);
+    void SetFontText(const QString& fontText) override;
     void ApplyFontText(const QString& fontText, bool noRepaint, bool reloadIcons);
     void ReloadStateIcons(bool noRepaint);
     // Renders svg into one of the four state images of f (IconNormal ...).
     void SetStateIcon(const QByteArray& svg, QImage& stateBitmap, bool noRepaint);
     // The normal image from an image resource of the program (a Qt resource path).
     void SetIconFromResource(const QString& resource);
-    void SetTooltip(const QString& text);
+    void SetTooltip(const QString& text) override;
     QString GetTooltip() const { return f.TooltipText; }
     void SetAccentColours(int32_t accent, int32_t back);
     void ApplyColourPreset(int preset);
-    void Repaint();
+    void Repaint() override;
 
     // A left press (-1: a press replayed by a right release, which raises nothing).
     int FireClick(int argument);
     int OnMouseUp(int argument);
 
     // Hover poll timer's interval (0 while stopped).
-    int HoverTimerInterval() const { return hoverTimer_.Interval(); }
+    int HoverTimerInterval() const { return HoverTimer.Interval(); }
+    // Timer child 102: polls the cursor while the mouse is over the button.
+    rg_timer HoverTimer;
 
     const char* ClassName() const override { return kClassName; }
     bool IsKindOf(const char* className) const override;
@@ -71,11 +74,8 @@ public:
 
 protected:
     QSize DefaultDesignerSize() const override { return QSize(500, 350); }
-    void CreateExtraChildren(QWidget* container) override;
+    void CreateExtraChildren() override;
     void OnCreated() override;
     void OnResized() override;
     void OnShown() override;
-
-private:
-    ShellTimer hoverTimer_;
 };

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "framework/gui/colour.h"
@@ -32,14 +33,12 @@ void ScrollBarFields::LoadFromStream(CObjectStream& s) {
               PaintEnabled);
 }
 
-void rg_VelmarGunDongTiao1::CreateExtraChildren(QWidget* container) {
-    holdTimer_.Attach(container, [this] { OnHoldTimer(); });
-}
-
-void rg_VelmarGunDongTiao1::OnCreated() {
-    if (ViewCanvas())
-        ViewCanvas()->setToolTip(
-            QStringLiteral("单击空白处可以定位该位置，右击方框可以定位到开头或末尾"));
+void rg_VelmarGunDongTiao1::CreateExtraChildren() {
+    const QString tip = QStringLiteral("单击空白处可以定位该位置，右击方框可以定位到开头或末尾");
+    DrawCanvas.SetTooltip(tip);
+    ViewCanvas.SetTooltip(tip);
+    HoldTimer.Tick.Bind([this](CWinControl*) { return OnHoldTimer(), 0; }, ReceiverRef());
+    HoldTimer.CreateInContainer(*this, 0, 0, 0, 0, 102);
 }
 
 void rg_VelmarGunDongTiao1::OnResized() {
@@ -76,6 +75,38 @@ void rg_VelmarGunDongTiao1::UpdateTrackMetrics() {
 
 void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
     if (!f.PaintEnabled) return;
+    if (direct) {
+        DrawNow(part, pressed);
+        return;
+    }
+    // Window messages first: a handler run by the pump may destroy the bar.
+    if (!PumpMessages()) return;
+    QByteArray request(8, '\0');
+    const int32_t fields[2] = {part, pressed};
+    std::memcpy(request.data(), fields, sizeof fields);
+    RedrawQueue.append(request);
+    if (f.QueueBusy) return; // the drawing under way works it off after its own
+    const std::weak_ptr<int> alive = AliveToken();
+    // A copy shares the lock and outlives the bar should a handler destroy it.
+    const rg_HuChiSuoLei lock = QueueLock;
+    while (true) {
+        QByteArray next;
+        {
+            std::lock_guard guard(lock);
+            if (RedrawQueue.isEmpty() || f.QueueBusy) return;
+            f.QueueBusy = 1;
+            next = RedrawQueue.takeFirst();
+            RedrawQueue.removeAll(next); // identical pending requests are drawn once
+        }
+        int32_t drawn[2];
+        std::memcpy(drawn, next.constData(), sizeof drawn);
+        DrawNow(drawn[0], drawn[1]);
+        if (alive.expired()) return;
+        f.QueueBusy = 0;
+    }
+}
+
+void rg_VelmarGunDongTiao1::DrawNow(int part, int pressed) {
     {
         std::lock_guard lock(PositionLock);
         f.Position = std::clamp(f.Position, 1, std::max(1, f.Maximum));
@@ -101,7 +132,7 @@ int rg_VelmarGunDongTiao1::OnLeftDown(int x, int y, int modifiers) {
 
 void rg_VelmarGunDongTiao1::OnHoldTimer() {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
-    holdTimer_.SetInterval(0);
+    HoldTimer.SetInterval(0);
     f.Holding = 0;
     const std::weak_ptr<int> alive = AliveToken();
     if (f.ThumbDragged) {
@@ -141,12 +172,12 @@ int rg_VelmarGunDongTiao1::OnCanvasRightUp(int, int, int, int) {
     return 0;
 }
 
-int rg_VelmarGunDongTiao1::OnCanvasWheel(int, int notches, int) {
+int rg_VelmarGunDongTiao1::OnCanvasWheel(int, int notches, int, int, int) {
     const int old = f.Position;
     {
         std::lock_guard lock(PositionLock);
         f.Position = old - notches;
     }
     Redraw(0, 0, 0);
-    return 0;
+    return 1; // the bar took the wheel: the area under it does not scroll too
 }

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cmath>
 
+#include "framework/base/process_setup.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
 #include "framework/gui/gui_services.h"
+#include "framework/gui/key_state_lookup.h"
 
 namespace {
 std::atomic<double> g_factor{1.0};
@@ -80,6 +82,7 @@ void InstallGuiPump() {
 }
 
 std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv) {
+    IgnoreFileSizeLimitSignal();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // The browser box shares GL contexts with the widgets; Qt wants this before the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -92,5 +95,6 @@ std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv) {
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [] { SetQuitting(true); });
     InstallGuiPump();
     InstallGuiPlatformServices();
+    InstallKeyStateLookup();
     return app;
 }

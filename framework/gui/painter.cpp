@@ -33,11 +33,12 @@ private:
 rg_painter::rg_painter() = default;
 
 rg_painter::~rg_painter() {
-    if (auto* w = dynamic_cast<PainterWidget*>(Widget())) w->Detach();
+    if (made_) made_->Detach();
 }
 
 QWidget* rg_painter::MakeWidget(QWidget* parent) {
-    return new PainterWidget(this, parent);
+    made_ = new PainterWidget(this, parent);
+    return made_;
 }
 
 void rg_painter::OnWindowCreated() {
@@ -77,6 +78,10 @@ std::unique_ptr<QPainter> rg_painter::BeginPaint() {
 
 void rg_painter::Refresh() {
     Repaint();
+}
+
+void rg_painter::FitBufferToWindow() {
+    if (HasWindow()) FitBuffer(Widget()->size());
 }
 
 namespace {

@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <memory>
 
 #include "framework/gui/control.h"
 
 class QPainter;
+class PainterWidget;
 
 // Painter canvas: a window that shows its back-buffer image. Drawing goes into the image
 // (GDI-like operations below, or QPainter through BeginPaint) and the window repaints
@@ -36,6 +38,9 @@ public:
     std::unique_ptr<QPainter> BeginPaint();
     // Schedules the window to show the back buffer.
     void Refresh();
+    // Rebuilds the back buffer at the window's client size now (a hidden canvas gets no
+    // resize events), keeping what it holds.
+    void FitBufferToWindow();
 
     void Clear();
     // GDI rectangle: brush inside, pen outline, covering left..right-1, top..bottom-1.
@@ -67,4 +72,6 @@ private:
     friend class PainterWidget;
     void FitBuffer(const QSize& size);
     QImage back_;
+    // The window made by this canvas, which may outlive it when released for later deletion.
+    QPointer<PainterWidget> made_;
 };

@@ -38,7 +38,7 @@ struct ButtonInWindow {
     QPoint Centre() const { return QPoint(70, 30); }
     void Focus() {
         window.activateWindow();
-        button.ViewCanvas()->setFocus();
+        button.ViewCanvas.Widget()->setFocus();
         EXPECT_TRUE(WaitUntil([this] { return button.f.HasFocus == 1; }));
     }
 };
@@ -55,7 +55,7 @@ TEST(Button, DoubleClickWithFocusClicksTwice) {
 
 TEST(Button, DoubleClickWithoutFocusClicksOnce) {
     ButtonInWindow w("Go");
-    w.button.ViewCanvas()->clearFocus();
+    w.button.ViewCanvas.Widget()->clearFocus();
     ASSERT_TRUE(WaitUntil([&] { return w.button.f.HasFocus == 0; }));
     QTest::mouseDClick(w.Handle(), Qt::LeftButton, {}, w.Centre());
     EXPECT_EQ(w.clicks, 1);
@@ -201,7 +201,8 @@ TEST(Button, CreatedInAFrameworkContainerLikeItsControls) {
     EXPECT_EQ(button.ViewPicture().size(), QSize(122, 47));
     QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
     EXPECT_EQ(clicks, 1);
-    button.SetFocus(); // the visible canvas takes the focus
+    form.Widget()->activateWindow(); // on a real display a shown window is not yet active
+    button.SetFocus();               // the visible canvas takes the focus
     EXPECT_TRUE(WaitUntil([&] { return button.f.HasFocus == 1; }));
     // Destroying the form's window takes the button's with it.
     form.DestroyWindow();
