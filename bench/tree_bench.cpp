@@ -266,7 +266,9 @@ const Ratio kRatios[] = {
     {"lookup_1e6_over_1e3", "BM_LookupOurs1e6", "BM_LookupOurs1e3"},
 };
 
-// Keeps each benchmark's median and minimum time per iteration for the ratio lines.
+// Keeps each benchmark's median and minimum CPU time per iteration for the ratio lines. CPU
+// time, because the machine is shared: time spent preempted is no one's cost. Every
+// benchmark here runs on one thread.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -274,9 +276,9 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Aggregate) continue;
             if (r.aggregate_name == "median")
-                median[r.run_name.function_name] = r.GetAdjustedRealTime();
+                median[r.run_name.function_name] = r.GetAdjustedCPUTime();
             if (r.aggregate_name == "min")
-                minimum[r.run_name.function_name] = r.GetAdjustedRealTime();
+                minimum[r.run_name.function_name] = r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
