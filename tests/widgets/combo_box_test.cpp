@@ -906,7 +906,11 @@ TEST_F(Combo, DoubleClickClosesTheListAndIsReported) {
     w.combo.SetItemsText(Lines(3));
     int doubles = 0;
     w.combo.DoubleClicked.Bind([&](rg_VelmarZuGeKuang1&) { return ++doubles, 0; });
-    QTest::mouseDClick(w.View(), Qt::LeftButton, {}, QPoint(295, 15));
+    QTest::mouseClick(w.View(), Qt::LeftButton, {}, QPoint(295, 15));
+    ASSERT_EQ(w.combo.f.ListOpen, 1);
+    // The second press of a double click arrives as the double click alone.
+    w.combo.OnCanvasDoubleClick(103, 295, 15, 0);
+    w.combo.OnCanvasLeftUp(103, 295, 15, 0);
     EXPECT_EQ(w.combo.f.ListOpen, 0); // opened by the first click, closed by the double click
     EXPECT_EQ(doubles, 1);
     EXPECT_EQ(w.combo.GetSelectedIndex(), -1);
@@ -990,4 +994,14 @@ TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
     EXPECT_EQ(inner.GetSelectedIndex(), 4);
     EXPECT_EQ(inner.Window()->parentWidget(), &nested);
     EXPECT_EQ(closed, 1);
+
+    // A real double click on the drop button opens and closes the list again.
+    int doubles = 0;
+    combo.DoubleClicked.Bind([&](rg_VelmarZuGeKuang1&) { return ++doubles, 0; });
+    ASSERT_TRUE(MoveTo(at(combo, 295, 15)));
+    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitUntil([&] { return doubles == 1; }));
+    EXPECT_EQ(combo.f.ListOpen, 0);
+    EXPECT_EQ(combo.Window()->height(), 30);
 }
