@@ -1171,7 +1171,8 @@ int rg_VelmarZuGeKuang1::OnCanvasWheel(int source, int notches, int, int, int) {
     if (source != 103 || notches == 0) return 0;
     const int d = notches > 0 ? 1 : -1;
     if (ScrollBarWidthShown() > 0) {
-        scrollBar_->SetPosition(scrollBar_->f.Position - d);
+        // One row per notch; a turn of several notches in one event scrolls as many.
+        scrollBar_->SetPosition(scrollBar_->f.Position - notches);
         return 0;
     }
     if (!f.MouseOver) return 0;

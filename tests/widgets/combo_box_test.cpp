@@ -366,6 +366,25 @@ TEST_F(Combo, OpeningBringsTheSelectedItemIntoView) {
     EXPECT_EQ(w.combo.f.TopRow, 0);
 }
 
+TEST_F(Combo, ColourListsOpenAtTheTopUnlessTold) {
+    ComboWindow w(10, 100);
+    w.combo.f.ColourMode = 1;
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines.append(QStringLiteral("c|%1").arg(i * 1000));
+    w.combo.SetItemsText(lines.join(QStringLiteral("\r\n")));
+    w.combo.SelectByValue(25000);
+    ASSERT_EQ(w.combo.GetSelectedIndex(), 25);
+    w.combo.ToggleList(); // without Ctrl: the top
+    EXPECT_EQ(w.combo.f.TopRow, 0);
+    SendWheel(w.View(), -120 * 3);
+    EXPECT_EQ(w.combo.f.TopRow, 3);
+    w.combo.ToggleList();
+    w.combo.f.ColourMode = -1; // keeps its place
+    w.combo.ToggleList();
+    EXPECT_EQ(w.combo.f.TopRow, 3);
+}
+
 TEST_F(Combo, NestedComboIsLiftedWhileOpen) {
     QWidget* nested = nullptr;
     QWidget top;
