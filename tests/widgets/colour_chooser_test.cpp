@@ -309,6 +309,20 @@ TEST(ChooserPopUp, StartingColoursAndCancel) {
     }
 }
 
+namespace {
+// Counts the mouse releases a widget gets.
+class ReleaseCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) ++count;
+        return false;
+    }
+};
+} // namespace
+
 // On a real X display: a click outside the pop-up cancels it, a click on a cell chooses
 // that cell, and typing a number with Enter chooses it.
 TEST(ChooserOnDisplay, RealClicksAndKeys) {
@@ -369,5 +383,39 @@ TEST(ChooserOnDisplay, RealClicksAndKeys) {
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         });
         EXPECT_EQ(chooser.PopUpAt(&anchor, 0), 0x00FF00);
+    }
+    {
+        // Moves made while Ctrl is held leave highlight and values, and a click after
+        // them completes nothing; Escape then cancels.
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        QString hexBefore, hexAfter;
+        int rowAfter = 0;
+        whenShown([&] {
+            QWidget* view = chooser.PaletteView.Widget();
+            const auto move = [&](QPoint p) {
+                const QPoint g = view->mapToGlobal(p);
+                return xdotool({QStringLiteral("mousemove"), QString::number(g.x()),
+                                QString::number(g.y())}) &&
+                       WaitUntil([&] { return QCursor::pos() == g; }, 2000);
+            };
+            move(chooser.CellRect(2, 2).center());
+            WaitUntil([&] { return chooser.HoverRow == 2 && chooser.HoverColumn == 2; }, 2000);
+            hexBefore = chooser.HexEdit.Text();
+            xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+            move(chooser.CellRect(20, 20).center());
+            WaitUntil([&] { return chooser.HoverRow == -1; }, 2000);
+            ReleaseCounter releases;
+            view->installEventFilter(&releases);
+            xdotool({QStringLiteral("click"), QStringLiteral("1")});
+            WaitUntil([&] { return releases.count > 0; }, 2000);
+            rowAfter = chooser.HoverRow;
+            hexAfter = chooser.HexEdit.Text();
+            xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0), -1);
+        EXPECT_EQ(rowAfter, -1);
+        EXPECT_FALSE(hexBefore.isEmpty());
+        EXPECT_EQ(hexAfter, hexBefore);
     }
 }
