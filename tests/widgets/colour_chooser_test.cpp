@@ -103,6 +103,20 @@ TEST_F(Chooser, ArrowKeysStepTheNumberEdits) {
     EXPECT_EQ(c.HexEdit.KeyDown.Raise(&c.HexEdit, 0x26, 0), 0); // not a number edit
 }
 
+TEST_F(Chooser, LabelsPasteOnPressCopyOnRightReleaseAndTheSwatchCompletes) {
+    Platform().SetClipboardText(QStringLiteral("RGB (10,20,30)"));
+    QTest::mousePress(c.RgbLabel.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Rgb(), QStringLiteral("10,20,30"));
+    QTest::mouseRelease(c.RgbLabel.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(c.HasWindow()); // only the swatch completes
+    Platform().SetClipboardText(QString());
+    QTest::mouseClick(c.HexLabel.Widget(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("#0A141E"));
+    QTest::mouseClick(c.Swatch.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(c.ResultColour, 0x1E140A);
+    EXPECT_FALSE(c.HasWindow());
+}
+
 TEST_F(Chooser, CompletingFromTheDecimalEditNeverGivesNoChoice) {
     c.DecimalEdit.SetText(QStringLiteral("-1"));
     c.CompleteFromDecimal();
