@@ -103,6 +103,7 @@ std::shared_ptr<BrowserProfileEntry> ProfileFor(const QString& folder) {
     entry->profile = new QWebEngineProfile(name, QCoreApplication::instance());
     entry->profile->setPersistentStoragePath(key + QStringLiteral("/storage"));
     entry->profile->setCachePath(key + QStringLiteral("/cache"));
+    entry->profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
     QWebEngineCookieStore* store = entry->profile->cookieStore();
     BrowserProfileEntry* raw = entry.get();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, entry->profile,

@@ -279,4 +279,33 @@ TEST_F(CollectionWindowTest, ClosingDuringARunStopsItAndClosesAfterwards) {
     EXPECT_EQ(saveDir.Read("评论区-1644114654-C.txt"), FileBytes(PageLines(1, 1)));
 }
 
+TEST_F(CollectionWindowTest, ClosingDuringAStalledFetchAbortsItAtOnce) {
+    fake.AddPost({.postCode = "H", .pages = 3, .entriesPerPage = 1});
+    w->UrlListBox.SetText(Address("H"));
+    // Page 2 is kept back far beyond the 60 s time-out of a fetch; the interval after page 1
+    // gives the watch below the time to hold it back.
+    w->PageIntervalEdit.SetText(QStringLiteral("0.3"));
+    bool stalled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!stalled && LogLines().contains(PageLines(1, 1).first())) {
+            fake.Service().SetLatency(120000);
+            stalled = true;
+        } else if (stalled && fake.QueriesTo(kComments).size() >= 2) {
+            watch.stop();
+            EXPECT_FALSE(w->Close()); // a stop request: the window closes once the run ends
+        }
+    });
+    watch.start(5);
+    const auto start = std::chrono::steady_clock::now();
+    ClickStart();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    fake.Service().SetLatency(0);
+    EXPECT_LT(took.count(), 10000); // not the time-out, and no second attempt
+    EXPECT_EQ(fake.QueriesTo(kComments).size(), 2);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Widget() || !w->Widget()->isVisible(); }));
+    EXPECT_EQ(saveDir.Read("评论区-1644114654-H.txt"), FileBytes(PageLines(1, 1)));
+}
+
 } // namespace

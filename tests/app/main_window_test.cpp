@@ -52,6 +52,19 @@ TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
     }
 }
 
+TEST_P(LayoutTest, ALongSavePathStaysClearOfTheCheckBoxAndTheFolderButton) {
+    SetGuiDpiFactor(GetParam());
+    rg_ZhuChuangKouLei& w = Open();
+    w.SaveDirEdit.SetText(QStringLiteral("/home/user/") + QString(200, QLatin1Char('x')));
+    auto* line = qobject_cast<QLineEdit*>(w.ControlWidget(132));
+    ASSERT_NE(line, nullptr);
+    const QMargins m = line->textMargins();
+    const QRect text = line->contentsRect().adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    const int textRight = line->mapTo(w.Widget(), text.topRight()).x();
+    EXPECT_LT(textRight, w.ControlWidget(130)->geometry().left()); // the check box
+    EXPECT_LT(textRight, w.ControlWidget(101)->geometry().left()); // the folder button
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, LayoutTest, ::testing::Values(1.0, 1.5));
 
 TEST_F(AppTest, AtFactorOneAndAHalfTheFolderButtonAndClientAreaHaveTheirSizes) {

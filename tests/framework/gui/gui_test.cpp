@@ -457,3 +457,24 @@ TEST(GuiControls, HyperlinkColoursFollowHoverAndVisit) {
     EXPECT_EQ(link.CurrentTextColour(), 0x111111) << "visited once opened";
     SetPlatformServices(std::move(previous));
 }
+
+TEST(GuiForms, PlaceInWorkAreaKeepsTheWholeWindowOnTheScreen) {
+    const QRect panelled(0, 0, 1366, 728); // 1366 x 768 less a 40-pixel panel
+    const QMargins frame(1, 30, 1, 1);     // borders and a title bar
+    struct Case {
+        QSize client;
+        QRect area;
+        QSize expected;
+    } cases[] = {
+        {{1120, 720}, panelled, {1120, 697}},                 // too tall: shrunk
+        {{916, 695}, panelled, {916, 695}},                   // fits: as designed
+        {{2000, 900}, QRect(0, 0, 1280, 600), {1278, 569}},   // both ways
+        {{640, 480}, QRect(100, 50, 1920, 1000), {640, 480}}, // the area need not start at 0
+    };
+    for (const Case& c : cases) {
+        const QRect r = PlaceInWorkArea(c.client, c.area, frame);
+        EXPECT_EQ(r.size(), c.expected) << c.client.width() << "x" << c.client.height();
+        EXPECT_TRUE(c.area.contains(r.marginsAdded(frame)));
+        EXPECT_LE(std::abs(r.marginsAdded(frame).center().x() - c.area.center().x()), 1);
+    }
+}
