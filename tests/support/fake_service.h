@@ -64,6 +64,10 @@ public:
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
+    // Stops serving and waits for the replies being made (also those to a client that gave
+    // up); the destructor does it too. Owners whose handlers use their own members stop
+    // the service before those go.
+    void Stop();
     bool IsRunning() const;
     int Port() const { return port_; }
     // "http://127.0.0.1:<port>" (or https); UrlFor(path) appends the path.

@@ -40,6 +40,7 @@ struct FakeWeiboRequest {
 class FakeWeibo {
 public:
     FakeWeibo();
+    ~FakeWeibo() { service_.Stop(); } // its handlers use the members below
     QString Origin() const { return service_.Origin(); }
     FakeService& Service() { return service_; }
 
