@@ -10,12 +10,14 @@
 #include <cmath>
 
 #include "app/maker.h"
+#include "app/startup.h"
 #include "core/charset.h"
 #include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
 #include "framework/gui/gui_app.h"
 #include "net/web_access.h"
+#include "widgets/input_box.h"
 
 int32_t LogoMovingLeft = 0;
 
@@ -295,6 +297,8 @@ int rg_VelmarPinPaiHengFuLei1::RaiseBannerRightClicked() {
 int rg_VelmarPinPaiHengFuLei1::OnHelpClicked(CWinControl* link) {
     if (link == &HelpLink) {
         if (HelpLinkClicked.Raise(*this) != 0) return 0;
+        // Waits here, pumping, until the box is closed; an open box shows nothing new.
+        ShowInputBox(ProgramHelpText, QString(), QStringLiteral("疑点说明"));
         return 0;
     }
     for (int i = 0; i < 4; ++i)

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "core/charset.h"
 #include "support/fake_service.h"
+#include "widgets/input_box.h"
 
 using apptest::AppTest;
 using testsupport::FakeReply;
@@ -323,4 +324,49 @@ TEST_F(BannerTest, AWindowGoneDuringTheDownloadEndsIt) {
     EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
     EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
     EXPECT_EQ(maker.CountTo(QStringLiteral("/news/news.txt")), 0);
+}
+
+// ---- the usage notes
+
+TEST_F(BannerTest, HelpLinkAndPictureShowTheHelpTextInTheInformationBox) {
+    ProgramHelpText = BuiltInHelpText();
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    for (QWidget* target :
+         std::initializer_list<QWidget*>{b.HelpLink.Widget(), b.HelpPictureButton.ViewCanvas()}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&seen] {
+            ASSERT_TRUE(WaitUntil([] { return SharedInputBox.HasWindow(); }));
+            EXPECT_EQ(SharedInputBox.Title(), QStringLiteral("疑点说明"));
+            EXPECT_EQ(SharedInputBox.TextArea.Text(), ProgramHelpText);
+            EXPECT_TRUE(SharedInputBox.TextArea.IsReadOnly());
+            seen = true;
+            SharedInputBox.Close();
+        });
+        // The press waits inside the box until it is closed.
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(SharedInputBox.HasWindow());
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    }
+    EXPECT_TRUE(recorder->opened.isEmpty());
+
+    // An owner that answers the help event keeps the box shut.
+    b.HelpLinkClicked.Bind([](rg_VelmarPinPaiHengFuLei1&) { return 1; });
+    PressOn(b.HelpLink.Widget(), Qt::LeftButton);
+    EXPECT_FALSE(SharedInputBox.HasWindow());
+}
+
+TEST_F(BannerTest, ClosingTheMainWindowTakesTheOpenHelpBoxWithIt) {
+    ProgramHelpText = QStringLiteral("help");
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    bool wasOpen = false;
+    QTimer::singleShot(0, [this, &wasOpen] {
+        ASSERT_TRUE(WaitUntil([] { return SharedInputBox.HasWindow(); }));
+        wasOpen = true;
+        window->Close();
+    });
+    QTest::mousePress(b.HelpLink.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(wasOpen);
+    EXPECT_FALSE(SharedInputBox.HasWindow());
+    EXPECT_TRUE(WaitUntil([this] { return !window->HasWindow(); }));
 }

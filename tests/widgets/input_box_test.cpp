@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+#include "core/text_files.h"
+#include "framework/base/platform_services.h"
+#include "framework/gui/gui_app.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "widgets/input_box.h"
+#include "widgets/super_edit.h"
+
+namespace {
+rg_VelmarShuRuKuangLei& Box() {
+    return SharedInputBox;
+}
+
+// Runs the action inside the box's wait, once its window is there.
+void WhileShown(std::function<void()> action) {
+    QTimer::singleShot(0, [action] {
+        ASSERT_TRUE(testsupport::WaitUntil([] { return Box().HasWindow(); }));
+        action();
+    });
+}
+
+void Click(rg_VelmarAnNiu1& button) {
+    ASSERT_TRUE(button.HasWindow());
+    QTest::mousePress(button.ViewCanvas(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseRelease(button.ViewCanvas(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+}
+
+// Types into the text area as the user would.
+void Type(const QString& text) {
+    QTest::keyClicks(Box().TextArea.Edit(), text);
+}
+
+void PressEscape() {
+    QTest::keyClick(Box().TextArea.Edit(), Qt::Key_Escape);
+}
+
+void Drop(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+class InputBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetGuiDpiFactor(1.0);
+        ClearNextMessageBoxAnswers();
+        SetMessageBoxObserver([this](const ShownMessageBox& b) { asked.push_back(b); });
+    }
+    void TearDown() override {
+        SetMessageBoxObserver(nullptr);
+        ClearNextMessageBoxAnswers();
+        SetKeyStateQuery(nullptr);
+        Box().DestroyWindow();
+        Box().TextArea.SetText(QString());
+    }
+    std::vector<ShownMessageBox> asked;
+};
+} // namespace
+
+TEST_F(InputBoxTest, InformationBoxIsReadOnlyGreyWithOnlyACloseButtonWhicheverWayItCloses) {
+    const std::pair<const char*, std::function<void()>> closers[] = {
+        {"close button", [] { Click(Box().CloseButton); }},
+        {"escape", [] { PressEscape(); }},
+        {"title bar", [] { Box().Close(); }},
+    };
+    for (const auto& [name, close] : closers) {
+        bool checked = false;
+        WhileShown([&checked, close = close] {
+            rg_VelmarShuRuKuangLei& b = Box();
+            ASSERT_NE(b.TextArea.Edit(), nullptr);
+            ASSERT_NE(b.Toolbar.Widget(), nullptr);
+            ASSERT_NE(b.OkButton.Widget(), nullptr);
+            ASSERT_NE(b.CloseButton.Widget(), nullptr);
+            EXPECT_EQ(b.Title(), QStringLiteral("信息："));
+            EXPECT_EQ(b.Widget()->windowTitle(), QStringLiteral("信息："));
+            EXPECT_TRUE(b.TextArea.Edit()->isReadOnly());
+            EXPECT_EQ(b.TextArea.Edit()->palette().color(QPalette::Base), QColor(0xEC, 0xEC, 0xEC));
+            EXPECT_EQ(b.TextArea.Text(), QStringLiteral("a\r\nb"));
+            EXPECT_TRUE(b.Toolbar.Widget()->isHidden());
+            EXPECT_TRUE(b.OkButton.Widget()->isHidden());
+            EXPECT_FALSE(b.CloseButton.Widget()->isHidden());
+            EXPECT_EQ(b.CloseButton.GetText(), QStringLiteral("关闭"));
+            EXPECT_TRUE(b.Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+            // Typing changes nothing, so closing asks nothing.
+            Type(QStringLiteral("x"));
+            checked = true;
+            close();
+        });
+        EXPECT_EQ(ShowInputBox(QStringLiteral("a\r\nb"), QString(), QString()), 0) << name;
+        EXPECT_TRUE(checked) << name;
+        EXPECT_FALSE(Box().HasWindow()) << name;
+        EXPECT_EQ(Box().Confirmed, 0);
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, OkHandsBackTheEditedTextAndEveryOtherWayKeepsTheResult) {
+    QString result = QStringLiteral("before");
+    WhileShown([] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(b.Title(), QStringLiteral("输入："));
+        EXPECT_FALSE(b.TextArea.Edit()->isReadOnly());
+        EXPECT_EQ(b.TextArea.Edit()->palette().color(QPalette::Base), QColor(Qt::white));
+        EXPECT_FALSE(b.Toolbar.Widget()->isHidden());
+        EXPECT_TRUE(b.ImportContentButton.Widget()->isHidden());
+        EXPECT_TRUE(b.ImportPathButton.Widget()->isHidden());
+        EXPECT_EQ(b.CloseButton.GetText(), QStringLiteral("取消"));
+        b.TextArea.Edit()->moveCursor(QTextCursor::End);
+        Type(QStringLiteral("!"));
+        Click(b.OkButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("line1\r\nline2"), QStringLiteral("prompt"), QString(),
+                           &result),
+              1);
+    EXPECT_EQ(result, QStringLiteral("line1\r\nline2!"));
+    EXPECT_EQ(Box().Confirmed, 1);
+
+    // Unedited "确定" hands back what was passed in.
+    WhileShown([] { Click(Box().OkButton); });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("same"), QString(), QStringLiteral("T"), &result), 1);
+    EXPECT_EQ(result, QStringLiteral("same"));
+
+    // "取消" after an edit closes without a question and leaves the result alone.
+    WhileShown([] {
+        Type(QStringLiteral("zzz"));
+        Click(Box().CloseButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("x"), QString(), QStringLiteral("T"), &result), 0);
+    EXPECT_EQ(result, QStringLiteral("same"));
+    EXPECT_EQ(Box().Confirmed, 0);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, ClosingAfterAnEditAsksAndCancelKeepsTheBoxOpen) {
+    QString result = QStringLiteral("kept");
+    int stillOpen = -1;
+    WhileShown([&stillOpen] {
+        Type(QStringLiteral("edit"));
+        PushNextMessageBoxAnswer(mb::IdCancel);
+        PressEscape();
+        stillOpen = Box().HasWindow();
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Box().Close();
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("a"), QString(), QString(), &result), 0);
+    EXPECT_EQ(stillOpen, 1);
+    EXPECT_EQ(result, QStringLiteral("kept"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, QStringLiteral("内容已经修改，确认要放弃？"));
+    EXPECT_EQ(asked[0].title, QStringLiteral("信息:"));
+    EXPECT_EQ(asked[0].type, 0x3001);
+}
+
+TEST_F(InputBoxTest, AnUntouchedTextWithLineBreaksClosesWithoutAQuestion) {
+    QString result;
+    for (const QString& content :
+         {QStringLiteral("a\r\nb\r\n"), QStringLiteral("\r\n\r\nc"), QStringLiteral("x\u00A0y")}) {
+        WhileShown([] { Box().Close(); });
+        EXPECT_EQ(ShowInputBox(content, QString(), QString(), &result), 0);
+        EXPECT_FALSE(Box().HasWindow());
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, ASecondShowingWhileOpenReturnsAtOnce) {
+    int inner = -1;
+    QString result = QStringLiteral("r");
+    WhileShown([&inner, &result] {
+        inner = ShowInputBox(QStringLiteral("other"), QString(), QStringLiteral("second"), &result);
+        EXPECT_EQ(Box().Title(), QStringLiteral("first"));
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("one"));
+        Click(Box().CloseButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("one"), QString(), QStringLiteral("first")), 0);
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(result, QStringLiteral("r"));
+}
+
+TEST_F(InputBoxTest, RestoreClearAndPaste) {
+    Platform().SetClipboardText(QStringLiteral("from\r\nclipboard"));
+    QString result;
+    WhileShown([] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        Click(b.ClearButton);
+        EXPECT_EQ(b.TextArea.Text(), QString());
+        Click(b.PasteButton);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("from\r\nclipboard"));
+        Click(b.RestoreButton);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("start\r\ntext"));
+        Click(b.CloseButton);
+    });
+    ShowInputBox(QStringLiteral("start\r\ntext"), QString(), QString(), &result);
+
+    // "-1" keeps the text area's content, and that content is what "恢复" brings back; an
+    // untouched box then closes without a question.
+    WhileShown([] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("start\r\ntext"));
+        Click(b.ClearButton);
+        Click(b.RestoreButton);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("start\r\ntext"));
+        b.Close();
+    });
+    ShowInputBox(QStringLiteral("-1"), QString(), QString(), &result);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, DroppedLocalFilesReplaceTheTextOnlyInTheInputMode) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Write(QStringLiteral("one.txt"), "1") &&
+                dir.Write(QStringLiteral("two.log"), "2"));
+    const QList<QUrl> files = {QUrl::fromLocalFile(dir.File(QStringLiteral("one.txt"))),
+                               QUrl::fromLocalFile(dir.File(QStringLiteral("two.log")))};
+    QString result;
+    bool ctrl = false;
+    SetKeyStateQuery([&ctrl](int32_t key) { return key == 0x11 && ctrl; });
+    WhileShown([&] {
+        QWidget* viewport = Box().TextArea.Edit()->viewport();
+        Drop(viewport, {QUrl(QStringLiteral("https://example.org/a.txt"))});
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("text"));
+        Drop(viewport, files);
+        EXPECT_EQ(Box().TextArea.Text(), dir.File(QStringLiteral("one.txt")) +
+                                             QStringLiteral("\r\n") +
+                                             dir.File(QStringLiteral("two.log")));
+        ctrl = true;
+        Drop(viewport, files);
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("one\r\ntwo"));
+        Click(Box().OkButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("text"), QString(), QString(), &result), 1);
+    EXPECT_EQ(result, QStringLiteral("one\r\ntwo"));
+
+    ctrl = false;
+    WhileShown([&] {
+        Drop(Box().TextArea.Edit()->viewport(), files);
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("info"));
+        Click(Box().CloseButton);
+    });
+    ShowInputBox(QStringLiteral("info"), QString(), QString());
+}
+
+TEST_F(InputBoxTest, LayoutFollowsTheMeasuredPromptAndTheFormKeepsAMinimumSize) {
+    QString result;
+    const QString prompt = QString(200, QChar(u'国'));
+    WhileShown([&prompt] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(b.Widget()->size(), QSize(884, 610));
+        EXPECT_GT(b.Metrics.f.Width, 0);
+        EXPECT_GT(b.Metrics.f.Height, 0);
+        const int W = b.ClientWidth(), H = b.ClientHeight();
+        const int promptHeight = CountWrappedLines(prompt, W - 12, &b.Metrics);
+        EXPECT_GT(promptHeight, b.Metrics.f.Height); // wrapped onto several lines
+        EXPECT_EQ(b.PromptEdit.WindowRect(), QRect(5, 5, W - 10, promptHeight));
+        const QRect text = b.TextArea.WindowRect();
+        EXPECT_EQ(text.top(), 5 + promptHeight + 5);
+        EXPECT_EQ(text.width(), W - 10);
+        const QRect bar = b.Toolbar.WindowRect();
+        EXPECT_EQ(bar.width(), 445 + 136); // up to the last import button's right edge
+        EXPECT_EQ(text.height(), H - bar.height() - (5 + promptHeight) - 15);
+        EXPECT_EQ(bar.topLeft(), QPoint(5, text.bottom() + 1 + 5));
+        const QRect close = b.CloseButton.WindowRect();
+        EXPECT_EQ(close.left(), W - 96 - 5);
+        EXPECT_EQ(close.top(), bar.top() + bar.height() / 2 - close.height() / 2);
+        EXPECT_EQ(b.OkButton.WindowRect(), QRect(close.left() - 96 - 5, close.top(), 96, 45));
+        EXPECT_TRUE(b.TextArea.Edit()->hasFocus() || !b.Widget()->isActiveWindow());
+
+        // Dragged ever smaller, the form stops at its minimum; nothing gets a negative size.
+        b.Widget()->resize(1, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.Widget()->size(), b.MinimumClientSize());
+        EXPECT_GT(b.TextArea.WindowRect().height(), 0);
+        EXPECT_GT(b.PromptEdit.WindowRect().height(), 0);
+        b.Close();
+    });
+    ShowInputBox(QStringLiteral("t"), prompt, QString(), &result);
+}
+
+TEST(InputBoxCommands, StripCommandTagTakesTheTextAfterAnEarlyTag) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("【a】b"), QStringLiteral("b")},
+        {QStringLiteral("【自定义】x"), QStringLiteral("x")},
+        {QStringLiteral("123【e】f"), QStringLiteral("f")},
+        {QStringLiteral("abcd【e】f"), QStringLiteral("abcd【e】f")},
+        {QStringLiteral("【open"), QStringLiteral("【open")},
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QString(), QString()},
+    };
+    for (const auto& [in, out] : cases) {
+        QString text = in;
+        EXPECT_EQ(StripCommandTag(text), out) << in.toStdString();
+        EXPECT_EQ(text, out);
+    }
+}
