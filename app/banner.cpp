@@ -74,7 +74,7 @@ static void InitBannerResources() {
 
 QString PlainTooltipMarkup(const QString& text) {
     if (text.isEmpty()) return text;
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
 }
 
 rg_VelmarPinPaiHengFuLei1::rg_VelmarPinPaiHengFuLei1() {
