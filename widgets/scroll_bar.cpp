@@ -32,14 +32,12 @@ void ScrollBarFields::LoadFromStream(CObjectStream& s) {
               PaintEnabled);
 }
 
-void rg_VelmarGunDongTiao1::CreateExtraChildren(QWidget* container) {
-    holdTimer_.Attach(container, [this] { OnHoldTimer(); });
-}
-
-void rg_VelmarGunDongTiao1::OnCreated() {
-    if (ViewCanvas())
-        ViewCanvas()->setToolTip(
-            QStringLiteral("单击空白处可以定位该位置，右击方框可以定位到开头或末尾"));
+void rg_VelmarGunDongTiao1::CreateExtraChildren() {
+    const QString tip = QStringLiteral("单击空白处可以定位该位置，右击方框可以定位到开头或末尾");
+    DrawCanvas.SetTooltip(tip);
+    ViewCanvas.SetTooltip(tip);
+    HoldTimer.Tick.Bind([this](CWinControl*) { return OnHoldTimer(), 0; }, ReceiverRef());
+    HoldTimer.CreateInContainer(*this, 0, 0, 0, 0, 102);
 }
 
 void rg_VelmarGunDongTiao1::OnResized() {
@@ -101,7 +99,7 @@ int rg_VelmarGunDongTiao1::OnLeftDown(int x, int y, int modifiers) {
 
 void rg_VelmarGunDongTiao1::OnHoldTimer() {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
-    holdTimer_.SetInterval(0);
+    HoldTimer.SetInterval(0);
     f.Holding = 0;
     const std::weak_ptr<int> alive = AliveToken();
     if (f.ThumbDragged) {
@@ -141,12 +139,12 @@ int rg_VelmarGunDongTiao1::OnCanvasRightUp(int, int, int, int) {
     return 0;
 }
 
-int rg_VelmarGunDongTiao1::OnCanvasWheel(int, int notches, int) {
+int rg_VelmarGunDongTiao1::OnCanvasWheel(int, int notches, int, int, int) {
     const int old = f.Position;
     {
         std::lock_guard lock(PositionLock);
         f.Position = old - notches;
     }
     Redraw(0, 0, 0);
-    return 0;
+    return 1; // the bar took the wheel: the area under it does not scroll too
 }

@@ -6,6 +6,7 @@
 #include "framework/base/event.h"
 #include "framework/base/mutex.h"
 #include "framework/base/stream.h"
+#include "framework/gui/controls.h"
 #include "widgets/control_shell.h"
 
 // Fields of the scroll bar in declaration order. The canvases, the hold timer, the two
@@ -58,7 +59,9 @@ public:
     void Redraw(int part, int pressed, int direct);
     int OnLeftDown(int x, int y, int modifiers);
     void OnHoldTimer();
-    int HoldTimerInterval() const { return holdTimer_.Interval(); }
+    int HoldTimerInterval() const { return HoldTimer.Interval(); }
+    // Timer child 102: runs while the left button is held.
+    rg_timer HoldTimer;
     const char* ClassName() const override { return kClassName; }
 
     EventBinding<rg_VelmarGunDongTiao1&, int> PositionChanged;       // new position
@@ -70,16 +73,12 @@ public:
     int OnCanvasLeftUp(int source, int x, int y, int modifiers) override;
     int OnCanvasRightDown(int source, int x, int y, int modifiers) override;
     int OnCanvasRightUp(int source, int x, int y, int modifiers) override;
-    int OnCanvasWheel(int source, int notches, int modifiers) override;
+    int OnCanvasWheel(int source, int notches, int modifiers, int x, int y) override;
 
 protected:
     QSize DefaultDesignerSize() const override { return QSize(500, 350); }
-    void CreateExtraChildren(QWidget* container) override;
-    void OnCreated() override;
+    void CreateExtraChildren() override;
     void OnResized() override;
     // Draws the bar for the highlighted part on the hidden canvas.
     virtual void DrawBody(int part, int pressed);
-
-private:
-    ShellTimer holdTimer_;
 };
