@@ -57,7 +57,8 @@ bool IsShownSetting(const CWinControl& c) {
 
 void SetPlainTooltip(rg_VelmarAnNiu1& button, const QString& text) {
     button.SetTooltip(text);
-    if (button.ViewCanvas()) button.ViewCanvas()->setToolTip(PlainTooltipMarkup(text));
+    if (button.ViewCanvas.Widget())
+        button.ViewCanvas.Widget()->setToolTip(PlainTooltipMarkup(text));
 }
 
 void SetPlainTooltip(CWinControl& control, const QString& text) {
@@ -162,10 +163,10 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
         l.SetBackColour(0xFFFFFF);
         l.CreateInContainer(*this, x, y, w, h, id);
     };
-    auto picture = [this](rg_VelmarAnNiu1& b, int x, int y, int w, int h) {
+    auto picture = [this](rg_VelmarAnNiu1& b, int x, int y, int w, int h, int id) {
         const QRect r = ScaleDesignerRect(x, y, w, h);
-        b.CreateInContainer(Widget(), r.x(), r.y(), r.width(), r.height());
-        if (b.ViewCanvas()) b.ViewCanvas()->setCursor(Qt::PointingHandCursor);
+        b.CreateInContainer(Widget(), r.x(), r.y(), r.width(), r.height(), id);
+        if (b.ViewCanvas.Widget()) b.ViewCanvas.Widget()->setCursor(Qt::PointingHandCursor);
     };
 
     link(HomeLink, 212, 66, 96, 22, 101, QStringLiteral("软件主页"), kHomeTip, HomePageUrl,
@@ -178,13 +179,13 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
     LogoBoundLabel.SetVisible(false);
     LogoBoundLabel.CreateInContainer(*this, 413, 0, 13, 96, 105);
     SetupPictureButton(LogoButton, QStringLiteral("点击进入官网首页"));
-    picture(LogoButton, 467, 8, 210, 70);
+    picture(LogoButton, 467, 8, 210, 70, 106);
     SetupPictureButton(HomePictureButton, kHomeTip);
-    picture(HomePictureButton, 212, 1, 96, 64);
+    picture(HomePictureButton, 212, 1, 96, 64, 107);
     SetupPictureButton(ContactPictureButton, kContactTip);
-    picture(ContactPictureButton, 112, 1, 96, 64);
+    picture(ContactPictureButton, 112, 1, 96, 64, 108);
     SetupPictureButton(HelpPictureButton, kHelpTip);
-    picture(HelpPictureButton, 9, 1, 96, 64);
+    picture(HelpPictureButton, 9, 1, 96, 64, 109);
     SeparatorLabel.SetBackColour(0xFFFFFF);
     SeparatorLabel.CreateInContainer(*this, 0, 90, 1677, 2, 110);
     if (auto* line = qobject_cast<QFrame*>(SeparatorLabel.Widget())) {
@@ -200,7 +201,7 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
     NewsPictureButton.f.IconRenderWidth = 55;
     NewsPictureButton.f.IconRenderHeight = 55;
     NewsPictureButton.f.IconColour = -1;
-    picture(NewsPictureButton, 314, 1, 96, 64);
+    picture(NewsPictureButton, 314, 1, 96, 64, 113);
     NewsPictureButton.SetStateIcon(NewsPictureButton.f.SvgNormal, NewsPictureButton.f.IconNormal,
                                    false);
     NewsTimer.CreateInContainer(*this, 736, 37, 17, 17, 114);
@@ -260,7 +261,7 @@ int rg_VelmarPinPaiHengFuLei1::OnBannerCreated() {
     for (int i = 0; i < 4; ++i) {
         if (ItemFlags[i] == 0) continue;
         const int left = width - w * (i + 1) - m;
-        ItemButtons[i].CreateInContainer(Widget(), left, 1, w, Truncated(64 * f));
+        ItemButtons[i].CreateInContainer(Widget(), left, 1, w, Truncated(64 * f), 0xFFFF);
         ItemButtons[i].Show();
         BindPictureButton(ItemButtons[i]);
         ItemsRightOffset = width - left;

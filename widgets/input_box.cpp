@@ -176,28 +176,28 @@ void rg_VelmarShuRuKuangLei::SetupButton(rg_VelmarAnNiu1& b, const QString& capt
 void rg_VelmarShuRuKuangLei::CreateChildren() {
     AttachEventHandlers();
     Widget()->setMinimumSize(MinimumClientSize());
-    auto drawn = [](rg_VelmarAnNiu1& b, QWidget* parent, int x, int y, int w, int h) {
+    auto drawn = [](rg_VelmarAnNiu1& b, QWidget* parent, int x, int y, int w, int h, int id) {
         // A window closed a moment ago may still hold the button's old window until its
         // deferred deletion; the button lets go of it now.
         if (b.HasWindow()) b.DestroyWindow();
         const QRect r = ScaleDesignerRect(x, y, w, h);
-        b.CreateInContainer(parent, r.x(), r.y(), r.width(), r.height());
+        b.CreateInContainer(parent, r.x(), r.y(), r.width(), r.height(), id);
         b.SetStateIcon(b.f.SvgNormal, b.f.IconNormal, false);
     };
 
     Toolbar.CreateInContainer(*this, 10, 339, 595, 51, 101);
     SetupButton(RestoreButton, QStringLiteral("恢复"), 504, 32, true);
-    drawn(RestoreButton, Toolbar.Widget(), 0, 0, 96, 45);
+    drawn(RestoreButton, Toolbar.Widget(), 0, 0, 96, 45, 102);
     SetupButton(ClearButton, QStringLiteral("清空"), 505, 28, true);
-    drawn(ClearButton, Toolbar.Widget(), 101, 0, 96, 45);
+    drawn(ClearButton, Toolbar.Widget(), 101, 0, 96, 45, 103);
     SetupButton(PasteButton, QStringLiteral("粘贴"), 506, 28, true);
-    drawn(PasteButton, Toolbar.Widget(), 202, 0, 96, 45);
+    drawn(PasteButton, Toolbar.Widget(), 202, 0, 96, 45, 104);
     SetupButton(ImportContentButton, QStringLiteral("导入内容"), 507, 28, true);
-    drawn(ImportContentButton, Toolbar.Widget(), 303, 0, 136, 45);
+    drawn(ImportContentButton, Toolbar.Widget(), 303, 0, 136, 45, 105);
     SetupButton(ImportPathButton, QStringLiteral("导入路径"), 508, 28, true);
-    drawn(ImportPathButton, Toolbar.Widget(), 445, 0, 136, 45);
+    drawn(ImportPathButton, Toolbar.Widget(), 445, 0, 136, 45, 106);
     SetupButton(OkButton, QStringLiteral("确定"), 509, 28, true);
-    drawn(OkButton, Widget(), 611, 339, 96, 45);
+    drawn(OkButton, Widget(), 611, 339, 96, 45, 107);
 
     PromptEdit.SetMultiLine(true);
     PromptEdit.SetFontText(kPromptFont);
@@ -220,14 +220,14 @@ void rg_VelmarShuRuKuangLei::CreateChildren() {
     TextArea.CreateInContainer(*this, 5, 62, 480, 184, 110);
 
     SetupButton(CloseButton, CloseButton.GetText(), 510, 28, true);
-    drawn(CloseButton, Widget(), 714, 339, 96, 45);
+    drawn(CloseButton, Widget(), 714, 339, 96, 45, 111);
 
     SetupButton(AddButton, QStringLiteral("添加"), 513, 0, false);
-    drawn(AddButton, Widget(), 663, 51, 70, 26);
+    drawn(AddButton, Widget(), 663, 51, 70, 26, 113);
     SetupButton(DeleteButton, QStringLiteral("删除"), 514, 0, false);
-    drawn(DeleteButton, Widget(), 817, 51, 70, 26);
+    drawn(DeleteButton, Widget(), 817, 51, 70, 26, 114);
     SetupButton(ModifyButton, QStringLiteral("修改"), 509, 0, false);
-    drawn(ModifyButton, Widget(), 740, 51, 70, 26);
+    drawn(ModifyButton, Widget(), 740, 51, 70, 26, 115);
 }
 
 void rg_VelmarShuRuKuangLei::AttachEventHandlers() {

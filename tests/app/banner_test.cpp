@@ -95,7 +95,7 @@ TEST_F(BannerTest, ChildrenHaveTheirCaptionsTooltipsColoursAndAddresses) {
         EXPECT_EQ(p->f.BackColourHover, 0xFFFFFF);
         EXPECT_EQ(p->f.BorderColourNormal, 0xFFFFFF);
         EXPECT_EQ(p->f.HoverBrightness, 30);
-        EXPECT_EQ(p->ViewCanvas()->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(p->ViewCanvas.Widget()->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(p->f.IconNormal.isNull());
     }
     EXPECT_EQ(b.LogoButton.GetTooltip(), QStringLiteral("点击进入官网首页"));
@@ -114,17 +114,17 @@ TEST_F(BannerTest, PicturesOpenTheirAddressesAndTheLogoRightClickStopsAndResumes
     };
     for (const auto& [button, address] : cases) {
         recorder->opened.clear();
-        PressOn(button->ViewCanvas(), Qt::LeftButton);
+        PressOn(button->ViewCanvas.Widget(), Qt::LeftButton);
         EXPECT_EQ(recorder->opened, QStringList{address});
     }
     b.LogoTimer.SetInterval(20);
-    PressOn(b.LogoButton.ViewCanvas(), Qt::RightButton);
+    PressOn(b.LogoButton.ViewCanvas.Widget(), Qt::RightButton);
     EXPECT_EQ(b.LogoTimer.Interval(), 0);
-    PressOn(b.LogoButton.ViewCanvas(), Qt::RightButton);
+    PressOn(b.LogoButton.ViewCanvas.Widget(), Qt::RightButton);
     EXPECT_EQ(b.LogoTimer.Interval(), 20);
     int rightClicks = 0;
     b.BannerRightClicked.Bind([&rightClicks](rg_VelmarPinPaiHengFuLei1&) { return ++rightClicks; });
-    PressOn(b.ContactPictureButton.ViewCanvas(), Qt::RightButton);
+    PressOn(b.ContactPictureButton.ViewCanvas.Widget(), Qt::RightButton);
     PressOn(b.NewsLink.Widget(), Qt::RightButton);
     EXPECT_EQ(rightClicks, 2);
 }
@@ -228,7 +228,7 @@ TEST(BannerItems, EnabledSlotsStandAtTheRightAndBoundTheLogo) {
         clicked << i;
         return 0;
     });
-    PressOn(b.ItemButtons[2].ViewCanvas(), Qt::LeftButton);
+    PressOn(b.ItemButtons[2].ViewCanvas.Widget(), Qt::LeftButton);
     PressOn(b.ItemLinks[0].Widget(), Qt::LeftButton);
     EXPECT_EQ(clicked, (QList<int>{2, 0}));
     host.DestroyWindow();
@@ -275,7 +275,7 @@ TEST_F(BannerTest, NewsTextSetsOrExtendsTheTooltipsOnlyWhenMarked) {
         EXPECT_EQ(b.NewsPictureButton.GetTooltip(), tooltip) << body.toStdString();
         EXPECT_EQ(b.NewsLink.Tooltip(), tooltip) << body.toStdString();
         // Shown exactly as written, never as rich text.
-        EXPECT_EQ(ShownTooltip(b.NewsPictureButton.ViewCanvas()), tooltip);
+        EXPECT_EQ(ShownTooltip(b.NewsPictureButton.ViewCanvas.Widget()), tooltip);
         EXPECT_EQ(ShownTooltip(b.NewsLink.Widget()), tooltip);
     }
 }
@@ -331,8 +331,8 @@ TEST_F(BannerTest, AWindowGoneDuringTheDownloadEndsIt) {
 TEST_F(BannerTest, HelpLinkAndPictureShowTheHelpTextInTheInformationBox) {
     ProgramHelpText = BuiltInHelpText();
     rg_VelmarPinPaiHengFuLei1& b = Banner();
-    for (QWidget* target :
-         std::initializer_list<QWidget*>{b.HelpLink.Widget(), b.HelpPictureButton.ViewCanvas()}) {
+    for (QWidget* target : std::initializer_list<QWidget*>{
+             b.HelpLink.Widget(), b.HelpPictureButton.ViewCanvas.Widget()}) {
         bool seen = false;
         QTimer::singleShot(0, [&seen] {
             ASSERT_TRUE(WaitUntil([] { return SharedInputBox.HasWindow(); }));

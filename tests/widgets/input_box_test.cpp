@@ -31,8 +31,8 @@ void WhileShown(std::function<void()> action) {
 
 void Click(rg_VelmarAnNiu1& button) {
     ASSERT_TRUE(button.HasWindow());
-    QTest::mousePress(button.ViewCanvas(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-    QTest::mouseRelease(button.ViewCanvas(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mousePress(button.ViewCanvas.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseRelease(button.ViewCanvas.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
 }
 
 // Types into the text area as the user would.
