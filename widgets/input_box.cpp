@@ -18,6 +18,7 @@
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
+#include "widgets/control_binding.h"
 #include "widgets/super_edit.h"
 #include "widgets/svg_icons.h"
 #include "widgets/text_measure.h"
@@ -45,6 +46,30 @@ QStringList LocalFiles(const QMimeData* data) {
     return paths;
 }
 
+// The content split into commands: at CR and LF, each trimmed, empty ones dropped.
+QStringList SplitCommands(const QString& text) {
+    QStringList pieces;
+    QString piece;
+    for (const QChar c : text + QLatin1Char('\n')) {
+        if (c != u'\r' && c != u'\n') {
+            piece += c;
+            continue;
+        }
+        piece = FrameworkTrim(piece);
+        if (!piece.isEmpty()) pieces << piece;
+        piece.clear();
+    }
+    return pieces;
+}
+
+const QString kSeparator = QStringLiteral("[-]");
+const QString kOwnTag = QStringLiteral("【自定义】");
+const QString kOwnKey = QStringLiteral("自定义");
+
+bool IsShownSetting(const CWinControl& c) {
+    if (QWidget* w = c.Widget()) return !w->isHidden();
+    return c.IsVisible();
+}
 } // namespace
 
 // ---- text area
@@ -222,6 +247,10 @@ void rg_VelmarShuRuKuangLei::CreateChildren() {
     SetupButton(CloseButton, CloseButton.GetText(), 510, 28, true);
     drawn(CloseButton, Widget(), 714, 339, 96, 45, 111);
 
+    CommandList.CreateInContainer(*this, 542, 51, 114, 26, 112);
+    CommandList.SetItemIcon(511, 0);
+    CommandList.SetItemIcon(512, 1);
+
     SetupButton(AddButton, QStringLiteral("添加"), 513, 0, false);
     drawn(AddButton, Widget(), 663, 51, 70, 26, 113);
     SetupButton(DeleteButton, QStringLiteral("删除"), 514, 0, false);
@@ -239,6 +268,8 @@ void rg_VelmarShuRuKuangLei::AttachEventHandlers() {
          {&RestoreButton, &ClearButton, &PasteButton, &ImportContentButton, &ImportPathButton,
           &OkButton, &CloseButton, &AddButton, &DeleteButton, &ModifyButton})
         b->Clicked.Bind([this](rg_VelmarAnNiu1& s) { return OnCommandButtons(s); }, receiver, 0);
+    CommandList.Chosen.Bind([this](rg_VelmarZuGeKuang1&) { return OnCommandSelected(); }, receiver,
+                            0);
     TextArea.FilesDroppedOnText.Bind(
         [this](CWinControl*, QStringList paths) { return OnFilesDropped(paths); }, receiver, 0);
 }
@@ -267,7 +298,22 @@ int rg_VelmarShuRuKuangLei::OnSizeChanged() {
     const int promptHeight = CountWrappedLines(PromptEdit.Text(), W - 12, &Metrics);
     PromptEdit.Move(5, 5, W - 10, promptHeight);
     const QRect prompt = PromptEdit.WindowRect();
-    const int bottom = prompt.y() + prompt.height();
+    int bottom = prompt.y() + prompt.height();
+    if (IsShownSetting(CommandList)) {
+        const QRect list = CommandList.WindowRect();
+        const QRect add = AddButton.WindowRect();
+        const QRect modify = ModifyButton.WindowRect();
+        const QRect del = DeleteButton.WindowRect();
+        const int listTop = bottom + 5;
+        const int listWidth = prompt.width() - 3 * add.width() - 5;
+        CommandList.Move(5, listTop, listWidth, list.height());
+        const int addLeft = 5 + listWidth + 7;
+        AddButton.Move(addLeft, listTop, add.width(), add.height());
+        const int modifyLeft = addLeft + add.width() - 1;
+        ModifyButton.Move(modifyLeft, listTop, modify.width(), modify.height());
+        DeleteButton.Move(modifyLeft + modify.width() - 1, listTop, del.width(), del.height());
+        bottom = listTop + list.height();
+    }
     const int textTop = bottom + 5;
     const QRect bar = Toolbar.WindowRect();
     const int textHeight = H - bar.height() - bottom - 15;
@@ -304,11 +350,8 @@ int rg_VelmarShuRuKuangLei::Show(const QString& content, const QString& prompt,
     TextArea.SetBackColour(input ? 0xFFFFFF : 0xECECEC);
     TextArea.SetReadOnly(!input);
     CloseButton.SetText(input ? QStringLiteral("取消") : QStringLiteral("关闭"));
-    (void)commands;
-    (void)listLabel;
-    (void)commandSection;
-    for (rg_VelmarAnNiu1* b : {&AddButton, &DeleteButton, &ModifyButton})
-        b->Hide();
+    FillCommandList(commands, commandSection);
+    if (!commands.isEmpty() && !listLabel.isEmpty()) CommandList.SetCaption(listLabel);
 
     if (!Create(nullptr, false)) return 0;
     ShowForm();
@@ -328,6 +371,81 @@ int rg_VelmarShuRuKuangLei::Show(const QString& content, const QString& prompt,
     return Confirmed;
 }
 
+void rg_VelmarShuRuKuangLei::FillCommandList(const QString& commands,
+                                             const QString& commandSection) {
+    ownCommandsEditable_ = false;
+    CommandList.f.Items.clear();
+    if (commands.isEmpty()) {
+        CommandList.f.NumberItems = 0;
+        CommandList.LayoutList();
+        CommandList.Hide();
+        for (rg_VelmarAnNiu1* b : {&AddButton, &DeleteButton, &ModifyButton})
+            b->Hide();
+        return;
+    }
+    CommandList.f.NumberItems = 1;
+    // The caller's commands, one a line (CR LF, or LF alone); taken as they are written.
+    const QStringList lines = commands.contains(QStringLiteral("\r\n"))
+                                  ? commands.split(QStringLiteral("\r\n"))
+                                  : commands.split(QLatin1Char('\n'));
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        CommandList.AddItem(lines[i], 0, QString());
+    if (!commandSection.isEmpty()) {
+        ownCommandsEditable_ = true;
+        CommandSection = commandSection;
+        GlobalConfig.CurrentSection = commandSection;
+        OwnCommands = GlobalConfig.GetText(kOwnKey, QString());
+        const QStringList own = SplitCommands(OwnCommands);
+        if (!own.isEmpty()) {
+            CommandList.AddItem(kSeparator, -1, QString());
+            for (qsizetype i = own.size() - 1; i >= 0; --i)
+                CommandList.AddItem(kOwnTag + own[i], 1, QString());
+        }
+    }
+    CommandList.f.SelectedIndex = -1;
+    CommandList.f.LastSelectIndex = -1;
+    CommandList.EditBox.SetText(QString());
+    CommandList.LayoutList();
+    CommandList.Show();
+    // Without a section there is nowhere to keep own commands: their buttons stay hidden.
+    for (rg_VelmarAnNiu1* b : {&AddButton, &DeleteButton, &ModifyButton})
+        b->SetVisible(ownCommandsEditable_);
+    InsertMode = 0;
+}
+
+int rg_VelmarShuRuKuangLei::SelectedOwnCommand() const {
+    const int selected = CommandList.GetSelectedIndex();
+    const int separator = CommandList.FindSeparatorIndex();
+    return selected >= 0 && selected < separator ? selected : -1;
+}
+
+void rg_VelmarShuRuKuangLei::SaveCustomCommands() {
+    if (!ownCommandsEditable_) return;
+    QStringList own;
+    const int separator = CommandList.FindSeparatorIndex();
+    for (int i = 0; i < separator; ++i) {
+        QString text = CommandList.GetItemText(i);
+        own << StripCommandTag(text);
+    }
+    OwnCommands = own.join(QStringLiteral("\r\n"));
+    GlobalConfig.CurrentSection = CommandSection;
+    GlobalConfig.SetText(kOwnKey, OwnCommands);
+}
+
+int rg_VelmarShuRuKuangLei::OnCommandSelected() {
+    if (SkipNextChoice == 1) {
+        SkipNextChoice = 0;
+        return 0;
+    }
+    // A separator or a disabled row is never a command.
+    const int selected = CommandList.GetSelectedIndex();
+    if (selected < 0 || !CommandList.f.Items[selected].IsChoosable()) return 0;
+    QString text = CommandList.GetText();
+    TextArea.SetText(StripCommandTag(text));
+    TextArea.SetFocus();
+    return 0;
+}
+
 void rg_VelmarShuRuKuangLei::DestroyWindowWithoutQuestion() {
     // Later, not at once: the call may come from a handler running inside the box.
     ReleaseWindowLater();
@@ -340,6 +458,44 @@ int rg_VelmarShuRuKuangLei::OnCommandButtons(rg_VelmarAnNiu1& button) {
         DestroyWindowWithoutQuestion();
     } else if (&button == &CloseButton) {
         DestroyWindowWithoutQuestion();
+    } else if (&button == &DeleteButton) {
+        const int own = SelectedOwnCommand();
+        if (own < 0) {
+            ShowNotice(QStringLiteral("请先选择一个你自己的添加的指令才能删除！"));
+            return 0;
+        }
+        CommandList.RemoveItem(own);
+        SaveCustomCommands();
+        const int separator = CommandList.FindSeparatorIndex();
+        if (OwnCommands.isEmpty() && separator >= 0) CommandList.RemoveItem(separator);
+    } else if (&button == &ModifyButton) {
+        const int own = SelectedOwnCommand();
+        if (own < 0) {
+            ShowNotice(QStringLiteral("请先选择一个你自己的添加的指令才能修改！"));
+            return 0;
+        }
+        const QStringList pieces = SplitCommands(TextArea.Text());
+        if (pieces.isEmpty()) {
+            ShowNotice(QStringLiteral("指令为空，不能修改！"));
+            return 0;
+        }
+        CommandList.f.Items[own].Text = kOwnTag + pieces.first();
+        CommandList.LayoutList();
+        SaveCustomCommands();
+    } else if (&button == &AddButton) {
+        const QStringList pieces = SplitCommands(TextArea.Text());
+        if (pieces.isEmpty()) {
+            ShowNotice(QStringLiteral("指令为空，不能添加！"));
+            return 0;
+        }
+        if (CommandList.FindSeparatorIndex() < 0) CommandList.AddItem(kSeparator, -1, QString());
+        for (qsizetype i = pieces.size() - 1; i >= 0; --i)
+            CommandList.AddItem(kOwnTag + pieces[i], 1, QString());
+        SaveCustomCommands();
+        // The new first command shows as chosen; the text area keeps what was typed.
+        SkipNextChoice = 1;
+        CommandList.SelectIndex(0);
+        SkipNextChoice = 0;
     } else if (&button == &PasteButton) {
         TextArea.SetText(Platform().ClipboardText());
     } else if (&button == &ClearButton) {

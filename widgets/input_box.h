@@ -10,6 +10,7 @@
 #include "framework/gui/form.h"
 #include "framework/gui/painter.h"
 #include "widgets/button.h"
+#include "widgets/combo_box.h"
 
 class rg_VelmarChaoJiBianJiKuang1;
 
@@ -73,6 +74,7 @@ public:
     rg_painter MeasureCanvas;            // 109: never shown
     InputBoxTextArea TextArea;           // 110
     rg_VelmarAnNiu1 CloseButton;         // 111
+    rg_VelmarZuGeKuang1 CommandList;     // 112
     rg_VelmarAnNiu1 AddButton;           // 113
     rg_VelmarAnNiu1 DeleteButton;        // 114
     rg_VelmarAnNiu1 ModifyButton;        // 115
@@ -93,6 +95,9 @@ public:
     int OnCommandButtons(rg_VelmarAnNiu1& button);
     int OnFilesDropped(const QStringList& paths);
     int OnCloseQuery();
+    int OnCommandSelected();
+    // Writes the own commands (the items above the first "[-]") under "自定义".
+    void SaveCustomCommands();
     void ShowNotice(const QString& text);
 
 protected:
@@ -103,6 +108,14 @@ private:
     void SetupButton(rg_VelmarAnNiu1& b, const QString& caption, int icon, int iconSize,
                      bool bigFont);
 
+    void FillCommandList(const QString& commands, const QString& commandSection);
+    // The selected item when it is one of the user's own commands (above the first
+    // "[-]"); -1 otherwise.
+    int SelectedOwnCommand() const;
+
+    // Whether this showing has a command section: only then are own commands edited and
+    // saved.
+    bool ownCommandsEditable_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

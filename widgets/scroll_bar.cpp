@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "framework/gui/colour.h"
@@ -74,6 +75,38 @@ void rg_VelmarGunDongTiao1::UpdateTrackMetrics() {
 
 void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
     if (!f.PaintEnabled) return;
+    if (direct) {
+        DrawNow(part, pressed);
+        return;
+    }
+    // Window messages first: a handler run by the pump may destroy the bar.
+    if (!PumpMessages()) return;
+    QByteArray request(8, '\0');
+    const int32_t fields[2] = {part, pressed};
+    std::memcpy(request.data(), fields, sizeof fields);
+    RedrawQueue.append(request);
+    if (f.QueueBusy) return; // the drawing under way works it off after its own
+    const std::weak_ptr<int> alive = AliveToken();
+    // A copy shares the lock and outlives the bar should a handler destroy it.
+    const rg_HuChiSuoLei lock = QueueLock;
+    while (true) {
+        QByteArray next;
+        {
+            std::lock_guard guard(lock);
+            if (RedrawQueue.isEmpty() || f.QueueBusy) return;
+            f.QueueBusy = 1;
+            next = RedrawQueue.takeFirst();
+            RedrawQueue.removeAll(next); // identical pending requests are drawn once
+        }
+        int32_t drawn[2];
+        std::memcpy(drawn, next.constData(), sizeof drawn);
+        DrawNow(drawn[0], drawn[1]);
+        if (alive.expired()) return;
+        f.QueueBusy = 0;
+    }
+}
+
+void rg_VelmarGunDongTiao1::DrawNow(int part, int pressed) {
     {
         std::lock_guard lock(PositionLock);
         f.Position = std::clamp(f.Position, 1, std::max(1, f.Maximum));

@@ -55,8 +55,11 @@ public:
     void SetMaximum(int maximum);
     void SetExtent(int extent);
     void UpdateTrackMetrics();
-    // Clamps the position, draws, and reports a position that changed since the last report.
+    // Clamps the position, draws, and reports a position that changed since the last
+    // report. direct 0 pumps the pending window messages first and queues the request;
+    // requests made while one is drawn are drawn after it, identical ones once.
     void Redraw(int part, int pressed, int direct);
+    void Repaint() override { Redraw(0, 0, 0); }
     int OnLeftDown(int x, int y, int modifiers);
     void OnHoldTimer();
     int HoldTimerInterval() const { return HoldTimer.Interval(); }
@@ -81,4 +84,7 @@ protected:
     void OnResized() override;
     // Draws the bar for the highlighted part on the hidden canvas.
     virtual void DrawBody(int part, int pressed);
+
+private:
+    void DrawNow(int part, int pressed);
 };

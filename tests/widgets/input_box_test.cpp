@@ -13,6 +13,7 @@
 #include "framework/gui/gui_app.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "widgets/control_binding.h"
 #include "widgets/input_box.h"
 #include "widgets/super_edit.h"
 
@@ -305,4 +306,176 @@ TEST(InputBoxCommands, StripCommandTagTakesTheTextAfterAnEarlyTag) {
         EXPECT_EQ(StripCommandTag(text), out) << in.toStdString();
         EXPECT_EQ(text, out);
     }
+}
+
+// ---- the command list
+
+namespace {
+const QString kSection = QStringLiteral("测试.指令");
+
+QStringList Items() {
+    QStringList texts;
+    for (const rg_VelmarXiangMu& item : Box().CommandList.f.Items)
+        texts << item.Text;
+    return texts;
+}
+
+// Picks a row as the user does: opens the list and closes it over that row.
+void Choose(int row) {
+    rg_VelmarZuGeKuang1& list = Box().CommandList;
+    list.ToggleList();
+    list.f.HoverRow = row;
+    list.ToggleList();
+}
+
+class CommandListTest : public InputBoxTest {
+protected:
+    void SetUp() override {
+        InputBoxTest::SetUp();
+        GlobalConfig.Reset();
+    }
+    void TearDown() override {
+        InputBoxTest::TearDown();
+        GlobalConfig.Reset();
+    }
+    // Shows the input box with the commands and runs the action inside it.
+    void WithCommands(const QString& commands, const QString& section,
+                      std::function<void()> action) {
+        WhileShown([action] {
+            action();
+            Box().DestroyWindowWithoutQuestion();
+        });
+        QString result;
+        ShowInputBox(QStringLiteral("content"), QString(), QString(), &result, commands,
+                     QStringLiteral("指令："), section);
+    }
+};
+} // namespace
+
+TEST_F(CommandListTest, CallerCommandsAloneGiveANumberedListWithoutOwnCommandButtons) {
+    WithCommands(QStringLiteral("a\r\nb"), QString(), [] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(Items(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_FALSE(b.CommandList.Widget()->isHidden());
+        EXPECT_EQ(b.CommandList.f.NumberItems, 1);
+        EXPECT_EQ(b.CommandList.GetCaption(), QStringLiteral("指令："));
+        EXPECT_EQ(b.CommandList.GetSelectedIndex(), -1);
+        // Nowhere to keep own commands: their buttons are hidden, and nothing is stored.
+        for (rg_VelmarAnNiu1* button : {&b.AddButton, &b.DeleteButton, &b.ModifyButton})
+            EXPECT_TRUE(button->Widget()->isHidden());
+        b.SaveCustomCommands();
+        // The list stands between the prompt and the text area.
+        const QRect list = b.CommandList.WindowRect();
+        EXPECT_EQ(list.top(), b.PromptEdit.WindowRect().bottom() + 1 + 5);
+        EXPECT_EQ(b.TextArea.WindowRect().top(), list.bottom() + 1 + 5);
+        EXPECT_EQ(b.AddButton.WindowRect().left(), list.right() + 1 + 7);
+    });
+    EXPECT_TRUE(GlobalConfig.Sections.isEmpty());
+
+    // Lines of LF alone are commands too, one a line.
+    WithCommands(QStringLiteral("a|1\nb\nc"), QString(), [] {
+        EXPECT_EQ(Items(),
+                  (QStringList{QStringLiteral("a|1"), QStringLiteral("b"), QStringLiteral("c")}));
+    });
+    // Without commands there is no list.
+    WithCommands(QString(), kSection, [] {
+        EXPECT_TRUE(Box().CommandList.Widget()->isHidden());
+        EXPECT_TRUE(Box().AddButton.Widget()->isHidden());
+        EXPECT_TRUE(Items().isEmpty());
+    });
+}
+
+TEST_F(CommandListTest, AddedCommandsStandAboveTheCallersAndAreKeptUnderTheirSection) {
+    WithCommands(QStringLiteral("a\r\nb"), kSection, [] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_FALSE(b.AddButton.Widget()->isHidden());
+        b.TextArea.SetText(QStringLiteral(" x \r\n\r\ny"));
+        Click(b.AddButton);
+        EXPECT_EQ(Items(),
+                  (QStringList{QStringLiteral("【自定义】x"), QStringLiteral("【自定义】y"),
+                               QStringLiteral("[-]"), QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(b.CommandList.f.Items[0].IconIndex, 1);
+        EXPECT_EQ(b.CommandList.f.Items[2].IconIndex, -1);
+        EXPECT_EQ(b.CommandList.GetSelectedIndex(), 0);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral(" x \r\n\r\ny"));
+        EXPECT_EQ(b.SkipNextChoice, 0);
+        // The next real choice is not swallowed.
+        Choose(3);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("a"));
+    });
+    EXPECT_EQ(GlobalConfig.GetValue(kSection, QStringLiteral("自定义"), QString()),
+              QStringLiteral("x\u001Ey"));
+    EXPECT_EQ(Box().OwnCommands, QStringLiteral("x\r\ny"));
+
+    // The next showing reads them back.
+    WithCommands(QStringLiteral("a\r\nb"), kSection, [] {
+        EXPECT_EQ(Items(),
+                  (QStringList{QStringLiteral("【自定义】x"), QStringLiteral("【自定义】y"),
+                               QStringLiteral("[-]"), QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(Box().CommandList.GetSelectedIndex(), -1);
+    });
+}
+
+TEST_F(CommandListTest, ChoosingPutsTheCommandWithoutItsTagAndSeparatorsChangeNothing) {
+    GlobalConfig.CurrentSection = kSection;
+    GlobalConfig.SetText(QStringLiteral("自定义"), QStringLiteral("x"));
+    WithCommands(QStringLiteral("【a】b\r\nabcd【e】f"), kSection, [] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        const std::pair<int, QString> picks[] = {
+            {0, QStringLiteral("x")}, {2, QStringLiteral("b")}, {3, QStringLiteral("abcd【e】f")}};
+        for (const auto& [row, text] : picks) {
+            Choose(row);
+            EXPECT_EQ(b.TextArea.Text(), text) << row;
+        }
+        // "[-]" is no command: neither a pick nor a chosen event with it selected changes
+        // the text.
+        Choose(1);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("abcd【e】f"));
+        b.CommandList.SelectIndex(1);
+        b.OnCommandSelected();
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("abcd【e】f"));
+    });
+}
+
+TEST_F(CommandListTest, DeleteAndModifyWorkOnOwnCommandsOnly) {
+    GlobalConfig.CurrentSection = kSection;
+    GlobalConfig.SetText(QStringLiteral("自定义"), QStringLiteral("x\r\ny"));
+    WithCommands(QStringLiteral("a\r\nb"), kSection, [this] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        // A caller's command selected: a notice each, nothing changes.
+        b.CommandList.SelectIndex(3);
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.DeleteButton);
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.ModifyButton);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[0].text, QStringLiteral("请先选择一个你自己的添加的指令才能删除！"));
+        EXPECT_EQ(asked[1].text, QStringLiteral("请先选择一个你自己的添加的指令才能修改！"));
+        EXPECT_EQ(asked[1].title, QStringLiteral("信息:"));
+        EXPECT_EQ(Items().size(), 5);
+
+        // Modify takes the first line of the text.
+        b.CommandList.SelectIndex(1);
+        b.TextArea.SetText(QStringLiteral("\r\n z \r\nw"));
+        Click(b.ModifyButton);
+        EXPECT_EQ(b.CommandList.GetItemText(1), QStringLiteral("【自定义】z"));
+        EXPECT_EQ(b.OwnCommands, QStringLiteral("x\r\nz"));
+        b.TextArea.SetText(QStringLiteral(" \r\n"));
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.ModifyButton);
+        EXPECT_EQ(asked.back().text, QStringLiteral("指令为空，不能修改！"));
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.AddButton);
+        EXPECT_EQ(asked.back().text, QStringLiteral("指令为空，不能添加！"));
+
+        // Deleting the last own command takes the separator with it.
+        b.CommandList.SelectIndex(0);
+        Click(b.DeleteButton);
+        EXPECT_EQ(b.OwnCommands, QStringLiteral("z"));
+        b.CommandList.SelectIndex(0);
+        Click(b.DeleteButton);
+        EXPECT_EQ(Items(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    });
+    EXPECT_EQ(GlobalConfig.GetValue(kSection, QStringLiteral("自定义"), QStringLiteral("-")),
+              QString());
 }
