@@ -102,6 +102,9 @@ QWidget* rg_VelmarPinPaiHengFuLei1::MakeWidget(QWidget* parent) {
     palette.setColor(QPalette::Window, Qt::white);
     w->setPalette(palette);
     w->setAutoFillBackground(true);
+    // The program's tooltips: green text, margins of three DPI-scaled pixels.
+    w->setStyleSheet(
+        QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
     return w;
 }
 

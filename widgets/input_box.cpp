@@ -447,17 +447,17 @@ int rg_VelmarShuRuKuangLei::OnCommandSelected() {
 }
 
 void rg_VelmarShuRuKuangLei::DestroyWindowWithoutQuestion() {
-    // Later, not at once: the call may come from a handler running inside the box.
-    ReleaseWindowLater();
+    DestroyWindow();
 }
 
 int rg_VelmarShuRuKuangLei::OnCommandButtons(rg_VelmarAnNiu1& button) {
     if (&button == &OkButton) {
         Confirmed = 1;
         ResultText = TextArea.Text();
-        DestroyWindowWithoutQuestion();
+        // Gone from the screen now, deleted once this click's handling is over.
+        ReleaseWindowLater();
     } else if (&button == &CloseButton) {
-        DestroyWindowWithoutQuestion();
+        ReleaseWindowLater();
     } else if (&button == &DeleteButton) {
         const int own = SelectedOwnCommand();
         if (own < 0) {

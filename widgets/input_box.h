@@ -87,7 +87,8 @@ public:
     // The showing behind ShowInputBox: result null is the information mode.
     int Show(const QString& content, const QString& prompt, const QString& title, QString* result,
              const QString& commands, const QString& listLabel, const QString& commandSection);
-    // Takes the window away without a question (the main window does so when it closes).
+    // Destroys the window at once, without a question (the main window does so when it
+    // closes). Not for the box's own handlers.
     void DestroyWindowWithoutQuestion();
 
     int OnLayout();

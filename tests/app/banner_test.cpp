@@ -370,3 +370,13 @@ TEST_F(BannerTest, ClosingTheMainWindowTakesTheOpenHelpBoxWithIt) {
     EXPECT_FALSE(SharedInputBox.HasWindow());
     EXPECT_TRUE(WaitUntil([this] { return !window->HasWindow(); }));
 }
+
+TEST_F(BannerTest, APressOnTheBannerItselfRaisesItsClick) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    int clicks = 0;
+    b.BannerClicked.Bind([&clicks](rg_VelmarPinPaiHengFuLei1&) { return ++clicks, 0; });
+    // Between the news link and the logo's path there is only the banner.
+    QTest::mousePress(b.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 40));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(recorder->opened.isEmpty());
+}

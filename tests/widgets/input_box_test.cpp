@@ -7,10 +7,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <set>
 
 #include "core/text_files.h"
 #include "framework/base/platform_services.h"
 #include "framework/gui/gui_app.h"
+#include "framework/gui/gui_services.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "widgets/control_binding.h"
@@ -289,6 +291,45 @@ TEST_F(InputBoxTest, LayoutFollowsTheMeasuredPromptAndTheFormKeepsAMinimumSize) 
         b.Close();
     });
     ShowInputBox(QStringLiteral("t"), prompt, QString(), &result);
+}
+
+TEST_F(InputBoxTest, ImportButtonsTakeFileContentsOrPaths) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Write(QStringLiteral("a.txt"), "\xEF\xBB\xBF"
+                                                   "alpha") &&
+                dir.Write(QStringLiteral("b.htm"), "beta"));
+    const QStringList files = {dir.File(QStringLiteral("a.txt")),
+                               dir.File(QStringLiteral("b.htm"))};
+    std::set<int32_t> held;
+    SetKeyStateQuery([&held](int32_t key) { return held.count(key) != 0; });
+    struct Case {
+        rg_VelmarAnNiu1 rg_VelmarShuRuKuangLei::*button;
+        std::set<int32_t> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {&rg_VelmarShuRuKuangLei::ImportContentButton, {}, QStringLiteral("alpha\r\nbeta")},
+        {&rg_VelmarShuRuKuangLei::ImportContentButton,
+         {0x11},
+         QStringLiteral("old\r\nalpha\r\nbeta")},
+        {&rg_VelmarShuRuKuangLei::ImportPathButton, {}, files.join(QStringLiteral("\r\n"))},
+        {&rg_VelmarShuRuKuangLei::ImportPathButton, {0x11, 0x12}, QStringLiteral("old\r\na\r\nb")},
+    };
+    for (const Case& c : cases) {
+        WhileShown([&] {
+            held = c.keys;
+            PushNextFileDialogAnswer(files);
+            Box().OnCommandButtons(Box().*c.button);
+            EXPECT_EQ(Box().TextArea.Text(), c.expected);
+            // A cancelled dialog changes nothing.
+            PushNextFileDialogAnswer({});
+            Box().OnCommandButtons(Box().*c.button);
+            EXPECT_EQ(Box().TextArea.Text(), c.expected);
+            Box().DestroyWindowWithoutQuestion();
+        });
+        QString result;
+        ShowInputBox(QStringLiteral("old"), QString(), QString(), &result);
+    }
 }
 
 TEST(InputBoxCommands, StripCommandTagTakesTheTextAfterAnEarlyTag) {
