@@ -907,6 +907,9 @@ TEST_F(Combo, DoubleClickClosesTheListAndIsReported) {
     int doubles = 0;
     w.combo.DoubleClicked.Bind([&](rg_VelmarZuGeKuang1&) { return ++doubles, 0; });
     QTest::mouseDClick(w.View(), Qt::LeftButton, {}, QPoint(295, 15));
+    // A real double click ends with a release; without it the test library keeps the
+    // button down for every later test.
+    QTest::mouseRelease(w.View(), Qt::LeftButton, {}, QPoint(295, 15));
     EXPECT_EQ(w.combo.f.ListOpen, 0); // opened by the first click, closed by the double click
     EXPECT_EQ(doubles, 1);
     EXPECT_EQ(w.combo.GetSelectedIndex(), -1);
