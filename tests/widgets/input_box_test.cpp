@@ -475,6 +475,11 @@ TEST_F(CommandListTest, ChoosingPutsTheCommandWithoutItsTagAndSeparatorsChangeNo
         b.CommandList.SelectIndex(1);
         b.OnCommandSelected();
         EXPECT_EQ(b.TextArea.Text(), QStringLiteral("abcd【e】f"));
+        // Nor is a disabled row.
+        b.CommandList.f.Items[2].Style = 1;
+        b.CommandList.SelectIndex(2);
+        b.OnCommandSelected();
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("abcd【e】f"));
     });
 }
 
