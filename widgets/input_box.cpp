@@ -75,10 +75,7 @@ bool IsShownSetting(const CWinControl& c) {
 // ---- text area
 
 QWidget* InputBoxTextArea::MakeWidget(QWidget* parent) {
-    auto* edit = new rg_VelmarChaoJiBianJiKuang1(parent);
-    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* edit = static_cast<rg_VelmarChaoJiBianJiKuang1*>(SuperEditControl::MakeWidget(parent));
     edit->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     edit->setLineWidth(1);
     // The drop is the box's own: files become paths, never text put in by the editor.
@@ -94,28 +91,14 @@ QWidget* InputBoxTextArea::MakeWidget(QWidget* parent) {
     return edit;
 }
 
-rg_VelmarChaoJiBianJiKuang1* InputBoxTextArea::Edit() const {
-    return dynamic_cast<rg_VelmarChaoJiBianJiKuang1*>(Widget());
-}
-
 QWidget* InputBoxTextArea::InputWidget() const {
     if (auto* edit = Edit()) return edit->viewport();
     return Widget();
 }
 
 void InputBoxTextArea::OnWindowCreated() {
-    if (auto* edit = Edit()) edit->SetWholeText(pending_);
+    SuperEditControl::OnWindowCreated();
     Apply();
-}
-
-void InputBoxTextArea::SetText(const QString& text) {
-    pending_ = text;
-    if (auto* edit = Edit()) edit->SetWholeText(text);
-}
-
-QString InputBoxTextArea::Text() const {
-    if (auto* edit = Edit()) return edit->WholeText();
-    return pending_;
 }
 
 void InputBoxTextArea::SetReadOnly(bool on) {

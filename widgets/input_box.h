@@ -11,19 +11,15 @@
 #include "framework/gui/painter.h"
 #include "widgets/button.h"
 #include "widgets/combo_box.h"
+#include "widgets/super_edit.h"
 
-class rg_VelmarChaoJiBianJiKuang1;
-
-// The input box's text area: the super edit box as a control of the form, plain text with
-// CR LF line breaks, read-only or writable, taking dropped local files while writable.
-class InputBoxTextArea : public CWinControl {
+// The input box's text area: the super edit box, read-only or writable, taking dropped
+// local files while writable.
+class InputBoxTextArea : public SuperEditControl {
 public:
-    void SetText(const QString& text) override;
-    QString Text() const override;
     void SetReadOnly(bool on);
     bool IsReadOnly() const { return readOnly_; }
     void SetBackColour(int colour);
-    rg_VelmarChaoJiBianJiKuang1* Edit() const;
 
     // Local files dropped on the writable text area, whole paths in drop order.
     EventBinding<CWinControl*, QStringList> FilesDroppedOnText;
@@ -36,7 +32,6 @@ protected:
 
 private:
     void Apply();
-    QString pending_;
     bool readOnly_ = false;
     int back_ = 0xFFFFFF;
 };
