@@ -196,11 +196,18 @@ TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFram
     w->UrlListBox.SetText(Address("B"));
     // The click is posted by the service when page 20 is asked for, so it waits in the
     // queue for the run's next pump like a user's click.
-    std::atomic<int> pages{0};
-    std::chrono::steady_clock::time_point clickedAt;
-    fake.Service().Route(kComments, [&](const testsupport::RecordedRequest& r) {
-        if (++pages == 20) {
-            clickedAt = std::chrono::steady_clock::now();
+    // The service may still be answering the page cut off by the stop when this body
+    // returns, so its handler owns what it counts.
+    struct Shared {
+        std::atomic<int> pages{0};
+        std::chrono::steady_clock::time_point clickedAt;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::atomic<int>& pages = shared->pages;
+    std::chrono::steady_clock::time_point& clickedAt = shared->clickedAt;
+    fake.Service().Route(kComments, [this, shared](const testsupport::RecordedRequest& r) {
+        if (++shared->pages == 20) {
+            shared->clickedAt = std::chrono::steady_clock::now();
             QMetaObject::invokeMethod(
                 w->Widget(), [&] { ClickStart(); }, Qt::QueuedConnection);
         }

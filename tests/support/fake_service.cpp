@@ -102,6 +102,10 @@ FakeService::FakeService(Scheme scheme) : impl_(std::make_unique<Impl>()), schem
 }
 
 FakeService::~FakeService() {
+    Stop();
+}
+
+void FakeService::Stop() {
     stopping_ = true;
     if (impl_->server) impl_->server->stop();
     if (impl_->thread.joinable()) impl_->thread.join();

@@ -82,6 +82,9 @@ public:
     std::vector<RecordedRequest> RequestsTo(const QString& path) const;
     int CountTo(const QString& path) const { return int(RequestsTo(path).size()); }
     void ClearRequests();
+    // Stops serving and waits for the requests in progress; the destructor does it too.
+    // Owners whose handlers use their own members call it before those go.
+    void Stop();
 
 private:
     struct Impl;
