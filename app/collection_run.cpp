@@ -24,14 +24,22 @@ const QString kLimitNote =
 // The state of one run; nothing of it outlives the run.
 class Run {
 public:
-    Run(CollectionView& view, const QString& origin) : view_(view), origin_(origin) {}
+    Run(CollectionView& view, const QString& origin) : view_(view), origin_(origin) {
+        // A stop request or a close ends the transfer in progress at once.
+        web_.StopRequested = [this] { return view_.StopFlag(); };
+    }
     void Execute();
 
 private:
     enum class PostEnd { Next, StopRun };
     PostEnd Post(int i, int n, QString address);
+    // The reply, or the empty text; a failed transfer is named in the log first. After a
+    // stop request during the fetch the caller drops what came back.
     QString Fetch(const QString& url, const QString& referer) {
-        return FetchServiceReply(web_, url, view_.CookieText(), referer);
+        QString reply = FetchServiceReply(web_, url, view_.CookieText(), referer);
+        if (!web_.LastFailure.isEmpty() && !view_.StopFlag())
+            Log(QStringLiteral("网络请求失败：") + web_.LastFailure);
+        return reply;
     }
     void ProcessEntry(int j);
     void WritePage(const QString& userId, const QString& postCode);
@@ -108,6 +116,7 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
     Log(QStringLiteral("获取采集ID中,") + userId + QLatin1Char(',') + postCode);
 
     json_.ParseText(Fetch(BuildShowUrl(origin_, postCode), address));
+    if (view_.StopFlag()) return PostEnd::StopRun;
     const QString postId = json_.GetTextByPath(QStringLiteral("id"));
     if (postId.isEmpty()) {
         Log(QStringLiteral("获取采集ID失败"));
@@ -116,6 +125,7 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
     Log(QStringLiteral("采集ID：") + postId);
 
     json_.ParseText(Fetch(BuildAreaPageUrl(origin_, area_, 1, postId, userId, maxId_), address));
+    if (view_.StopFlag()) return PostEnd::StopRun;
     const QString total = json_.GetTextByPath(QStringLiteral("total_number"));
     const int pages = PageCountFromTotal(ReadLeadingNumber(total));
     Log(total + QStringLiteral(" 条 ") + QString::number(pages) + QStringLiteral(" 页"));
@@ -130,9 +140,12 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
                                     QLatin1Char('/') + QString::number(pages) + QLatin1Char(')');
         view_.SetStartCaption(pageCaption);
         Log(pageCaption);
-        if (page >= 2)
+        if (page >= 2) {
             json_.ParseText(
                 Fetch(BuildAreaPageUrl(origin_, area_, page, postId, userId, maxId_), address));
+            // Stopped while this page was being fetched: it is dropped.
+            if (view_.StopFlag()) return PostEnd::StopRun;
+        }
         if (view_.CommentAreaSelected()) {
             maxId_ = json_.GetTextByPath(QStringLiteral("max_id"));
             Log(QStringLiteral("max_id：") + maxId_);

@@ -117,22 +117,12 @@ bool rg_ZhuChuangKouLei::CreateAndShow() {
 }
 
 QWidget* rg_ZhuChuangKouLei::ControlWidget(int id) const {
-    const auto drawn = drawnWindows_.find(id);
-    if (drawn != drawnWindows_.end()) return drawn->second;
     if (CWinControl* control = ChildById(id)) return control->Widget();
     return nullptr;
 }
 
-void rg_ZhuChuangKouLei::CreateDrawn(DrawnControlShell& control, int x, int y, int width,
-                                     int height, int id) {
-    const QRect r = ScaleDesignerRect(x, y, width, height);
-    control.CreateInContainer(Widget(), r.x(), r.y(), r.width(), r.height());
-    drawnWindows_[id] = control.Window();
-}
-
 void rg_ZhuChuangKouLei::CreateChildren() {
     AttachEventHandlers();
-    drawnWindows_.clear();
 
     auto edit = [this](rg_edit_box& e, int x, int y, int w, int h, int id, const QString& text,
                        Qt::Alignment align) {
@@ -163,7 +153,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
         if (presetFirst) b.ApplyColourPreset(0);
         b.SetText(caption);
         if (!presetFirst) b.ApplyColourPreset(0);
-        CreateDrawn(b, x, y, 72, 24, id);
+        b.CreateInContainer(*this, x, y, 72, 24, id);
         b.SetTooltip(kInsertTip);
     };
     auto heading = [this](rg_VelmarBiaoQian3& h, int x, int y, int w, int ht, int id,
@@ -172,7 +162,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
         h.SetText(caption);
         h.f.AccentColour = 0xFF0090;
         h.f.GuideLine = 0;
-        CreateDrawn(h, x, y, w, ht, id);
+        h.CreateInContainer(*this, x, y, w, ht, id);
     };
     auto iconButton = [](rg_VelmarAnNiu1& b, int resource) {
         b.f.SvgNormal = IconSource(resource);
@@ -185,7 +175,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
     SaveDirButton.f.Padding = 0;
     SaveDirButton.f.IconRenderWidth = 17;
     SaveDirButton.f.IconRenderHeight = 17;
-    CreateDrawn(SaveDirButton, 876, 359, 24, 24, 101);
+    SaveDirButton.CreateInContainer(*this, 876, 359, 24, 24, 101);
     edit(PageCountEdit, 582, 214, 70, 26, 102, QStringLiteral("全部"), Qt::AlignHCenter);
     edit(PageIntervalEdit, 582, 182, 70, 26, 103, QStringLiteral("0"), Qt::AlignHCenter);
     PasteButton.SetFontText(kFont11);
@@ -193,7 +183,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
     iconButton(PasteButton, 501);
     PasteButton.f.IconRenderWidth = 15;
     PasteButton.f.IconRenderHeight = 15;
-    CreateDrawn(PasteButton, 241, 435, 166, 24, 104);
+    PasteButton.CreateInContainer(*this, 241, 435, 166, 24, 104);
     edit(MinLengthEdit, 804, 182, 70, 26, 105, QStringLiteral("不限"), Qt::AlignHCenter);
     label(AreaLabel, 23, 193, 88, 26, 106, QStringLiteral("采集类型："), 0xC06000);
     radio(RepostAreaRadio, 223, 193, 88, 26, 107, QStringLiteral("转发区"));
@@ -210,7 +200,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
     ClearTemplateButton.SetFontText(kFont11);
     ClearTemplateButton.SetText(QStringLiteral("清除模板"));
     ClearTemplateButton.ApplyColourPreset(1);
-    CreateDrawn(ClearTemplateButton, 597, 315, 78, 24, 117);
+    ClearTemplateButton.CreateInContainer(*this, 597, 315, 78, 24, 117);
     label(SaveDirLabel, 23, 358, 88, 26, 118, QStringLiteral("保存目录："), 0xC06000);
     label(MinLengthLabel, 689, 182, 115, 26, 119, QStringLiteral("评论最少字数："), 0xC06000);
     edit(MaxLengthEdit, 804, 214, 70, 26, 120, QStringLiteral("不限"), Qt::AlignHCenter);
@@ -226,7 +216,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
     StartButton.SetFontText(kFont15);
     StartButton.SetText(QStringLiteral("开始采集"));
     iconButton(StartButton, 502);
-    CreateDrawn(StartButton, 228, 98, 678, 40, 129);
+    StartButton.CreateInContainer(*this, 228, 98, 678, 40, 129);
     MergeSaveCheckBox.SetFontText(kFont9);
     MergeSaveCheckBox.SetText(QStringLiteral("合并保存"));
     for (int32_t* c :
@@ -235,7 +225,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
           &MergeSaveCheckBox.f.BorderColourHover, &MergeSaveCheckBox.f.BorderColourPressed})
         *c = 0xFFFFFF;
     MergeSaveCheckBox.f.Checked = 0;
-    CreateDrawn(MergeSaveCheckBox, 798, 359, 84, 24, 130);
+    MergeSaveCheckBox.CreateInContainer(*this, 798, 359, 84, 24, 130);
     edit(TemplateEdit, 117, 286, 784, 26, 131,
          QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#"), Qt::AlignLeft);
     SaveDirEdit.SetMargins(0, 40); // pixels, unscaled: room for button 101
@@ -246,7 +236,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
     LoginButton.SetFontText(kFont15);
     LoginButton.SetText(QStringLiteral("登录微博"));
     iconButton(LoginButton, 503);
-    CreateDrawn(LoginButton, 13, 98, 202, 40, 136);
+    LoginButton.CreateInContainer(*this, 13, 98, 202, 40, 136);
 
     // Icons render once their button's window exists.
     for (rg_VelmarAnNiu1* b : {&SaveDirButton, &PasteButton, &StartButton, &LoginButton})

@@ -160,11 +160,9 @@ protected:
     void CreateChildren() override;
 
 private:
-    void CreateDrawn(DrawnControlShell& control, int x, int y, int width, int height, int id);
     void PlaceholderInsert(const QString& text);
 
     EventReceiver MainWindowReceiver;
-    std::map<int, QWidget*> drawnWindows_;
     int busyDepth_ = 0;
     bool closePending_ = false;
 };

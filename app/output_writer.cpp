@@ -1,7 +1,10 @@
 #include "app/output_writer.h"
 
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/text_files.h"
 
@@ -42,24 +45,28 @@ bool OutputFileWriter::Append(const QString& path, const OutputText& text) {
     // New text begins at a line boundary, so its UTF-8 form is the tail of the whole text's.
     const QByteArray tail = QStringView(text.Text()).mid(writtenChars_).toUtf8();
     if (tail.isEmpty()) return true;
-    QFile file(path);
-    const qint64 oldSize = stamp_.size;
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
-              file.write(tail) == tail.size() && file.flush();
-    if (!ok) {
-        // Take the partial tail off again, then let the next write replace the file whole.
-        if (file.isOpen()) file.resize(oldSize);
-        file.close();
-        writtenChars_ = -1;
-        return WriteWhole(path, text);
+    const QByteArray native = QFile::encodeName(path);
+    const int64_t oldSize = stamp_.size;
+    // One unbuffered write of the whole page, so a failure cannot leave a part of it behind
+    // that the checks below do not see.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool ok = fd >= 0;
+    for (qsizetype done = 0; ok && done < tail.size();) {
+        const ssize_t n = ::write(fd, tail.constData() + done, size_t(tail.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += n;
     }
-    file.close();
     FileStamp stamp;
-    if (!Stamp(path, stamp) || stamp.size != oldSize + tail.size()) {
-        writtenChars_ = -1;
-        return WriteWhole(path, text);
+    if (fd >= 0) ::close(fd);
+    if (ok && Stamp(path, stamp) && stamp.size == oldSize + tail.size()) {
+        writtenChars_ = text.Text().size();
+        stamp_ = stamp;
+        return true;
     }
-    writtenChars_ = text.Text().size();
-    stamp_ = stamp;
-    return true;
+    // A failed or short append: back to the last whole page first, so the file never ends
+    // in a cut line; then one attempt to replace it whole.
+    writtenChars_ = -1;
+    [[maybe_unused]] const int cut = ::truncate(native.constData(), off_t(oldSize));
+    return WriteWhole(path, text);
 }

@@ -40,11 +40,13 @@ bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // The explicit flush: commit() alone does not report a buffered write that fails there
+    // (a full disk, the file-size limit) and would rename the cut file over the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
-    return file.commit(); // flushes, syncs and renames over the old file
+    return file.commit(); // syncs and renames over the old file
 }
 
 // An ASCII-case-blind or exact search, on copies folded one unit to one unit.
@@ -87,7 +89,6 @@ void ReadDroppedPathsInner(int32_t& dropMode, const QStringList& paths, QString&
         ReadDroppedPathsInner(dropMode, subfolders, collected, fileFilter, ownerWindow, namesOnly);
     }
 }
-
 
 bool IsAsciiAlnum(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');

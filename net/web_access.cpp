@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <curl/curl.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,6 +20,8 @@ const CWString DefaultUserAgent = QStringLiteral(
 namespace {
 
 constexpr int32_t kTextTimeoutMs = 60000;
+// A text reply beyond this is refused as a failed transfer (a real page is about 170 KB).
+constexpr qint64 kMaxTextReplyBytes = 64 * 1024 * 1024;
 constexpr int32_t kMaxPageRedirects = 5;
 
 std::atomic<bool> g_failWorkerStart{false};
@@ -159,6 +162,7 @@ struct WorkerJob {
     std::condition_variable finished;
     bool done = false;
     std::atomic<bool> doneSeen{false}; // set with done, for watching without the mutex
+    std::atomic<bool> abort{false};    // set by the waiting thread on a stop request
 };
 
 void FinishJob(WorkerJob& job, rg_WangYeFangWenXiangYingLei response) {
@@ -291,6 +295,8 @@ rg_VelmarWangYeFangWenLei::operator=(const rg_VelmarWangYeFangWenLei& other) {
     WorkTimeout = other.WorkTimeout;
     WorkResponse = other.WorkResponse;
     HeadOnly = other.HeadOnly;
+    LastFailure = other.LastFailure;
+    StopRequested = other.StopRequested;
     return *this;
 }
 
@@ -396,14 +402,12 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     int32_t timeoutMs, const CWString& cookie, const CWString& proxy, const CWString& referer,
     const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
     CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth,
-    const QString& cookieHostIn, QString* textOut) {
+    const QString& cookieOriginIn, QString* textOut) {
     if (charsetCode == -1) textOut = nullptr; // undecoded bytes have no text form
     const QString fixedUrl = FixUpUrl(url);
     LastUrl = fixedUrl;
-    // The cookie belongs to the host the caller first asked; page redirects keep that.
-    const QString cookieHost = !cookieHostIn.isEmpty() ? cookieHostIn
-                               : cookie.isEmpty()      ? QString() // nothing to keep from others
-                                                       : HttpHostOf(fixedUrl);
+    // The cookie belongs to the site the caller first asked; page redirects keep that.
+    const QString cookieOrigin = cookieOriginIn.isEmpty() ? fixedUrl : cookieOriginIn;
 
     if (!postBytes || postBytes->isEmpty())
         LastPostText.clear();
@@ -416,8 +420,9 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     req.PostBytes = postBytes.value_or(CByteBuffer());
     req.Headers = BuildHeaderLines(extraHeaders, contentType, userAgent, referer, fixedUrl);
     req.Cookie = cookie;
-    req.CookieHost = cookieHost;
+    req.CookieOrigin = cookieOrigin;
     req.TimeoutMs = timeoutMs;
+    if (textOut) req.MaxBodyBytes = kMaxTextReplyBytes;
     // FetchText's text is the plain UTF-8 decode of the body.
     const bool utf8Text = textOut && charsetCode == 2 && PlainUtf8Decode();
 
@@ -437,7 +442,9 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         req.Proxy.prepend(QStringLiteral("http://"));
 
     rg_WangYeFangWenXiangYingLei reply = Attempt(req);
-    if (reply.Body.isEmpty()) reply = Attempt(req);
+    // A stopped transfer is not tried again.
+    if (reply.Body.isEmpty() && !reply.Aborted()) reply = Attempt(req);
+    LastFailure = reply.Aborted() ? QString() : reply.FailureText();
 
     QStringList cookies;
     for (const QByteArray& c : reply.SetCookies)
@@ -475,7 +482,7 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         if (!target.isEmpty())
             return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
                                contentType, userAgent, extraHeaders, charsetName, rawBody,
-                               followRedirects, depth + 1, cookieHost, textOut);
+                               followRedirects, depth + 1, cookieOrigin, textOut);
     }
     if (textOut) *textOut = text;
     return body;
@@ -500,8 +507,18 @@ void rg_VelmarWangYeFangWenLei::RunRequestOnWorker() {
     WorkerDone.store(1, std::memory_order_release);
 }
 
-rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpRequest& request) {
-    if (!IsUiThread()) return Perform(request); // other threads: no lock, no worker
+rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpRequest& requestIn) {
+    const auto stopAsked = [this] { return StopRequested && StopRequested(); };
+    if (stopAsked()) {
+        rg_WangYeFangWenXiangYingLei stopped;
+        stopped.CurlCode = CURLE_ABORTED_BY_CALLBACK;
+        return stopped;
+    }
+    HttpRequest request = requestIn;
+    if (!IsUiThread()) { // other threads: no lock, no worker
+        request.ShouldAbort = stopAsked;
+        return Perform(request);
+    }
 
     std::lock_guard guard(RequestLock);
     WorkUrl = request.Url;
@@ -519,6 +536,8 @@ rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpReques
     // The worker gets its own copy of the job: a request re-entered from a message handled
     // during the wait refills the parameter block without touching a running transfer.
     auto job = std::make_shared<WorkerJob>(request, *this);
+    // The stop test runs here on the UI thread; the transfer hears of it through the job.
+    job->request.ShouldAbort = [j = job.get()] { return j->abort.load(); };
     std::thread oneOff;
     bool started = false;
     if (!g_failWorkerStart) {
@@ -541,6 +560,7 @@ rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpReques
         while (!job->done) {
             lock.unlock();
             PumpPendingMessages();
+            if (stopAsked()) job->abort = true;
             lock.lock();
             // At most 1 ms between pumps, but awake the moment the reply is in.
             job->finished.wait_for(lock, std::chrono::milliseconds(1), [&] { return job->done; });
@@ -549,6 +569,7 @@ rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpReques
         if (oneOff.joinable()) oneOff.join();
     } else {
         // No thread to be had: do the transfer here rather than wait for ever.
+        request.ShouldAbort = stopAsked;
         job->response = Perform(request);
     }
     WorkResponse = job->response;

@@ -2,6 +2,7 @@
 // The one door through which the program talks HTTP.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,8 +22,9 @@ extern const CWString DefaultUserAgent;
 // Failure is never reported: a request that fails gives an empty result. An omitted post
 // text (std::nullopt) makes a GET; any given text, the empty one too, makes a POST.
 //
-// The cookie text goes only to the host of the address the caller gave; a redirect to
-// another host, by HTTP or written in the page, is made without it.
+// The cookie text goes only within the site of the address the caller gave, never from
+// https down to http; a redirect elsewhere, by HTTP or written in the page, is made
+// without it. A text reply has a size cap; beyond it the request fails.
 class rg_VelmarWangYeFangWenLei : public rg_WangLaoFangWenLei {
 public:
     static constexpr const char* ClassName = "rg_Velmar_MingLingJi::rg_VelmarWangYeFangWenLei";
@@ -98,6 +100,13 @@ public:
     rg_WangYeFangWenXiangYingLei WorkResponse;
     int32_t HeadOnly = 0;
 
+    // Why the last request's transfer failed, in a few Chinese words; empty when it
+    // completed (whatever its status) or was stopped.
+    CWString LastFailure;
+    // Asked on the requesting thread while a request runs; true ends the transfer at once,
+    // and no further attempt or redirect is made.
+    std::function<bool()> StopRequested;
+
 private:
     struct KeptWorker; // the worker thread of this object (copies start their own)
 
@@ -109,7 +118,7 @@ private:
                             const CWString& contentType, const CWString& userAgent,
                             const CWString& extraHeaders, CWString* charsetName,
                             CByteBuffer* rawBody, bool followRedirects, int32_t depth,
-                            const QString& cookieHost, QString* textOut);
+                            const QString& cookieOrigin, QString* textOut);
     rg_WangYeFangWenXiangYingLei Attempt(const HttpRequest& request);
     HttpRequest RequestFromBlock() const;
 

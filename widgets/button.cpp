@@ -23,14 +23,16 @@ bool rg_VelmarAnNiu1::IsKindOf(const char* className) const {
     return qstrcmp(className, kClassName) == 0 || DrawnControlShell::IsKindOf(className);
 }
 
-void rg_VelmarAnNiu1::CreateExtraChildren(QWidget* container) {
-    hoverTimer_.Attach(container, [this] { OnHoverPoll(); });
+void rg_VelmarAnNiu1::CreateExtraChildren() {
+    HoverTimer.Tick.Bind([this](CWinControl*) { return OnHoverPoll(), 0; }, ReceiverRef());
+    HoverTimer.CreateInContainer(*this, 0, 0, 0, 0, 102);
 }
 
 void rg_VelmarAnNiu1::OnCreated() {
     f.TextHeight = ProbeHeight(f.FontText);
     ReloadStateIcons(true);
-    if (ViewCanvas()) ViewCanvas()->setFocusPolicy(f.NoTabStop ? Qt::NoFocus : Qt::TabFocus);
+    if (QWidget* view = ViewCanvas.Widget())
+        view->setFocusPolicy(f.NoTabStop ? Qt::NoFocus : Qt::TabFocus);
 }
 
 void rg_VelmarAnNiu1::OnResized() {
@@ -123,7 +125,7 @@ void rg_VelmarAnNiu1::SetIconFromResource(const QString& resource) {
 
 void rg_VelmarAnNiu1::SetTooltip(const QString& text) {
     f.TooltipText = text;
-    if (ViewCanvas()) ViewCanvas()->setToolTip(text);
+    ViewCanvas.SetTooltip(text);
 }
 
 void rg_VelmarAnNiu1::SetAccentColours(int32_t accent, int32_t back) {
@@ -205,13 +207,13 @@ int rg_VelmarAnNiu1::OnCanvasRightUp(int, int, int, int) {
 }
 
 int rg_VelmarAnNiu1::OnCanvasMouseMove(int, int x, int y, int modifiers) {
-    if (hoverTimer_.Interval() == 0) {
+    if (HoverTimer.Interval() == 0) {
         f.HoverMouseX = x;
         f.HoverMouseY = y;
         const QPoint cursor = ScreenCursorPos();
         f.HoverScreenX = cursor.x();
         f.HoverScreenY = cursor.y();
-        hoverTimer_.SetInterval(50);
+        HoverTimer.SetInterval(50);
     }
     if (f.State == kStateNormal) {
         f.State = kStateHover;
@@ -228,7 +230,7 @@ void rg_VelmarAnNiu1::OnHoverPoll() {
     const int w = HasWindow() ? ClientWidth() : 0;
     const int h = HasWindow() ? ClientHeight() : 0;
     if (x >= 0 && x <= w && y >= 0 && y <= h) return;
-    hoverTimer_.SetInterval(0);
+    HoverTimer.SetInterval(0);
     if (f.State != kStateDisabled) {
         f.State = kStateNormal;
         Repaint();
@@ -236,16 +238,16 @@ void rg_VelmarAnNiu1::OnHoverPoll() {
 }
 
 int rg_VelmarAnNiu1::OnCanvasKeyDown(int source, int key, int modifiers) {
-    if (ViewCanvas() && source == ViewCanvas()->Id()) KeyDown.Raise(*this, key, modifiers);
+    if (source == ViewCanvasId()) KeyDown.Raise(*this, key, modifiers);
     return 0;
 }
 
 int rg_VelmarAnNiu1::OnCanvasGotFocus(int source) {
-    if (ViewCanvas() && source == ViewCanvas()->Id()) f.HasFocus = 1;
+    if (source == ViewCanvasId()) f.HasFocus = 1;
     return 0;
 }
 
 int rg_VelmarAnNiu1::OnCanvasLostFocus(int source) {
-    if (ViewCanvas() && source == ViewCanvas()->Id()) f.HasFocus = 0;
+    if (source == ViewCanvasId()) f.HasFocus = 0;
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/base/event.h"
+#include "framework/gui/controls.h"
 #include "widgets/button_painter.h"
 #include "widgets/control_shell.h"
 
@@ -43,7 +44,9 @@ public:
     int OnMouseUp(int argument);
 
     // Hover poll timer's interval (0 while stopped).
-    int HoverTimerInterval() const { return hoverTimer_.Interval(); }
+    int HoverTimerInterval() const { return HoverTimer.Interval(); }
+    // Timer child 102: polls the cursor while the mouse is over the button.
+    rg_timer HoverTimer;
 
     const char* ClassName() const override { return kClassName; }
     bool IsKindOf(const char* className) const override;
@@ -71,11 +74,8 @@ public:
 
 protected:
     QSize DefaultDesignerSize() const override { return QSize(500, 350); }
-    void CreateExtraChildren(QWidget* container) override;
+    void CreateExtraChildren() override;
     void OnCreated() override;
     void OnResized() override;
     void OnShown() override;
-
-private:
-    ShellTimer hoverTimer_;
 };

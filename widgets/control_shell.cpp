@@ -1,116 +1,24 @@
 #include "widgets/control_shell.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWheelEvent>
+#include <QEvent>
+#include <QResizeEvent>
 
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
-#include "framework/gui/keys.h"
 
 namespace {
-// The component's own window: reports its size changes and its showing.
-class ShellContainer : public QWidget {
-public:
-    ShellContainer(DrawnControlShell* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
-
-protected:
-    void resizeEvent(QResizeEvent*) override { owner_->HandleResize(width(), height()); }
-    void showEvent(QShowEvent*) override { owner_->HandleShown(); }
-
-private:
-    DrawnControlShell* owner_;
-};
+// A press dragged off a canvas keeps no capture: what happens outside it is not its own.
+bool InsideClient(const CWinControl& child, int x, int y) {
+    return x >= 0 && y >= 0 && x < child.ClientWidth() && y < child.ClientHeight();
+}
 } // namespace
 
-ViewCanvasWidget::ViewCanvasWidget(DrawnControlShell* owner, int id, QWidget* parent)
-    : QWidget(parent), owner_(owner), id_(id) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-ViewCanvasWidget::~ViewCanvasWidget() {
-    if (owner_ && owner_->view_ == this) owner_->view_ = nullptr;
-}
-
-void ViewCanvasWidget::ShowPicture(const QImage& picture) {
-    picture_ = picture;
-    update();
-}
-
-void ViewCanvasWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.drawImage(0, 0, picture_);
-}
-
-void ViewCanvasWidget::mousePressEvent(QMouseEvent* e) {
-    if (!owner_) return; // its component is gone
-    const QPoint pos = e->position().toPoint();
-    const int mods = ModifierWord(e->modifiers());
-    // The press that completes a double click arrives as the double click alone.
-    if (e->flags() & Qt::MouseEventCreatedDoubleClick) return;
-    if (e->button() == Qt::LeftButton)
-        owner_->OnCanvasLeftDown(id_, pos.x(), pos.y(), mods);
-    else if (e->button() == Qt::RightButton)
-        owner_->OnCanvasRightDown(id_, pos.x(), pos.y(), mods);
-}
-
-void ViewCanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
-    if (!owner_) return; // its component is gone
-    const QPoint pos = e->position().toPoint();
-    const int mods = ModifierWord(e->modifiers());
-    if (e->button() == Qt::LeftButton)
-        owner_->OnCanvasLeftUp(id_, pos.x(), pos.y(), mods);
-    else if (e->button() == Qt::RightButton)
-        owner_->OnCanvasRightUp(id_, pos.x(), pos.y(), mods);
-}
-
-void ViewCanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (!owner_) return; // its component is gone
-    // Not forwarded to the press handler: a double click is its own event here.
-    if (e->button() != Qt::LeftButton) return;
-    const QPoint pos = e->position().toPoint();
-    owner_->OnCanvasDoubleClick(id_, pos.x(), pos.y(), ModifierWord(e->modifiers()));
-}
-
-void ViewCanvasWidget::mouseMoveEvent(QMouseEvent* e) {
-    if (!owner_) return; // its component is gone
-    const QPoint pos = e->position().toPoint();
-    owner_->OnCanvasMouseMove(id_, pos.x(), pos.y(), ModifierWord(e->modifiers()));
-}
-
-void ViewCanvasWidget::wheelEvent(QWheelEvent* e) {
-    if (!owner_) return; // its component is gone
-    // High-resolution wheels send less than one notch per event: keep the remainder.
-    wheelRemainder_ += e->angleDelta().y();
-    const int notches = wheelRemainder_ / 120;
-    wheelRemainder_ -= notches * 120;
-    if (notches != 0) owner_->OnCanvasWheel(id_, notches, ModifierWord(e->modifiers()));
-    e->accept();
-}
-
-void ViewCanvasWidget::keyPressEvent(QKeyEvent* e) {
-    if (!owner_) return; // its component is gone
-    owner_->OnCanvasKeyDown(id_, VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier),
-                            ModifierWord(e->modifiers()));
-}
-
-void ViewCanvasWidget::focusInEvent(QFocusEvent*) {
-    if (!owner_) return; // its component is gone
-    owner_->OnCanvasGotFocus(id_);
-}
-void ViewCanvasWidget::focusOutEvent(QFocusEvent*) {
-    if (!owner_) return; // its component is gone
-    owner_->OnCanvasLostFocus(id_);
-}
-
 DrawnControlShell::~DrawnControlShell() {
-    if (view_) view_->owner_ = nullptr; // a window released for later deletion outlives us
+    // Nothing reaches the component from here on, not even the focus leaving a canvas
+    // whose window goes below.
     receiver_.MarkDestroying();
     alive_.reset();
-    // The window goes while this object is still whole: its canvases call back into it.
+    // The window goes while the canvases still exist: they are its children.
     DestroyWindow();
 }
 
@@ -123,60 +31,119 @@ QSize DrawnControlShell::DefaultSize() const {
     return QSize(ScaleDesigner(designer.width()), ScaleDesigner(designer.height()));
 }
 
-bool DrawnControlShell::CreateInContainer(QWidget* parent, int x, int y, int width, int height) {
+bool DrawnControlShell::CreateInContainer(QWidget* parent, int x, int y, int width, int height,
+                                          int id) {
     if (HasWindow()) return false;
     const QSize def = DefaultSize();
     return CreateInWidget(
         parent, QRect(x, y, width > 0 ? width : def.width(), height > 0 ? height : def.height()),
-        0);
+        id);
 }
 
-QWidget* DrawnControlShell::MakeWidget(QWidget* parent) {
-    auto* container = new ShellContainer(this, parent);
+QImage DrawnControlShell::ViewPicture() const {
+    return presented_ ? ViewCanvas.BackBuffer() : QImage();
+}
+
+void DrawnControlShell::CreateChildren() {
     // Tooltips of drawn components: green text, margins of three DPI-scaled pixels.
-    container->setStyleSheet(
+    Widget()->setStyleSheet(
         QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
-    view_ = new ViewCanvasWidget(this, ViewCanvasId(), container);
-    CreateExtraChildren(container);
-    return container;
+    CreateDrawCanvas(101);
+    CreateExtraChildren();
+    CreateViewCanvas(ViewCanvasId());
 }
 
-void DrawnControlShell::OnWindowCreated() {
+void DrawnControlShell::CreateDrawCanvas(int id) {
+    DrawCanvas.backColour = int(SystemButtonFaceColour());
+    DrawCanvas.SetVisible(false);
+    DrawCanvas.CreateInContainerPixels(*this, QRect(0, 0, ClientWidth(), ClientHeight()), id);
+    RouteInput(DrawCanvas);
+}
+
+void DrawnControlShell::CreateViewCanvas(int id) {
+    ViewCanvas.CreateInContainerPixels(*this, QRect(0, 0, ClientWidth(), ClientHeight()), id);
+    if (QWidget* w = ViewCanvas.Widget()) w->setFocusPolicy(Qt::NoFocus);
+    RouteInput(ViewCanvas);
+}
+
+void DrawnControlShell::RouteInput(CWinControl& child) {
+    const CEventReceiverRef me = ReceiverRef();
+    child.SetDoubleClickReplacesPress(true);
+    using Handler = int (DrawnControlShell::*)(int, int, int, int);
+    // Presses arrive wherever they are; moves and releases only inside the child.
+    auto mouse = [this, me](CWinControl::MouseEvent& event, Handler handler, bool insideOnly) {
+        event.Bind(
+            [this, handler, insideOnly](CWinControl* source, int x, int y, int mods) {
+                if (insideOnly && !InsideClient(*source, x, y)) return 0;
+                return (this->*handler)(source->Id(), x, y, mods);
+            },
+            me);
+    };
+    mouse(child.LeftDown, &DrawnControlShell::OnCanvasLeftDown, false);
+    mouse(child.LeftUp, &DrawnControlShell::OnCanvasLeftUp, true);
+    mouse(child.LeftDoubleClick, &DrawnControlShell::OnCanvasDoubleClick, false);
+    mouse(child.RightDown, &DrawnControlShell::OnCanvasRightDown, false);
+    mouse(child.RightUp, &DrawnControlShell::OnCanvasRightUp, true);
+    mouse(child.MiddleDown, &DrawnControlShell::OnCanvasMiddleDown, false);
+    mouse(child.MiddleUp, &DrawnControlShell::OnCanvasMiddleUp, true);
+    mouse(child.MouseMove, &DrawnControlShell::OnCanvasMouseMove, true);
+    child.Wheel.Bind([this](CWinControl* source, int delta, int mods, int x,
+                            int y) { return OnCanvasWheel(source->Id(), delta / 120, mods, x, y); },
+                     me);
+    child.KeyDown.Bind([this](CWinControl* source, int key,
+                              int mods) { return OnCanvasKeyDown(source->Id(), key, mods); },
+                       me);
+    child.KeyUp.Bind([this](CWinControl* source, int key,
+                            int mods) { return OnCanvasKeyUp(source->Id(), key, mods); },
+                     me);
+    child.Char.Bind([this](CWinControl* source, int c) { return OnCanvasChar(source->Id(), c); },
+                    me);
+    child.GotFocus.Bind([this](CWinControl* source) { return OnCanvasGotFocus(source->Id()); }, me);
+    child.LostFocus.Bind([this](CWinControl* source) { return OnCanvasLostFocus(source->Id()); },
+                         me);
+}
+
+void DrawnControlShell::OnChildrenCreated() {
+    const std::weak_ptr<int> alive = AliveToken();
     OnCreated();
-    // A hidden window gets its first resize event only when shown; the canvases are sized now.
-    HandleResize(Widget()->width(), Widget()->height());
+    if (alive.expired() || !HasWindow()) return;
+    // A hidden window gets its first resize event only when shown; lay out now.
+    HandleResize(ClientWidth(), ClientHeight());
+}
+
+bool DrawnControlShell::FilterWindowEvent(QObject* watched, QEvent* event) {
+    if (watched == Widget()) {
+        const std::weak_ptr<int> alive = AliveToken();
+        if (event->type() == QEvent::Resize) {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            HandleResize(size.width(), size.height());
+        } else if (event->type() == QEvent::Show) {
+            OnShown();
+        }
+        // A handler of ours may have destroyed the component.
+        if (alive.expired()) return false;
+    }
+    return rg_ZuJianBuJuQi::FilterWindowEvent(watched, event);
 }
 
 QWidget* DrawnControlShell::InputWidget() const {
-    return view_;
+    return ViewCanvas.HasWindow() ? ViewCanvas.Widget() : Widget();
+}
+
+void DrawnControlShell::LayoutChildren(int width, int height) {
+    DrawCanvas.Move(0, 0, width, height);
+    ViewCanvas.Move(0, 0, width, height);
 }
 
 void DrawnControlShell::HandleResize(int width, int height) {
     if (!HasWindow() || width <= 0 || height <= 0) return;
-    if (drawBuffer_.size() != QSize(width, height)) {
-        drawBuffer_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        drawBuffer_.fill(ColorFromColorRef(SystemButtonFaceColour()));
-    }
-    if (view_) view_->setGeometry(0, 0, width, height);
+    LayoutChildren(width, height);
+    DrawCanvas.FitBufferToWindow();
     OnResized();
 }
 
-void DrawnControlShell::HandleShown() {
-    if (HasWindow()) OnShown();
-}
-
 void DrawnControlShell::PresentDrawBuffer() {
-    if (view_) view_->ShowPicture(drawBuffer_.copy());
-}
-
-void ShellTimer::Attach(QWidget* owner, std::function<void()> tick) {
-    timer_ = new QTimer(owner);
-    QObject::connect(timer_.data(), &QTimer::timeout, owner, std::move(tick));
-}
-
-void ShellTimer::SetInterval(int ms) {
-    interval_ = ms < 0 ? 0 : ms;
-    if (!timer_) return;
-    timer_->stop();
-    if (interval_ > 0) timer_->start(interval_);
+    if (!ViewCanvas.HasWindow()) return;
+    presented_ = true;
+    DrawCanvas.CopyTo(ViewCanvas);
 }

@@ -154,14 +154,12 @@ rg_VelmarGunDongTiao1::rg_VelmarGunDongTiao1() = default;
 
 rg_VelmarGunDongTiao1::~rg_VelmarGunDongTiao1() = default;
 
-void rg_VelmarGunDongTiao1::CreateExtraChildren(QWidget* container) {
-    holdTimer_.Attach(container, [this] { OnHoldTimer(); });
-}
-
-void rg_VelmarGunDongTiao1::OnCreated() {
-    if (ViewCanvas())
-        ViewCanvas()->setToolTip(
-            QStringLiteral("单击空白处可以定位该位置，右击方框可以定位到开头或末尾"));
+void rg_VelmarGunDongTiao1::CreateExtraChildren() {
+    const QString tip = QStringLiteral("单击空白处可以定位该位置，右击方框可以定位到开头或末尾");
+    DrawCanvas.SetTooltip(tip);
+    ViewCanvas.SetTooltip(tip);
+    HoldTimer.Tick.Bind([this](CWinControl*) { return OnHoldTimer(), 0; }, ReceiverRef());
+    HoldTimer.CreateInContainer(*this, 0, 0, 0, 0, 102);
 }
 
 void rg_VelmarGunDongTiao1::OnResized() {
@@ -251,7 +249,7 @@ void rg_VelmarGunDongTiao1::StartHold() {
     f.DragStartCoord = CursorCoord();
     f.DragStartPosition = f.Position;
     f.Holding = 1;
-    holdTimer_.SetInterval(30);
+    HoldTimer.SetInterval(30);
 }
 
 int rg_VelmarGunDongTiao1::OnLeftDown(int x, int y, int modifiers) {
@@ -286,7 +284,7 @@ int rg_VelmarGunDongTiao1::OnLeftDown(int x, int y, int modifiers) {
 void rg_VelmarGunDongTiao1::OnHoldTimer() {
     LeftButtonDown();
     if (!LeftButtonDown()) { // the second answer counts
-        holdTimer_.SetInterval(0);
+        HoldTimer.SetInterval(0);
         f.Holding = 0;
         const std::weak_ptr<int> alive = AliveToken();
         if (f.ThumbDragged) {
@@ -338,12 +336,16 @@ int rg_VelmarGunDongTiao1::OnCanvasRightUp(int, int, int, int) {
     return 0;
 }
 
-int rg_VelmarGunDongTiao1::OnCanvasWheel(int, int notches, int) {
+int rg_VelmarGunDongTiao1::OnCanvasWheel(int, int notches, int, int, int) {
     const int old = f.Position;
     {
         std::lock_guard lock(PositionLock);
         f.Position = int(std::clamp<int64_t>(int64_t(old) - notches, INT32_MIN, INT32_MAX));
     }
     Redraw(0, 0, 0);
-    return 0;
+    return 1; // the bar took the wheel: the area under it does not scroll too
+}
+
+int rg_VelmarGunDongTiao1::OnCanvasKeyDown(int, int key, int modifiers) {
+    return KeyDown.Raise(this, key, modifiers);
 }

@@ -7,6 +7,7 @@
 #include "framework/base/event.h"
 #include "framework/base/mutex.h"
 #include "framework/base/stream.h"
+#include "framework/gui/controls.h"
 #include "widgets/control_shell.h"
 
 // Fields of the scroll bar in declaration order. The canvases, the hold timer, the two
@@ -74,7 +75,9 @@ public:
     void Redraw(int part, int pressed, int direct);
     int OnLeftDown(int x, int y, int modifiers);
     void OnHoldTimer();
-    int HoldTimerInterval() const { return holdTimer_.Interval(); }
+    int HoldTimerInterval() const { return HoldTimer.Interval(); }
+    // Timer child 102: runs while the left button is held.
+    rg_timer HoldTimer;
     const char* ClassName() const override { return kClassName; }
 
     EventBinding<rg_VelmarGunDongTiao1&, int> PositionChanged;       // new position
@@ -86,12 +89,13 @@ public:
     int OnCanvasLeftUp(int source, int x, int y, int modifiers) override;
     int OnCanvasRightDown(int source, int x, int y, int modifiers) override;
     int OnCanvasRightUp(int source, int x, int y, int modifiers) override;
-    int OnCanvasWheel(int source, int notches, int modifiers) override;
+    int OnCanvasWheel(int source, int notches, int modifiers, int x, int y) override;
+    // Keys on the bar reach its owner as the bar's own KeyDown event.
+    int OnCanvasKeyDown(int source, int key, int modifiers) override;
 
 protected:
     QSize DefaultDesignerSize() const override { return QSize(500, 350); }
-    void CreateExtraChildren(QWidget* container) override;
-    void OnCreated() override;
+    void CreateExtraChildren() override;
     void OnResized() override;
     // Draws the bar for the highlighted part on the hidden canvas.
     virtual void DrawBody(int part, int pressed);
@@ -100,5 +104,4 @@ private:
     void StartHold();
     // The cursor's screen coordinate along the bar.
     int CursorCoord() const;
-    ShellTimer holdTimer_;
 };

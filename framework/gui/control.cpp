@@ -38,6 +38,8 @@ namespace {
 int MouseCoord(double v) {
     return int(std::floor(v));
 }
+// The dynamic property that marks a layouter's window with its control object.
+constexpr const char* kLayouterProperty = "_tarnwick_layouter";
 } // namespace
 
 CWinControl::CWinControl() = default;
@@ -69,14 +71,22 @@ bool CWinControl::CreateInContainer(rg_ZuJianBuJuQi& container, int x, int y, in
 
 bool CWinControl::CreateInContainerPixels(rg_ZuJianBuJuQi& container, const QRect& pixels, int id) {
     if (!container.HasWindow()) return false;
-    if (container_ && container_ != &container) container_->children_.erase(id_);
-    container_ = &container;
-    container.children_[id] = this;
     return CreateInWidget(container.Widget(), pixels, id);
+}
+
+void CWinControl::RegisterIn(rg_ZuJianBuJuQi* container, int id) {
+    if (container_) {
+        auto it = container_->children_.find(id_);
+        if (it != container_->children_.end() && it->second == this)
+            container_->children_.erase(it);
+    }
+    container_ = container;
+    if (container) container->children_[id] = this;
 }
 
 bool CWinControl::CreateInWidget(QWidget* parent, const QRect& pixels, int id) {
     if (HasWindow()) DestroyWindow();
+    RegisterIn(rg_ZuJianBuJuQi::FromWindow(parent), id);
     QRect r = pixels;
     if (r.width() <= 0 || r.height() <= 0) r.setSize(DefaultSize());
     QWidget* w = MakeWidget(parent);
@@ -89,6 +99,8 @@ bool CWinControl::CreateInWidget(QWidget* parent, const QRect& pixels, int id) {
 void CWinControl::Attach(QWidget* w, int id) {
     id_ = id;
     widget_ = w;
+    if (auto* layouter = dynamic_cast<rg_ZuJianBuJuQi*>(this))
+        w->setProperty(kLayouterProperty, QVariant::fromValue<void*>(layouter));
     if (!bridge_) bridge_ = new ControlEventBridge(this);
     w->installEventFilter(bridge_);
     if (QWidget* input = InputWidget(); input && input != w) input->installEventFilter(bridge_);
@@ -117,6 +129,7 @@ void CWinControl::DestroyWindow() {
 void CWinControl::ReleaseWindowLater() {
     if (QWidget* w = widget_.data()) {
         widget_.clear();
+        w->setProperty(kLayouterProperty, QVariant()); // controls made later find no layouter
         if (bridge_) QObject::disconnect(w, &QObject::destroyed, bridge_, nullptr);
         w->hide();
         OnWindowDestroyed();
@@ -211,6 +224,9 @@ bool CWinControl::FilterWindowEvent(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: {
         if (!fromInput) return false;
         auto* e = static_cast<QMouseEvent*>(event);
+        if (dblClickOnly_ && event->type() == QEvent::MouseButtonPress &&
+            (e->flags() & Qt::MouseEventCreatedDoubleClick))
+            return false;
         const int x = MouseCoord(e->position().x()), y = MouseCoord(e->position().y());
         lastMouse_ = QPoint(x, y);
         const int mods = ModifierWord(e->modifiers());
@@ -305,6 +321,13 @@ rg_ZuJianBuJuQi::rg_ZuJianBuJuQi() = default;
 rg_ZuJianBuJuQi::~rg_ZuJianBuJuQi() {
     for (auto& [id, child] : children_)
         child->container_ = nullptr;
+    // A window released for later deletion outlives this object.
+    if (QWidget* w = Widget()) w->setProperty(kLayouterProperty, QVariant());
+}
+
+rg_ZuJianBuJuQi* rg_ZuJianBuJuQi::FromWindow(const QWidget* w) {
+    if (!w) return nullptr;
+    return static_cast<rg_ZuJianBuJuQi*>(w->property(kLayouterProperty).value<void*>());
 }
 
 CWinControl* rg_ZuJianBuJuQi::ChildById(int id) const {
@@ -328,6 +351,7 @@ void rg_ZuJianBuJuQi::OnWindowDestroyed() {
 
 void rg_ZuJianBuJuQi::OnWindowCreated() {
     CreateChildren();
+    OnChildrenCreated();
     Created.Raise(this);
 }
 

@@ -40,6 +40,7 @@ public:
     // The same at a rectangle already in pixels.
     bool CreateInContainerPixels(rg_ZuJianBuJuQi& container, const QRect& pixels, int id);
     // Creates the window under any parent widget (nullptr: top level), rectangle in pixels.
+    // When the parent is a layouter's window the control registers there under its id.
     bool CreateInWidget(QWidget* parent, const QRect& pixels, int id);
     void DestroyWindow();
     bool HasWindow() const { return !widget_.isNull(); }
@@ -102,6 +103,9 @@ public:
     EventBinding<CWinControl*> GotFocus, LostFocus;
     // Every posted message first; a non-zero answer marks it handled.
     EventBinding<CWinControl*, int, intptr_t, intptr_t> RawMessage;
+    // The second press of a double click arrives only as LeftDoubleClick (or RightDown),
+    // not as a press of its own, as in windows that take double clicks. Off by default.
+    void SetDoubleClickReplacesPress(bool on) { dblClickOnly_ = on; }
     // Whether the window takes dropped files (kept while there is no window).
     void EnableFileDrop(bool on);
     bool IsFileDropEnabled() const { return fileDrop_; }
@@ -132,6 +136,7 @@ private:
     friend class ControlEventBridge;
     friend class rg_ZuJianBuJuQi;
     void Attach(QWidget* w, int id);
+    void RegisterIn(rg_ZuJianBuJuQi* container, int id);
 
     QPointer<QWidget> widget_;
     ControlEventBridge* bridge_ = nullptr;
@@ -140,6 +145,7 @@ private:
     bool visible_ = true;
     bool enabled_ = true;
     bool fileDrop_ = false;
+    bool dblClickOnly_ = false;
     QString fontText_, tooltip_, text_;
     QPoint lastMouse_;
     int wheelRemainder_ = 0;
@@ -152,8 +158,11 @@ public:
     rg_ZuJianBuJuQi();
     ~rg_ZuJianBuJuQi() override;
 
-    // Children register themselves when created inside this container.
+    // Children register themselves when created inside this container, whether through
+    // CreateInContainer or CreateInWidget with this container's window as the parent.
     CWinControl* ChildById(int id) const;
+    // The layouter whose window w is; nullptr for any other widget.
+    static rg_ZuJianBuJuQi* FromWindow(const QWidget* w);
 
     EventBinding<CWinControl*> Created, Destroyed, Shown, Hidden;
     EventBinding<CWinControl*, int, int> SizeChanged, Moved; // new width, height / x, y
@@ -166,6 +175,8 @@ public:
 protected:
     // Builds the children; runs right after the window exists, before Created is raised.
     virtual void CreateChildren() {}
+    // Runs after CreateChildren and before Created is raised to the owner.
+    virtual void OnChildrenCreated() {}
     QWidget* MakeWidget(QWidget* parent) override;
     void OnWindowCreated() override;
     void OnWindowDestroyed() override;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "framework/base/process_setup.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
 #include "framework/gui/gui_services.h"
@@ -80,6 +81,7 @@ void InstallGuiPump() {
 }
 
 std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv) {
+    IgnoreFileSizeLimitSignal();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // The browser box shares GL contexts with the widgets; Qt wants this before the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

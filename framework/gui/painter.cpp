@@ -79,6 +79,10 @@ void rg_painter::Refresh() {
     Repaint();
 }
 
+void rg_painter::FitBufferToWindow() {
+    if (HasWindow()) FitBuffer(Widget()->size());
+}
+
 namespace {
 QPen MakePen(int colour, int style, int width) {
     if (style == rg_painter::PenNull || colour < 0) return QPen(Qt::NoPen);

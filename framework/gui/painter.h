@@ -36,6 +36,9 @@ public:
     std::unique_ptr<QPainter> BeginPaint();
     // Schedules the window to show the back buffer.
     void Refresh();
+    // Rebuilds the back buffer at the window's client size now (a hidden canvas gets no
+    // resize events), keeping what it holds.
+    void FitBufferToWindow();
 
     void Clear();
     // GDI rectangle: brush inside, pen outline, covering left..right-1, top..bottom-1.

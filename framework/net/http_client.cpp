@@ -1,8 +1,10 @@
 #include "framework/net/http_client.h"
 
 #include <QUrl>
+#include <arpa/inet.h>
 #include <chrono>
 #include <curl/curl.h>
+#include <libpsl.h>
 #include <mutex>
 
 QByteArray rg_WangYeFangWenXiangYingLei::Header(const QByteArray& name) const {
@@ -11,14 +13,101 @@ QByteArray rg_WangYeFangWenXiangYingLei::Header(const QByteArray& name) const {
     return {};
 }
 
+bool rg_WangYeFangWenXiangYingLei::Aborted() const {
+    return CurlCode == CURLE_ABORTED_BY_CALLBACK;
+}
+
+QString rg_WangYeFangWenXiangYingLei::FailureText() const {
+    switch (CurlCode) {
+    case CURLE_OK:
+        return {};
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("请求已中止");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("连接被拒绝");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("找不到服务器");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("找不到代理服务器");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("请求超时");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QStringLiteral("服务器证书被拒绝");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("安全连接失败");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("重定向次数过多");
+    case CURLE_FILESIZE_EXCEEDED:
+        return QStringLiteral("回复过大");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("连接被中断");
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("服务器没有回复");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("回复不完整");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("地址无效");
+    default:
+        return QStringLiteral("网络错误（代码 %1）").arg(CurlCode);
+    }
+}
+
 QString HttpHostOf(const QString& url) {
     return QUrl(url).host().toLower();
+}
+
+namespace {
+
+bool IsIpAddress(const QByteArray& host) {
+    unsigned char buffer[16];
+    QByteArray bare = host;
+    if (bare.startsWith('[') && bare.endsWith(']')) bare = bare.mid(1, bare.size() - 2);
+    return inet_pton(AF_INET, bare.constData(), buffer) == 1 ||
+           inet_pton(AF_INET6, bare.constData(), buffer) == 1;
+}
+
+// The newest of the library's built-in list and the system's copy; null when neither is
+// there (then a cookie goes to its own host only).
+const psl_ctx_t* PublicSuffixList() {
+    static const psl_ctx_t* const list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
+    return list;
+}
+
+} // namespace
+
+bool CookieMayGoTo(const QString& origin, const QString& target) {
+    const QUrl from(origin), to(target);
+    const QString fromScheme = from.scheme().toLower(), toScheme = to.scheme().toLower();
+    if (fromScheme == u"https" && toScheme != u"https") return false;
+    // The ASCII (punycode) form, as the list and the wire know it.
+    const QByteArray fromHost = from.host(QUrl::FullyEncoded).toLower().toUtf8();
+    const QByteArray toHost = to.host(QUrl::FullyEncoded).toLower().toUtf8();
+    if (fromHost.isEmpty() || toHost.isEmpty()) return false;
+    if (fromHost == toHost) return true;
+    if (IsIpAddress(fromHost) || IsIpAddress(toHost)) return false;
+    const psl_ctx_t* list = PublicSuffixList();
+    if (!list) return false;
+    const char* fromSite = psl_registrable_domain(list, fromHost.constData());
+    const char* toSite = psl_registrable_domain(list, toHost.constData());
+    return fromSite && toSite && qstrcmp(fromSite, toSite) == 0;
 }
 
 struct rg_WangLaoFangWenLei::Handle {
     std::mutex lock; // one transfer at a time on the easy handle
     CURL* curl = nullptr;
+    CURLM* multi = nullptr; // drives the transfers, so that an abort is heard at once
     ~Handle() {
+        if (multi) curl_multi_cleanup(multi);
         if (curl) curl_easy_cleanup(curl);
     }
 };
@@ -42,17 +131,36 @@ constexpr qsizetype kMaxBodyReserve = 16 * 1024 * 1024;
 // 170 KB) in a dozen reads, each its own wait and callback; this takes it in one or two.
 constexpr long kReceiveBuffer = 256 * 1024;
 
+// How long a transfer waits for its sockets before it asks ShouldAbort again.
+constexpr int kAbortPollMs = 50;
+
 // What the callbacks of one hop fill.
 struct HopState {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     QList<QByteArray> setCookies;
+    qint64 maxBody = 0;
+    bool tooLarge = false;
+    const std::function<bool()>* shouldAbort = nullptr;
 };
+
+bool OverCap(const HopState& hop, qint64 size) {
+    return hop.maxBody > 0 && size > hop.maxBody;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* hop = static_cast<HopState*>(user);
+    if (OverCap(*hop, hop->body.size() + qint64(size * count))) {
+        hop->tooLarge = true;
+        return 0; // ends the transfer
+    }
     hop->body.append(data, qsizetype(size * count));
     return size * count;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* hop = static_cast<const HopState*>(user);
+    return hop->shouldAbort && *hop->shouldAbort && (*hop->shouldAbort)() ? 1 : 0;
 }
 
 size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
@@ -76,6 +184,10 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
         // Saves the body's repeated growth and copying as it arrives in pieces.
         bool ok = false;
         const qlonglong length = value.toLongLong(&ok);
+        if (ok && OverCap(*hop, length)) {
+            hop->tooLarge = true; // refused before any of it is received
+            return 0;
+        }
         if (ok && length > hop->body.capacity())
             hop->body.reserve(qsizetype(qMin<qlonglong>(length, kMaxBodyReserve)));
     }
@@ -95,6 +207,39 @@ void Fail(rg_WangYeFangWenXiangYingLei& response, int code, const QString& error
     response.Body.clear();
 }
 
+bool AbortAsked(const HttpRequest& request) {
+    return request.ShouldAbort && request.ShouldAbort();
+}
+
+// Runs the easy handle's transfer through the multi handle, asking ShouldAbort between
+// short waits: libcurl's own loop would hear the progress callback only once a second
+// while a server stalls.
+CURLcode RunTransfer(CURLM* multi, CURL* curl, const HttpRequest& request) {
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            result = CURLE_GOT_NOTHING;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) result = msg->data.result;
+            break;
+        }
+        if (AbortAsked(request)) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kAbortPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
+
 } // namespace
 
 rg_WangLaoFangWenLei::rg_WangLaoFangWenLei() : handle_(std::make_shared<Handle>()) {}
@@ -108,9 +253,10 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
     if (!handle_->curl) {
         GlobalInit();
         handle_->curl = curl_easy_init();
+        handle_->multi = curl_multi_init();
     }
     CURL* curl = handle_->curl;
-    if (!curl) {
+    if (!curl || !handle_->multi) {
         Fail(response, CURLE_FAILED_INIT, QStringLiteral("libcurl could not be initialised"));
         return response;
     }
@@ -118,10 +264,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
     QString url = request.Url;
     int method = request.Method;
     QByteArray postBytes = request.PostBytes;
-    // Only needed when there is a cookie to keep from other hosts.
-    const QString cookieHost = request.Cookie.isEmpty()       ? QString()
-                               : request.CookieHost.isEmpty() ? HttpHostOf(url)
-                                                              : request.CookieHost.toLower();
+    const QString cookieOrigin = request.CookieOrigin.isEmpty() ? url : request.CookieOrigin;
 
     for (;;) {
         const QUrl parsedUrl(url);
@@ -162,6 +305,11 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
         const QByteArray encoding = request.AcceptEncoding.toUtf8();
         curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encoding.constData());
         if (timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+        hop.maxBody = request.MaxBodyBytes;
+        hop.shouldAbort = &request.ShouldAbort;
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
 
         SList headers;
         for (const QString& line : request.Headers)
@@ -171,7 +319,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
         const QByteArray cookie = request.Cookie.toUtf8();
-        if (!cookie.isEmpty() && parsedUrl.host().toLower() == cookieHost)
+        if (!cookie.isEmpty() && CookieMayGoTo(cookieOrigin, url))
             curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
 
         // An empty proxy text switches off the environment's *_proxy as well.
@@ -192,11 +340,19 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         }
 
-        const CURLcode rc = curl_easy_perform(curl);
+        if (AbortAsked(request)) {
+            Fail(response, CURLE_ABORTED_BY_CALLBACK, QStringLiteral("stopped"));
+            return response;
+        }
+        const CURLcode rc = RunTransfer(handle_->multi, curl, request);
         double hopTime = 0;
         curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &hopTime);
         response.TotalTime += hopTime;
         response.SetCookies += hop.setCookies;
+        if (hop.tooLarge) {
+            Fail(response, CURLE_FILESIZE_EXCEEDED, QStringLiteral("reply too large"));
+            return response;
+        }
         if (rc != CURLE_OK) {
             Fail(response, rc,
                  QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc)));

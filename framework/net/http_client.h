@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // web response: what one transfer brought back
@@ -20,6 +21,11 @@ struct rg_WangYeFangWenXiangYingLei {
     double TotalTime = 0; // seconds, all hops together
 
     bool Ok() const { return CurlCode == 0; }
+    // The transfer was ended by the request's ShouldAbort.
+    bool Aborted() const;
+    // Why the transfer failed, in a few Chinese words for the user's log; empty when it
+    // completed.
+    QString FailureText() const;
     // Value of the first header of that name (case-blind); empty when absent.
     QByteArray Header(const QByteArray& name) const;
 };
@@ -29,14 +35,20 @@ struct HttpRequest {
     int Method = 0; // 0 GET, 1 POST
     QByteArray PostBytes;
     QStringList Headers;    // "Name: value" lines
-    QString Cookie;         // the Cookie header's text; sent only to CookieHost
-    QString CookieHost;     // empty: the host of Url
+    QString Cookie;         // the Cookie header's text; sent only within CookieOrigin's site
+    QString CookieOrigin;   // the address the cookie was given for; empty: Url
     QString AcceptEncoding; // empty: every encoding libcurl can decode is offered
     QString Proxy;          // empty: no proxy at all (the *_proxy environment is not read)
     QString ProxyUser, ProxyPassword;
     int TimeoutMs = 0; // below 1: none; otherwise covers every redirect hop together
     bool FollowRedirects = true;
     int MaxRedirects = 20;
+    // A reply body beyond this many bytes (as decoded) fails the transfer as too large;
+    // 0: no limit.
+    qint64 MaxBodyBytes = 0;
+    // Asked on the transferring thread several times a second; true ends the transfer at
+    // once (no body, Aborted()).
+    std::function<bool()> ShouldAbort;
 };
 
 // network class: performs synchronous transfers on one libcurl easy handle. Copies share
@@ -45,7 +57,7 @@ struct HttpRequest {
 //
 // Fixed safety rules: http and https only (request and every redirect), TLS peer and host
 // verification against the system CA store, redirects capped by MaxRedirects, and the
-// cookie never sent to a host other than CookieHost.
+// cookie sent only where CookieMayGoTo allows it.
 class rg_WangLaoFangWenLei {
 public:
     rg_WangLaoFangWenLei();
@@ -62,3 +74,8 @@ private:
 
 // Lower-cased host of an address; empty when it has none.
 QString HttpHostOf(const QString& url);
+
+// Whether a cookie given for the address `origin` may be sent to `target`: only within the
+// same site (the same registrable domain by the public suffix list; an IP address or a
+// host without one only to itself), and never from https down to http.
+bool CookieMayGoTo(const QString& origin, const QString& target);

@@ -344,3 +344,44 @@ TEST_F(CollectionRunTest, StartOfARunHarvestsLogsInAndHandlesAnEmptyList) {
 }
 
 } // namespace
+
+TEST_F(CollectionRunTest, StopDuringAStalledFetchEndsTheRunAtOnce) {
+    fake.AddPost({.postCode = "T", .pages = 3, .entriesPerPage = 1});
+    view.addresses = Address("T");
+    // From page 2 on the service keeps the reply back far beyond any test's patience.
+    view.onLog = [&](const QString& line) {
+        if (line == PageLines(1, 1).first()) fake.Service().SetLatency(120000);
+    };
+    std::chrono::steady_clock::time_point stoppedAt{};
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (fake.QueriesTo(kComments).size() < 2 || stoppedAt.time_since_epoch().count()) return;
+        stoppedAt = std::chrono::steady_clock::now();
+        RunCollection(view, fake.Origin()); // the second press: a stop request
+    });
+    stopper.start(10);
+    Run();
+    const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - stoppedAt);
+    fake.Service().SetLatency(0);
+    ASSERT_NE(stoppedAt.time_since_epoch().count(), 0);
+    EXPECT_LT(unwound.count(), 2000); // not the 60 s time-out, and no second attempt
+    EXPECT_EQ(fake.QueriesTo(kComments).size(), 2);
+    EXPECT_EQ(view.caption, QStringLiteral("开始采集"));
+    // The page being fetched is dropped; what was written stays.
+    EXPECT_EQ(dir.Read("评论区-1644114654-T.txt"), FileBytes(PageLines(1, 1)));
+    EXPECT_FALSE(view.log.filter(QStringLiteral("网络请求失败")).size());
+}
+
+TEST_F(CollectionRunTest, FailedTransfersAreNamedBeforeTheRunsOwnLines) {
+    QString dead;
+    {
+        testsupport::FakeService gone;
+        dead = gone.Origin();
+    }
+    view.addresses = dead + QStringLiteral("/1644114654/X");
+    RunCollection(view, dead);
+    const qsizetype failed = view.log.indexOf(QStringLiteral("获取采集ID失败"));
+    ASSERT_GE(failed, 1) << view.log.join('\n').toStdString();
+    EXPECT_EQ(view.log[failed - 1], QStringLiteral("网络请求失败：连接被拒绝"));
+}

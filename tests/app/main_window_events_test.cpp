@@ -111,7 +111,7 @@ TEST_F(AppTest, ACloseDuringARunStopsItAndClosesOnceItHasUnwound) {
 TEST_F(AppTest, AClickOnTheDrawnButtonReachesTheDispatcher) {
     rg_ZhuChuangKouLei& w = Open();
     w.TemplateEdit.SetText(QStringLiteral("x"));
-    QWidget* canvas = w.ClearTemplateButton.ViewCanvas();
+    QWidget* canvas = w.ClearTemplateButton.ViewCanvas.Widget();
     ASSERT_NE(canvas, nullptr);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(w.TemplateEdit.Text(), QString());

@@ -7,6 +7,7 @@
 
 #include "net/web_access.h"
 #include "support/fake_service.h"
+#include "support/misbehaving_server.h"
 
 using testsupport::FakeReply;
 using testsupport::FakeService;
@@ -412,4 +413,28 @@ TEST(WebAccess, CopiesShareLockAndHandleResetGetsFreshOnes) {
     CObjectStream shortStream(out.Bytes().left(out.Bytes().size() - 3));
     c.LoadFromStream(shortStream);
     EXPECT_EQ(shortStream.Status(), -3);
+}
+
+TEST(WebAccess, OversizedTextReplyIsAFailedTransferAndIsNamed) {
+    testsupport::MisbehavingServer flood(testsupport::MisbehavingServer::Mode::FloodBody);
+    rg_VelmarWangYeFangWenLei web;
+    EXPECT_EQ(web.FetchText(flood.Origin() + QStringLiteral("/huge")), QString());
+    EXPECT_EQ(web.LastFailure, QStringLiteral("回复过大"));
+    EXPECT_LT(flood.BodyBytesSent(), 2 * 64 * 1024 * 1024 + 16 * 1024 * 1024); // two attempts
+    FakeService svc;
+    svc.Reply("/ok", FakeReply::Html("fine"));
+    EXPECT_EQ(web.FetchText(svc.UrlFor("/ok")), QStringLiteral("fine"));
+    EXPECT_TRUE(web.LastFailure.isEmpty());
+}
+
+TEST(WebAccess, StopRequestAbortsTheTransferAndMakesNoSecondAttempt) {
+    testsupport::MisbehavingServer stall(testsupport::MisbehavingServer::Mode::StallAfterHeaders);
+    rg_VelmarWangYeFangWenLei web;
+    web.StopRequested = [&] { return stall.Requests() >= 1; }; // stop once the server has it
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(web.FetchText(stall.Origin() + QStringLiteral("/s")), QString());
+    EXPECT_LT(t.elapsed(), 5000); // far from the 60 s time-out
+    EXPECT_EQ(stall.Requests(), 1);
+    EXPECT_TRUE(web.LastFailure.isEmpty()); // a stop is no failure
 }

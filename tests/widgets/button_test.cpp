@@ -38,7 +38,7 @@ struct ButtonInWindow {
     QPoint Centre() const { return QPoint(70, 30); }
     void Focus() {
         window.activateWindow();
-        button.ViewCanvas()->setFocus();
+        button.ViewCanvas.Widget()->setFocus();
         EXPECT_TRUE(WaitUntil([this] { return button.f.HasFocus == 1; }));
     }
 };
@@ -55,7 +55,7 @@ TEST(Button, DoubleClickWithFocusClicksTwice) {
 
 TEST(Button, DoubleClickWithoutFocusClicksOnce) {
     ButtonInWindow w("Go");
-    w.button.ViewCanvas()->clearFocus();
+    w.button.ViewCanvas.Widget()->clearFocus();
     ASSERT_TRUE(WaitUntil([&] { return w.button.f.HasFocus == 0; }));
     QTest::mouseDClick(w.Handle(), Qt::LeftButton, {}, w.Centre());
     EXPECT_EQ(w.clicks, 1);

@@ -154,13 +154,13 @@ TEST(ScrollBar, RightPressOnEndBoxesAndWheelReportClampedPositions) {
     EXPECT_EQ(bar.f.Position, 100);
     bar.OnCanvasRightDown(103, 3, 8, 0); // first end box
     EXPECT_EQ(bar.f.Position, 1);
-    bar.OnCanvasWheel(103, 2, 0); // wheel up from 1 stays at 1
+    bar.OnCanvasWheel(103, 2, 0, 0, 0); // wheel up from 1 stays at 1
     EXPECT_EQ(bar.f.Position, 1);
     bar.SetPosition(1000);
     EXPECT_EQ(bar.f.Position, 100);
-    bar.OnCanvasWheel(103, -3, 0);
+    bar.OnCanvasWheel(103, -3, 0, 0, 0);
     EXPECT_EQ(bar.f.Position, 100);
-    bar.OnCanvasWheel(103, 3, 0);
+    bar.OnCanvasWheel(103, 3, 0, 0, 0);
     bar.SetPosition(0);
     EXPECT_EQ(reported, (std::vector<int>{1, 100, 1, 100, 97, 1}));
     // The visible canvas shows the drawing.

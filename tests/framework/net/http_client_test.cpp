@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <cstdlib>
 #include <curl/curl.h>
+#include <thread>
 
 #include "framework/net/http_client.h"
 #include "support/fake_service.h"
+#include "support/misbehaving_server.h"
+#include "support/wait_until.h"
 
 using testsupport::FakeReply;
 using testsupport::FakeService;
@@ -275,4 +279,129 @@ TEST(HttpClient, LargeBodiesArriveWholeOnOneHandle) {
         EXPECT_EQ(resp.Body.size(), c.size) << c.path;
         EXPECT_TRUE(resp.Body == pattern(c.size)) << c.path;
     }
+}
+
+TEST(HttpClient, CookieStaysWithinItsSite) {
+    struct Case {
+        const char* origin;
+        const char* target;
+        bool sent;
+    } cases[] = {
+        {"https://weibo.com/a", "https://weibo.com/b", true},
+        {"https://weibo.com/a", "https://passport.weibo.com/b", true}, // sibling host
+        {"https://www.weibo.com/a", "https://s.weibo.com/b", true},
+        {"https://weibo.com/a", "https://weibo.com:8443/b", true}, // another port
+        {"https://weibo.com/a", "http://weibo.com/b", false},      // https down to http
+        {"https://weibo.com/a", "http://passport.weibo.com/b", false},
+        {"http://weibo.com/a", "https://weibo.com/b", true},
+        {"https://weibo.com/a", "https://weibo.cn/b", false},      // another site
+        {"https://weibo.com/a", "https://evilweibo.com/b", false}, // not a sub-domain
+        {"https://weibo.com/a", "https://weibo.com.evil.io/b", false},
+        {"https://a.github.io/x", "https://b.github.io/y", false}, // a public suffix between
+        {"https://bbc.co.uk/a", "https://news.bbc.co.uk/b", true},
+        {"https://a.co.uk/x", "https://b.co.uk/y", false},
+        {"http://127.0.0.1:80/a", "http://127.0.0.1:81/b", true}, // an IP only to itself
+        {"http://127.0.0.1/a", "http://127.0.0.2/b", false},
+        {"http://127.0.0.1/a", "http://localhost/b", false},
+        {"http://localhost/a", "http://other.localhost/b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CookieMayGoTo(QString::fromLatin1(c.origin), QString::fromLatin1(c.target)),
+                  c.sent)
+            << c.origin << " -> " << c.target;
+}
+
+TEST(HttpClient, RedirectToASiblingHostKeepsTheCookie) {
+    FakeService svc;
+    // Names under "localhost" reach the loopback service; "site.localhost" is one site.
+    const auto at = [&](const char* host, const char* path) {
+        return QStringLiteral("http://%1:%2%3")
+            .arg(QLatin1String(host))
+            .arg(svc.Port())
+            .arg(QLatin1String(path));
+    };
+    svc.Reply("/start", FakeReply::Redirect(302, at("b.site.localhost", "/sibling").toUtf8()));
+    svc.Reply("/sibling", FakeReply::Redirect(302, at("other.localhost", "/other").toUtf8()));
+    svc.Reply("/other", FakeReply::Html("done"));
+    HttpRequest req = Get(at("a.site.localhost", "/start"));
+    req.Cookie = "SUB=secret";
+    const auto resp = rg_WangLaoFangWenLei().Perform(req);
+    ASSERT_EQ(resp.Body, QByteArray("done")) << resp.Error.toStdString();
+    ASSERT_EQ(svc.CountTo("/sibling"), 1);
+    ASSERT_EQ(svc.CountTo("/other"), 1);
+    EXPECT_EQ(svc.RequestsTo("/start")[0].Header("Cookie"), QByteArray("SUB=secret"));
+    EXPECT_EQ(svc.RequestsTo("/sibling")[0].Header("Cookie"), QByteArray("SUB=secret"));
+    EXPECT_FALSE(svc.RequestsTo("/other")[0].HasHeader("Cookie"));
+}
+
+TEST(HttpClient, AbortEndsAStalledTransferAtOnce) {
+    testsupport::MisbehavingServer server(testsupport::MisbehavingServer::Mode::StallAfterHeaders);
+    std::atomic<bool> stop{false};
+    HttpRequest req = Get(server.Origin() + QStringLiteral("/stall"));
+    req.TimeoutMs = 60000;
+    req.ShouldAbort = [&] { return stop.load(); };
+    rg_WangYeFangWenXiangYingLei resp;
+    std::thread transfer([&] { resp = rg_WangLaoFangWenLei().Perform(req); });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.Requests() == 1; }));
+    QElapsedTimer t;
+    t.start();
+    stop = true;
+    transfer.join();
+    EXPECT_LT(t.elapsed(), 2000); // far from the 60 s time-out
+    EXPECT_TRUE(resp.Aborted());
+    EXPECT_TRUE(resp.Body.isEmpty());
+}
+
+TEST(HttpClient, ReplyBeyondTheCapFailsAsTooLarge) {
+    FakeService svc;
+    svc.Reply("/big", FakeReply::Html(QByteArray(300 * 1024, 'x'))); // announced by its length
+    testsupport::MisbehavingServer flood(testsupport::MisbehavingServer::Mode::FloodBody);
+    for (const QString& url : {svc.UrlFor("/big"), flood.Origin() + QStringLiteral("/flood")}) {
+        HttpRequest req = Get(url);
+        req.MaxBodyBytes = 256 * 1024;
+        const auto resp = rg_WangLaoFangWenLei().Perform(req);
+        EXPECT_EQ(resp.CurlCode, CURLE_FILESIZE_EXCEEDED) << url.toStdString();
+        EXPECT_EQ(resp.FailureText(), QStringLiteral("回复过大"));
+        EXPECT_TRUE(resp.Body.isEmpty());
+    }
+    EXPECT_LT(flood.BodyBytesSent(), 64 * 1024 * 1024); // stopped reading long before
+    // At the cap itself the reply is whole.
+    HttpRequest req = Get(svc.UrlFor("/big"));
+    req.MaxBodyBytes = 300 * 1024;
+    EXPECT_EQ(rg_WangLaoFangWenLei().Perform(req).Body.size(), 300 * 1024);
+}
+
+TEST(HttpClient, FailuresAreNamedInChinese) {
+    FakeService svc;
+    svc.Reply("/loop", FakeReply::Redirect(302, "/loop"));
+    FakeReply slow = FakeReply::Html("late");
+    slow.latencyMs = 2000;
+    svc.Reply("/slow", slow);
+    FakeService tls(FakeService::Scheme::Https);
+    testsupport::MisbehavingServer reset(testsupport::MisbehavingServer::Mode::Reset);
+    QString deadUrl;
+    {
+        FakeService gone;
+        deadUrl = gone.UrlFor("/x");
+    }
+    struct Case {
+        QString url;
+        int timeoutMs;
+        QString text;
+    } cases[] = {
+        {deadUrl, 5000, QStringLiteral("连接被拒绝")},
+        {svc.UrlFor("/slow"), 200, QStringLiteral("请求超时")},
+        {tls.UrlFor("/s"), 5000, QStringLiteral("服务器证书被拒绝")},
+        {svc.UrlFor("/loop"), 5000, QStringLiteral("重定向次数过多")},
+        {reset.Origin() + QStringLiteral("/r"), 5000, QStringLiteral("连接被中断")},
+    };
+    rg_WangLaoFangWenLei client;
+    for (const Case& c : cases) {
+        HttpRequest req = Get(c.url);
+        req.TimeoutMs = c.timeoutMs;
+        const auto resp = client.Perform(req);
+        EXPECT_EQ(resp.FailureText(), c.text) << c.url.toStdString() << " " << resp.CurlCode;
+    }
+    svc.Reply("/ok", FakeReply{500, "error page"});
+    EXPECT_TRUE(client.Perform(Get(svc.UrlFor("/ok"))).FailureText().isEmpty());
 }

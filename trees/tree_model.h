@@ -1,0 +1,289 @@
+#pragma once
+// The data side of the tree box: the packed node buffer, its four offset indexes built in
+// the background, and the visible-row table with the selection. No widget code: the tree
+// box derives from this class and fills the view hooks (repaint, scroll bar, page rows,
+// the events it raises to its owner).
+//
+// Node records, back to back in display order (each node followed by its subtree):
+//   caption (UTF-16LE, n units) | marker 01 02 03 04 | fixed part of F bytes
+//   +0 level, +4 icon, +8 selected icon, +12 value (int32), +16 state byte, +17 check
+//   byte, +18 text colour, +22 text back colour (int32, absent in compact records)
+// F is 26, or 18 with compact records. A node is its 0-based record number.
+//
+// Thread safety: every method runs on the UI thread. Index jobs work on a private copy of
+// the buffer and publish results tagged with the generation they were built for; every
+// structural edit bumps the generation, so a result is used only while its tag matches,
+// and otherwise the scanning path answers. The UI thread never waits for a job.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/base/event.h"
+
+class rg_VelmarXianChengChiLei;
+
+// Where one record lies: [record start offset, offset of its last byte, level]. Fewer than
+// two values held means empty: operations then fill it for the node they are given; a
+// filled one is trusted as describing that node.
+struct NodeLocator {
+    int32_t start = -1;
+    int32_t last = -1;
+    int32_t level = -1;
+    int32_t count = 0; // values held: 0 (empty), 2 or 3
+
+    bool IsEmpty() const { return count < 2; }
+    void Clear() { *this = NodeLocator(); }
+    void Set(int32_t s, int32_t l, int32_t lv) {
+        start = s;
+        last = l;
+        level = lv;
+        count = 3;
+    }
+    bool operator==(const NodeLocator&) const = default;
+};
+
+// One offset index as a job built it, tagged with the buffer generation it describes.
+// Which arrays are filled depends on the index: 1 `starts` (03 04 + int32 start per node,
+// then a closing 03 04), 2 `subtreeEnd`, 3 `parent`, 4 `previous` and `next`.
+struct TreeOffsetIndex {
+    uint64_t generation = 0;
+    int32_t nodeCount = 0;
+    QByteArray starts;
+    std::vector<int32_t> subtreeEnd;
+    std::vector<int32_t> parent;
+    std::vector<int32_t> previous;
+    std::vector<int32_t> next;
+};
+
+class TreeBoxModel {
+public:
+    TreeBoxModel();
+    virtual ~TreeBoxModel();
+    TreeBoxModel(const TreeBoxModel&) = delete;
+    TreeBoxModel& operator=(const TreeBoxModel&) = delete;
+
+    // Field copy of the tree box: nodes, settings, selection, row table and the published
+    // indexes. No event bindings, no running jobs.
+    void CopyModelFrom(const TreeBoxModel& other);
+
+    // ---- Settings and state (the tree box's members of the same names) ----------------
+    int32_t CheckCycle = 2; // 2: check bytes cycle 0, 1; other values: 0, 1, 2
+    int32_t Redraw = 1;     // 0: buffer changes do not repaint
+    int32_t UsePool = 0;    // 1: index jobs run on the index pool, else a thread each
+    int32_t NoIndexing = 0; // non-zero: painting does not refresh the indexes
+    int32_t SelectedNode = -1;
+    int32_t SelectCause = 0; // cause handed to the next NodeSelected raised by SelectNode
+    int32_t TopNode = 0;     // node painted in the first row
+
+    static constexpr int32_t kMarkerLength = 4; // MarkerLength
+    static constexpr int32_t kStateBase = 4;    // StateBase
+    const QByteArray& RecordMarker() const;     // 01 02 03 04
+    int32_t MarkerLength() const { return kMarkerLength; }
+    int32_t StateBase() const { return kStateBase; }
+    int32_t CompactRecords() const { return compactRecords_; }
+    int32_t FixedPartLength() const { return fixedPartLength_; } // 26, or 18 compact
+    // Switches compact records (no colour fields) on or off; only before the first node.
+    // Returns 0 and changes nothing when the buffer is not empty.
+    int SetCompactRecords(int on);
+
+    const QByteArray& NodeBuffer() const { return nodeBuffer_; }
+    int32_t NodeCount() const { return nodeCount_; }
+    // Bumped by every edit that moves records or changes their number.
+    uint64_t Generation() const { return generation_; }
+
+    // ---- Building (every caption written is cleaned of the record marker) -------------
+    // Appends one record (selected icon -1, check 0, colours -1); only caption, icon,
+    // value, state and level are used. Raises NodeAdded; no repaint.
+    void AddNode(const QString& caption, int32_t icon, int32_t selectedIcon, int32_t value,
+                 int32_t state, int32_t check, int32_t textColour, int32_t backColour,
+                 int32_t level, int32_t spare = 0);
+    // Appends one record to a caller's batch (value 0, state 0, check 0, colours -1); only
+    // caption, icon, selected icon and level are used.
+    void AppendRecord(QByteArray& batch, const QString& caption, int32_t icon, int32_t selectedIcon,
+                      int32_t value, int32_t state, int32_t check, int32_t textColour,
+                      int32_t backColour, int32_t level) const;
+    // Mode 0 replaces the node and its subtree with the batch, modes 1 and 2 only its
+    // descendants; an empty batch removes. Returns the number of records replaced.
+    int InsertRecords(int32_t node, int32_t mode, const QByteArray& batch, int32_t batchCount,
+                      NodeLocator& locator);
+    // Inserts a last child of parent (a top-level node at the end when parent < 0).
+    // Returns the new node's number, -1 for a bad parent.
+    int InsertNode(int32_t parent, const QString& caption, int32_t icon, int32_t selectedIcon,
+                   int32_t value, int32_t state, int32_t check, int32_t textColour,
+                   int32_t backColour, NodeLocator& locator, int32_t noRepaint);
+    // Empties the tree: no nodes, row table stale, no selection, top node 0.
+    void ClearNodes();
+
+    // ---- Locating -----------------------------------------------------------------------
+    int LocateNode(int32_t node, NodeLocator& locator, int32_t after);
+    void GetNodeLocator(int32_t startOffset, NodeLocator& locator) const;
+    int CountNodesInRange(const NodeLocator& locator);
+    int GetSubtreeRange(int32_t node, NodeLocator& locator, NodeLocator& out, int32_t includeNode);
+    // Outputs given as nullptr are not wanted.
+    int CollectChildren(int32_t level, QList<int>* nodes, QList<int>* startOffsets,
+                        int32_t parent) const;
+    int CollectCheckedNodes(QList<int>& nodes, QStringList* captions, QList<int>* values,
+                            QList<int>* startOffsets) const;
+    int FindFavouritesGroup() const;
+    int HasChildren(int32_t node, NodeLocator& locator);
+    // outMarker receives the parent's marker offset (-1 when there is none).
+    int GetParentNode(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t spare,
+                      int32_t* outMarker);
+    int FindParentMarker(int32_t node, NodeLocator& locator);
+    int GetTopAncestor(int32_t node, NodeLocator& locator);
+    // outInt receives -2 when index 4 answered, else the parent's marker offset.
+    int GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t spare,
+                           int32_t* outInt);
+    int GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t spare,
+                       int32_t* outInt);
+
+    // ---- Reading fields (bad node: "", -1, -1, 0, 255, -1; the extra reads: 255, -1, -1)
+    QString GetNodeText(int32_t node, NodeLocator& locator);
+    int32_t GetNodeLevel(int32_t node, NodeLocator& locator);
+    int32_t GetNodeType(int32_t node, NodeLocator& locator);
+    int32_t GetNodeValue(int32_t node, NodeLocator& locator);
+    int32_t GetNodeState(int32_t node, NodeLocator& locator);
+    int32_t GetNodeTextColour(int32_t node, NodeLocator& locator);
+    int32_t GetNodeCheck(int32_t node, NodeLocator& locator);        // +17
+    int32_t GetNodeSelectedIcon(int32_t node, NodeLocator& locator); // +8
+    int32_t GetNodeBackColour(int32_t node, NodeLocator& locator);   // +22, -1 compact
+    QString GetCaptionAt(int32_t startOffset) const;
+
+    // ---- Changing fields ------------------------------------------------------------------
+    // caption nullopt keeps it; state -1 keeps, -2 toggles; check -1 keeps, -2 cycles.
+    // Icon, selected icon, value and colours are not used.
+    int SetNode(int32_t node, const std::optional<QString>& caption, int32_t icon,
+                int32_t selectedIcon, int32_t value, int32_t state, int32_t check,
+                int32_t textColour, int32_t backColour, NodeLocator& locator, int32_t noRepaint);
+    int SetExpanded(int32_t node, int32_t expand, int32_t toggle, NodeLocator& locator);
+    int SetCheckState(int32_t node, int32_t value, int32_t cycle, NodeLocator& locator,
+                      int32_t noRepaint);
+
+    // ---- Offset indexes -------------------------------------------------------------------
+    // Starts the job of every index not built for the current generation. Never waits.
+    int RefreshIndexes();
+    // The index pool's task handler: tasks 1-4 run jobs 1-4.
+    int OnPoolTask(int taskNumber, int, int, const QString&, const QString&, const QString&);
+    int IsIndex1Current();
+    int IsIndex2Current();
+    int IsIndex3Current();
+    int IsIndex4Current();
+    int32_t ReadIndex1Entry(int32_t n);
+    int32_t FindInIndex1(int32_t offset, int32_t fromEntry, int32_t backwards);
+    int32_t ReadIndex2Entry(int32_t n);
+    int32_t ReadIndex3Entry(int32_t n);
+    int32_t ReadIndex4Previous(int32_t n);
+    int32_t ReadIndex4Next(int32_t n);
+    // The generation index 1-4 was last started for; -1 until the first start or after
+    // MarkIndexStale.
+    int64_t IndexBuiltFor(int which) const;
+    // The next refresh restarts this index; until then it is not used.
+    void MarkIndexStale(int which);
+    rg_VelmarXianChengChiLei& IndexPool();
+    // True when no job is running or queued.
+    bool IndexJobsIdle() const;
+    // The latest published result of index 1-4 (possibly of an older generation).
+    std::shared_ptr<const TreeOffsetIndex> PublishedIndex(int which);
+    // Builds all four on the calling thread from the current buffer and publishes them.
+    // For tests and benchmarks that need the indexes current without waiting for jobs.
+    void BuildIndexesNow();
+    // One index built from a buffer; nullptr when the level sequence is broken or the
+    // record count disagrees with nodeCount.
+    static std::shared_ptr<TreeOffsetIndex> BuildIndex(int which, const QByteArray& buffer,
+                                                       int32_t nodeCount, int32_t fixedPartLength,
+                                                       uint64_t generation);
+
+    // ---- Visible rows and selection --------------------------------------------------
+    const QByteArray& VisibleRowTable() const { return visibleRowTable_; }
+    int32_t VisibleRowCount() const { return visibleRowCount_; }
+    // start -1: rebuilds the table and returns the row count; a node: appends to out the
+    // rows its descendants take when it is expanded and returns their number.
+    int CountVisibleRows(int32_t start, NodeLocator& locator, QByteArray* out);
+    int FindRowEntry(int32_t node) const;
+    int RowOfNode(int32_t node) const;
+    int NodeAtRow(int32_t row) const;
+    int GetSelectedNode();
+    int SelectNode(int32_t node);
+    void ScrollIntoView(int32_t node, NodeLocator& locator);
+    // The table describes the current buffer (RowTableSize in the tree box's terms).
+    bool IsRowTableCurrent() const;
+    void MarkRowTableStale();
+    // Rebuilds the table when it is stale; returns 1 when it did (drop TopLocatorCache).
+    int EnsureRowTable();
+    // Inserts or removes the node's visible descendants after its row when its expansion
+    // changed; gives up (table and index 1 stale) when the node has no row.
+    void PatchVisibleRows(int32_t node, int32_t expanded);
+
+    // ---- View hooks: the tree box overrides these ------------------------------------
+    // Repaints from a top node (-1: keep TopNode). Without a view: refreshes the indexes
+    // (unless NoIndexing) and the row table, as a paint would.
+    virtual void LayoutAndPaint(int32_t start);
+    // Raises NodeSelected; returns the handler's result (0 without one).
+    virtual int RaiseNodeEvent(int32_t node, int32_t cause, int32_t unchanged);
+    // Raises NodeAdded with the record's fields in record order.
+    virtual void RaiseNodeAdded(const QString& caption, int32_t icon, int32_t selectedIcon,
+                                int32_t value, int32_t state, int32_t check, int32_t textColour,
+                                int32_t backColour, int32_t level);
+    // Rows that fit entirely on the page (client height less the horizontal bar's room,
+    // over RowHeight + RowGap).
+    virtual int FullyVisibleRowCount() const;
+    // True when node is among the first `rows` entries of the painted page.
+    virtual bool PageShowsNode(int32_t node, int32_t rows) const;
+    virtual bool HorizontalBarVisible() const;
+    virtual int VerticalBarPosition() const;
+    virtual int VerticalBarMaximum() const;
+    // Sets the vertical bar's position, which repaints from the row it names.
+    virtual void SetVerticalBarPosition(int32_t position);
+
+protected:
+    // Joins every index job; a deriving class whose overrides the jobs could reach calls
+    // it first thing in its destructor (this class's destructor calls it too).
+    void StopIndexJobs();
+
+private:
+    struct IndexJobs;
+
+    // Low-level record access.
+    int FindMarker(int from) const;
+    int FindMarkerBackwards(int from) const;
+    int FindPatternBackwards(int from, int32_t level) const;
+    int FindPatternForwards(int from, int32_t level) const;
+    int32_t ReadInt(int offset) const;
+    uint8_t ReadByte(int offset) const;
+    bool IsBadLocator(const NodeLocator& l) const;
+    bool FillLocator(int32_t node, NodeLocator& locator);
+    int StartOfRecordWithMarker(int marker) const;
+    void WriteRecord(QByteArray& out, const QString& caption, int32_t level, int32_t icon,
+                     int32_t selectedIcon, int32_t value, int32_t state) const;
+    void StructureChanged();
+    void ApplyStateChange(int32_t node, const NodeLocator& locator, uint8_t oldState,
+                          uint8_t newState);
+    bool CurrentIndex(int which, const TreeOffsetIndex*& out);
+    void AdoptPublished(int which);
+
+    QByteArray nodeBuffer_;
+    int32_t nodeCount_ = 0;
+    int32_t compactRecords_ = 0;
+    int32_t fixedPartLength_ = 26;
+    uint64_t generation_ = 1;
+
+    QByteArray visibleRowTable_;
+    int32_t visibleRowCount_ = 0;
+    int64_t rowTableGeneration_ = -1;
+
+    // Per index: the result in use on the UI thread and the generation last requested.
+    std::shared_ptr<const TreeOffsetIndex> inUse_[4];
+    const TreeOffsetIndex* current_[4] = {nullptr, nullptr, nullptr, nullptr};
+    int64_t builtFor_[4] = {-1, -1, -1, -1};
+    std::unique_ptr<IndexJobs> jobs_;
+    EventReceiver receiver_;
+};
+
+// Replaces every code unit that takes part in a record marker (at any byte alignment) with
+// U+FFFD, so a caption can never split its record.
+QString CleanCaption(const QString& caption);
