@@ -29,46 +29,6 @@ void AlignEdit(rg_edit_box& edit, Qt::Alignment alignment) {
 
 // ---- super edit box and banner area
 
-QWidget* SuperEditControl::MakeWidget(QWidget* parent) {
-    auto* edit = new rg_VelmarChaoJiBianJiKuang1(parent);
-    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return edit;
-}
-
-void SuperEditControl::OnWindowCreated() {
-    if (auto* edit = Edit()) edit->SetWholeText(pending_);
-}
-
-rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
-    return dynamic_cast<rg_VelmarChaoJiBianJiKuang1*>(Widget());
-}
-
-void SuperEditControl::SetText(const QString& text) {
-    pending_ = text;
-    if (auto* edit = Edit()) edit->SetWholeText(text);
-}
-
-QString SuperEditControl::Text() const {
-    if (auto* edit = Edit()) return edit->WholeText();
-    return pending_;
-}
-
-void SuperEditControl::AppendText(const QString& text) {
-    auto* edit = Edit();
-    if (!edit) {
-        pending_ += text;
-        return;
-    }
-    QString plain = text;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QTextCursor cursor(edit->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(plain);
-    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
-}
-
 QWidget* BannerArea::MakeWidget(QWidget* parent) {
     auto* area = new QWidget(parent);
     QPalette palette = area->palette();

@@ -11,25 +11,6 @@
 #include "widgets/heading_label.h"
 #include "widgets/super_edit.h"
 
-// The super edit box as a control of a form: the multi-line editor with the program's
-// font and right-click menu. Text goes in and out with CR LF line breaks; before the
-// window exists the text is kept and put in when it is created.
-class SuperEditControl : public CWinControl {
-public:
-    void SetText(const QString& text) override;
-    QString Text() const override;
-    // Appends at the end and scrolls there (the log pane).
-    void AppendText(const QString& text);
-    rg_VelmarChaoJiBianJiKuang1* Edit() const;
-
-protected:
-    QWidget* MakeWidget(QWidget* parent) override;
-    void OnWindowCreated() override;
-
-private:
-    QString pending_;
-};
-
 // Where the product banner goes: an empty white area of its rectangle until the banner
 // itself is built.
 class BannerArea : public CWinControl {

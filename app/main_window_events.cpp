@@ -6,6 +6,8 @@
 #include "app/service_origin.h"
 #include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
+#include "framework/base/program_folder.h"
+#include "framework/base/text.h"
 #include "framework/gui/gui_services.h"
 #include "net/runtime_check.h"
 #include "widgets/svg_icons.h"
@@ -82,9 +84,15 @@ int rg_ZhuChuangKouLei::OnButtonClicked(rg_VelmarAnNiu1& source) {
 int rg_ZhuChuangKouLei::OnSaveDirRightClick(rg_VelmarAnNiu1& source) {
     if (&source != &SaveDirButton) return 0;
     QString folder = SaveDirEdit.Text();
+    // An empty save directory means the program's folder: that is where the files go.
+    if (FrameworkTrim(folder).isEmpty()) folder = ProgramFolder();
     if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
     // Only an existing folder is opened: the text is never run as a program or a file.
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return 0;
+    // Anything else gets the failure message of an address that cannot be opened.
+    if (!QFileInfo(folder).isDir()) {
+        ReportOpenFailure(folder);
+        return 0;
+    }
     OpenUrl(folder);
     return 0;
 }

@@ -169,12 +169,13 @@ bool IconvDecode(const QByteArray& charset, const char* data, size_t size, QByte
 
 // Encodes UTF-16LE units into a charset. Characters the charset lacks become "?"; false
 // only when iconv does not know the charset.
-bool IconvEncode(const QByteArray& charset, const char16_t* units, size_t count, QByteArray& out) {
+// The units are read as bytes: after an odd byte-order-mark length they need not be aligned.
+bool IconvEncode(const QByteArray& charset, const char* units, size_t count, QByteArray& out) {
     Iconv cd(charset.constData(), "UTF-16LE");
     if (!cd.ok()) return false;
     Sink sink(count * 2 + 16);
     sink.Start();
-    char* ip = reinterpret_cast<char*>(const_cast<char16_t*>(units));
+    char* ip = const_cast<char*>(units);
     size_t left = count * 2;
     auto replace = [&] {
         // "?" in the target charset, through the same converter (stateful charsets).
@@ -241,9 +242,27 @@ qsizetype ZeroUnitEnd(const QByteArray& bytes) {
     return units;
 }
 
-// UTF-16LE bytes as units; the caller keeps the bytes alive.
-const char16_t* Units(const QByteArray& bytes) {
-    return reinterpret_cast<const char16_t*>(bytes.constData());
+// Unit i of UTF-16LE bytes, read by bytes: a block whose front was dropped by an odd count
+// may start at an odd address.
+char16_t UnitAt(const char* bytes, qsizetype i) {
+    return char16_t(uchar(bytes[2 * i]) | uchar(bytes[2 * i + 1]) << 8);
+}
+
+// Decodes UTF-8 as the system's converter does: malformed sequences become U+FFFD and a
+// leading byte-order mark stays in the text as U+FEFF (Qt's decoder would drop it).
+QString DecodeUtf8(const char* data, qsizetype size) {
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + QString::fromUtf8(data + 3, size - 3);
+    return QString::fromUtf8(data, size);
+}
+
+// Text from UTF-16LE bytes that may start at an odd address.
+QString TextFromUnits(const char* bytes, qsizetype units) {
+    if (reinterpret_cast<quintptr>(bytes) % alignof(char16_t) == 0)
+        return QString(reinterpret_cast<const QChar*>(bytes), units);
+    QString text(units, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes, size_t(units) * 2);
+    return text;
 }
 
 void DropFront(QByteArray& bytes, int32_t count) {
@@ -283,7 +302,7 @@ void ConvertThroughIconv(QByteArray& bytes, const QString& from, const QString& 
     }
     if (toName == "UTF-16LE") {
         bytes = text;
-    } else if (IconvEncode(toName, Units(text), size_t(text.size() / 2), out)) {
+    } else if (IconvEncode(toName, text.constData(), size_t(text.size() / 2), out)) {
         bytes = out;
     } else {
         bytes.clear();
@@ -561,11 +580,11 @@ QString ConvertToText(const QByteArray& bytes, const QString& from, int32_t bomL
         const char* data = bytes.constData() + skip;
         const void* zero = std::memchr(data, 0, size_t(bytes.size() - skip));
         const qsizetype end = zero ? static_cast<const char*>(zero) - data : bytes.size() - skip;
-        return QString::fromUtf8(data, end);
+        return DecodeUtf8(data, end);
     }
     QByteArray b = bytes;
     ConvertEncoding(b, from, QStringLiteral("UTF-16"), bomLength);
-    return QString(reinterpret_cast<const QChar*>(b.constData()), b.size() / 2);
+    return TextFromUnits(b.constData(), b.size() / 2);
 }
 
 void SwapUtf16Bytes(QByteArray& bytes) {
@@ -590,7 +609,8 @@ void AnsiToUtf16Bytes(QByteArray& bytes) {
 void Utf16BytesToAnsi(QByteArray& bytes) {
     const qsizetype units = ZeroUnitEnd(bytes);
     QByteArray out;
-    if (units > 0 && !IconvEncode(AnsiIconvName(), Units(bytes), size_t(units), out)) out.clear();
+    if (units > 0 && !IconvEncode(AnsiIconvName(), bytes.constData(), size_t(units), out))
+        out.clear();
     bytes = out;
 }
 
@@ -614,14 +634,14 @@ void AppendUtf8(QByteArray& out, uint32_t c) {
 
 void Utf16BytesToUtf8(QByteArray& bytes) {
     const qsizetype units = ZeroUnitEnd(bytes);
-    const char16_t* u = Units(bytes);
+    const char* b = bytes.constData();
     QByteArray out;
     out.reserve(units * 3);
     for (qsizetype i = 0; i < units; ++i) {
-        uint32_t c = u[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && u[i + 1] >= 0xDC00 &&
-            u[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+        uint32_t c = UnitAt(b, i);
+        const uint32_t next = i + 1 < units ? UnitAt(b, i + 1) : 0;
+        if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacementChar; // a lone surrogate
@@ -633,8 +653,7 @@ void Utf16BytesToUtf8(QByteArray& bytes) {
 
 void Utf8BytesToUtf16(QByteArray& bytes) {
     const qsizetype end = ZeroByteEnd(bytes);
-    // Qt's decoder turns malformed sequences into U+FFFD and drops a leading U+FEFF.
-    const QString text = QString::fromUtf8(bytes.constData(), end);
+    const QString text = DecodeUtf8(bytes.constData(), end);
     bytes = TextToUtf16Bytes(text);
 }
 
@@ -643,7 +662,7 @@ QByteArray TextToUtf16Bytes(const QString& text) {
 }
 
 QString Utf16BytesToText(const QByteArray& bytes) {
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), ZeroUnitEnd(bytes));
+    return TextFromUnits(bytes.constData(), ZeroUnitEnd(bytes));
 }
 
 qsizetype AnsiByteCount(QStringView text) {
@@ -652,7 +671,7 @@ qsizetype AnsiByteCount(QStringView text) {
         allAscii = allAscii && c.unicode() < 0x80;
     if (allAscii) return text.size();
     QByteArray out;
-    if (!IconvEncode(AnsiIconvName(), reinterpret_cast<const char16_t*>(text.utf16()),
+    if (!IconvEncode(AnsiIconvName(), reinterpret_cast<const char*>(text.utf16()),
                      size_t(text.size()), out))
         return text.size();
     return out.size();

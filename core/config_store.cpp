@@ -115,28 +115,26 @@ void rg_VelmarNeiCunPeiZhiJiLei::ParseText(const QString& text) {
     rg_VelmarDouRuYiHangLei reader;
     reader.SetText(text, QString());
     rg_WenBenDaoWenBenHaXiBiao* section = nullptr;
-    QString currentName;
-    bool inSection = false;
     QString line;
     while (reader.LastIndex >= reader.Position) {
         reader.ReadLine(line);
         if (line.isEmpty()) continue;
         if (line.size() >= 2 && line.front() == QLatin1Char('[') &&
             line.back() == QLatin1Char(']')) {
-            currentName = line.mid(1, line.size() - 2);
-            inSection = true;
-            section = nullptr; // looked up (or created) at the first key
+            // The section exists from its header on, with keys or without.
+            const QString name = line.mid(1, line.size() - 2);
+            section = FindSection(name);
+            if (!section) {
+                Sections.append(rg_WenBenDaoWenBenHaXiBiao());
+                SectionIndex[name] = int32_t(Sections.size() - 1);
+                section = &Sections.last();
+            }
             continue;
         }
-        if (!inSection) continue;
+        if (!section) continue; // lines before the first section
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
-        if (!section) {
-            SetValue(currentName, line.left(eq), line.mid(eq + 1));
-            section = FindSection(currentName);
-        } else {
-            (*section)[line.left(eq)] = line.mid(eq + 1);
-        }
+        (*section)[line.left(eq)] = line.mid(eq + 1);
     }
 }
 

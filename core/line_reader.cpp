@@ -86,6 +86,16 @@ void rg_VelmarDouRuYiHangLei::LoadFromStream(CObjectStream& s) {
         if (s.Status() == 0) SeparatorList.append(t);
     }
     s.ReadAll(ListMode, LineEnd, FoundAt, ExtraText);
+    // Checked like a fresh SetText, so that reading ends whatever the stream held: the
+    // derived fields follow the text and the separator, the position stays within the text
+    // and every read moves on.
+    const int32_t length = int32_t(Text.size());
+    LastIndex = length - 1;
+    Position = qBound(0, Position, length);
+    if (ListMode == 0)
+        SeparatorLength = int32_t(Separator.size());
+    else
+        SeparatorLength = qMax(SeparatorLength, 0);
 }
 
 } // namespace rg_Velmar_MingLingJi

@@ -11,6 +11,7 @@
 
 #include "core/charset.h"
 #include "core/records.h"
+#include "framework/base/key_state.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/random.h"
 #include "framework/base/text.h"
@@ -443,7 +444,8 @@ int32_t IsKeyDown(int32_t virtualKey) {
         std::lock_guard<std::mutex> guard(KeyQueryLock());
         query = KeyQuery();
     }
-    return query && query(virtualKey) ? 1 : 0;
+    if (query) return query(virtualKey) ? 1 : 0;
+    return DesktopKeyIsDown(virtualKey) ? 1 : 0;
 }
 
 void SetKeyStateQuery(std::function<bool(int32_t)> query) {

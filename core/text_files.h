@@ -73,8 +73,10 @@ QString LineBreakMarkText();
 // line height from the metrics (nullptr or an empty-marked record: 6 by 12).
 int32_t CountWrappedLines(const QString& text, int32_t widthPixels, rg_VelmarWeiZhiLei* metrics);
 int64_t HashBytes64(const QByteArray& bytes);
-// 1 while the key (a Windows virtual-key code) is down. The GUI layer installs the query.
+// 1 while the key (a Windows virtual-key code) is down, by the desktop's key state (which
+// the GUI layer provides at start).
 int32_t IsKeyDown(int32_t virtualKey);
+// Test seam: a query that answers instead of the desktop's; nullptr gives the desktop back.
 void SetKeyStateQuery(std::function<bool(int32_t)> query);
 // The offset of the last occurrence of pattern within the first min(size, position)
 // bytes, or -1.

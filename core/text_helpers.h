@@ -86,6 +86,9 @@ QString ResolveUrl(const QString& base, const QString& relative);
 // Opens an address, file or folder with the desktop; on failure puts the target on the
 // clipboard, tells the user and returns 0. A target with parameters that is a program is
 // started with them as arguments (never through a shell).
+// OpenUrl's answer to a target it cannot open: the target goes to the clipboard and a
+// message tells the user to open it by hand. Returns 0.
+int ReportOpenFailure(const QString& target);
 int OpenUrl(const QString& target, const QString& parameters = QString());
 // Waits up to ms milliseconds in 10 ms steps, pumping pending UI events, and returns at
 // once when the flag reads set. Returns the milliseconds waited.

@@ -17,6 +17,7 @@ const QString kSearchSiteLongHost = QStringLiteral("www.baidu.com");
 
 namespace {
 const QString kInfoCaption = QStringLiteral("信息:");
+} // namespace
 
 int ReportOpenFailure(const QString& target) {
     const bool isAddress = target.contains(QLatin1String("://"));
@@ -28,7 +29,6 @@ int ReportOpenFailure(const QString& target) {
                    kInfoCaption, mb::Ok | mb::IconInformation, nullptr, true);
     return 0;
 }
-} // namespace
 
 int OpenUrl(const QString& target, const QString& parameters) {
     if (target.contains(QLatin1String("://"))) {

@@ -110,8 +110,8 @@ inline qsizetype NextTagOpen(QByteArrayView page, qsizetype from) {
 }
 
 // False only when no redirect can be written in the page: a page redirect needs a meta or
-// a script tag, and only comment removal could join the pieces of one. Saves the full scan
-// on every JSON reply.
+// a script tag, and only the removal of a comment or of a noscript element could join the
+// pieces of one. Saves the full scan on every JSON reply.
 template <typename View> bool MayHoldPageRedirectIn(View page) {
     const auto startsWithAscii = [&](qsizetype at, QLatin1StringView word) {
         if (page.size() - at < word.size()) return false;
@@ -125,7 +125,8 @@ template <typename View> bool MayHoldPageRedirectIn(View page) {
     for (qsizetype at = NextTagOpen(page, 0); at >= 0; at = NextTagOpen(page, at + 1)) {
         if (startsWithAscii(at + 1, QLatin1StringView("!--")) ||
             startsWithAscii(at + 1, QLatin1StringView("meta")) ||
-            startsWithAscii(at + 1, QLatin1StringView("script")))
+            startsWithAscii(at + 1, QLatin1StringView("script")) ||
+            startsWithAscii(at + 1, QLatin1StringView("noscript")))
             return true;
     }
     return false;

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kHeaderBytes = 54;
+constexpr int64_t kRotateSlackPixels = 4096;
 
 int32_t Get32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -127,7 +128,9 @@ int CFBitMap::LoadFromBmpData(const void* data, qsizetype size) {
     const int64_t width = Get32(p + 18);
     const int64_t height = Get32(p + 22);
     const int64_t offset = uint32_t(Get32(p + 10));
-    if (width < 0 || offset < kHeaderBytes) return 0;
+    // An empty picture is refused: nothing can be drawn from it, and its width alone (up to
+    // 2^31 without a single pixel byte) would size what is derived from it.
+    if (width <= 0 || height == 0 || offset < kHeaderBytes) return 0;
     const int64_t stride = StrideOf(bits, width);
     const int64_t rows = height < 0 ? -height : height;
     if (offset > size || stride * rows > size - offset) return 0;
@@ -149,10 +152,14 @@ int CFBitMap::LoadFromImageData(const void* data, qsizetype size) {
     if (LoadFromBmpData(data, size)) return 1;
     if (!data || size <= 0) return 0;
     const QImage decoded = QImage::fromData(QByteArrayView(static_cast<const char*>(data), size));
-    if (decoded.isNull()) return 0;
-    const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+    return LoadFromImage(decoded) ? 1 : 0;
+}
+
+bool CFBitMap::LoadFromImage(const QImage& image) {
+    if (image.isNull()) return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     CFBitMap made;
-    if (!made.Create(argb.width(), argb.height(), 32)) return 0;
+    if (!made.Create(argb.width(), argb.height(), 32)) return false;
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
@@ -164,7 +171,7 @@ int CFBitMap::LoadFromImageData(const void* data, qsizetype size) {
         }
     }
     *this = std::move(made);
-    return 1;
+    return true;
 }
 
 void CFBitMap::SaveToBuffer(QByteArray& buffer) const {
@@ -209,6 +216,9 @@ bool CFBitMap::Rotate(const CFBitMap& source, int degrees, CFBitMap& destination
         const double s = std::sin(double(radians)), c = std::cos(double(radians));
         const int W2 = int(std::abs(std::trunc(W * c + H * s)));
         const int H2 = int(std::abs(std::trunc(H * c + W * s)));
+        // A turn of a square picture needs at most twice its pixels; more than four times
+        // (beyond the room of a small icon) only comes from a degenerate source.
+        if (int64_t(W2) * H2 > 4 * int64_t(W) * H + kRotateSlackPixels) return false;
         if (!out.Create(W2, H2, bits)) return false;
         for (int i = 0; i < H2; ++i) {
             const int K = i - H2 / 2;

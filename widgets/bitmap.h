@@ -48,6 +48,9 @@ public:
     int LoadFromImageData(const QByteArray& bytes) {
         return LoadFromImageData(bytes.constData(), bytes.size());
     }
+    // A 32-bit picture of the image with its alpha channel (straight, not premultiplied);
+    // false (picture unchanged) for a null image.
+    bool LoadFromImage(const QImage& image);
     // The buffer becomes a copy of the file image (empty without a picture).
     void SaveToBuffer(QByteArray& buffer) const;
     // The picture as a Qt image (32-bit images keep their alpha unless it is all zero).

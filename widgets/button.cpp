@@ -31,8 +31,9 @@ void rg_VelmarAnNiu1::CreateExtraChildren() {
 void rg_VelmarAnNiu1::OnCreated() {
     f.TextHeight = ProbeHeight(f.FontText);
     ReloadStateIcons(true);
-    if (QWidget* view = ViewCanvas.Widget())
-        view->setFocusPolicy(f.NoTabStop ? Qt::NoFocus : Qt::TabFocus);
+    // NoTabStop only leaves the canvas out of the Tab order; it can still take the focus.
+    if (QWidget* view = ViewCanvas.Widget(); view && !f.NoTabStop)
+        view->setFocusPolicy(Qt::TabFocus);
 }
 
 void rg_VelmarAnNiu1::OnResized() {
@@ -58,6 +59,7 @@ void rg_VelmarAnNiu1::SetText(const QString& text) {
 }
 
 void rg_VelmarAnNiu1::SetFontText(const QString& fontText) {
+    CWinControl::SetFontText(fontText);
     if (HasWindow())
         ApplyFontText(fontText, false, false);
     else
@@ -125,7 +127,7 @@ void rg_VelmarAnNiu1::SetIconFromResource(const QString& resource) {
 
 void rg_VelmarAnNiu1::SetTooltip(const QString& text) {
     f.TooltipText = text;
-    ViewCanvas.SetTooltip(text);
+    DrawnControlShell::SetTooltip(text);
 }
 
 void rg_VelmarAnNiu1::SetAccentColours(int32_t accent, int32_t back) {

@@ -26,18 +26,18 @@ public:
     void SetText(const QString& text) override;
     QString GetText() const { return f.Caption; }
     QString Text() const override { return f.Caption; }
-    void SetFontText(const QString& fontText);
+    void SetFontText(const QString& fontText) override;
     void ApplyFontText(const QString& fontText, bool noRepaint, bool reloadIcons);
     void ReloadStateIcons(bool noRepaint);
     // Renders svg into one of the four state images of f (IconNormal ...).
     void SetStateIcon(const QByteArray& svg, QImage& stateBitmap, bool noRepaint);
     // The normal image from an image resource of the program (a Qt resource path).
     void SetIconFromResource(const QString& resource);
-    void SetTooltip(const QString& text);
+    void SetTooltip(const QString& text) override;
     QString GetTooltip() const { return f.TooltipText; }
     void SetAccentColours(int32_t accent, int32_t back);
     void ApplyColourPreset(int preset);
-    void Repaint();
+    void Repaint() override;
 
     // A left press (-1: a press replayed by a right release, which raises nothing).
     int FireClick(int argument);

@@ -137,15 +137,10 @@ int32_t ResolveStateColour(const int32_t (&colours)[4], int state, int32_t defau
 QImage DeriveHoverIcon(const QImage& normal, int brightness, int effect) {
     if (normal.isNull()) return {};
     if (brightness == 0 && (effect < 1 || effect > 5)) return {};
-    // Through the in-memory bitmap: BMP bytes in, the filter, BMP bytes out.
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!normal.convertToFormat(QImage::Format_ARGB32).save(&buffer, "BMP")) return {};
-    }
+    // Through the in-memory bitmap at 32 bits, so the icon's transparent area stays
+    // transparent (a 24-bit BMP would turn it black).
     CFBitMap source;
-    if (!source.LoadFromImageData(bytes)) return {};
+    if (!source.LoadFromImage(normal)) return {};
     CFBitMap derived;
     bool ok = false;
     if (brightness != 0)
@@ -157,8 +152,7 @@ QImage DeriveHoverIcon(const QImage& normal, int brightness, int effect) {
     else
         ok = CFBitMap::MeanFilter3x3(source, derived);
     if (!ok) return {};
-    derived.SaveToBuffer(bytes);
-    const QImage image = CFBitMap::ToGdiBitmap(bytes);
+    const QImage image = derived.ToImage();
     return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

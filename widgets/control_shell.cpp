@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include "framework/base/pump.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 
@@ -18,8 +19,21 @@ DrawnControlShell::~DrawnControlShell() {
     // whose window goes below.
     receiver_.MarkDestroying();
     alive_.reset();
-    // The window goes while the canvases still exist: they are its children.
-    DestroyWindow();
+    // Destroyed by a handler inside one of our own window events or pumps: the windows
+    // that event is being delivered to must outlive it.
+    if (busyDepth_ > 0)
+        ReleaseWindowsLater();
+    else
+        DestroyWindow(); // while the canvases still exist: they are its children
+}
+
+bool DrawnControlShell::PumpMessages() {
+    const std::weak_ptr<int> alive = AliveToken();
+    ++busyDepth_;
+    PumpPendingMessages();
+    if (alive.expired()) return false;
+    --busyDepth_;
+    return true;
 }
 
 bool DrawnControlShell::IsKindOf(const char* className) const {
@@ -38,6 +52,11 @@ bool DrawnControlShell::CreateInContainer(QWidget* parent, int x, int y, int wid
     return CreateInWidget(
         parent, QRect(x, y, width > 0 ? width : def.width(), height > 0 ? height : def.height()),
         id);
+}
+
+void DrawnControlShell::SetTooltip(const QString& text) {
+    CWinControl::SetTooltip(text);
+    ViewCanvas.SetTooltip(text);
 }
 
 QImage DrawnControlShell::ViewPicture() const {
@@ -112,16 +131,18 @@ void DrawnControlShell::OnChildrenCreated() {
 }
 
 bool DrawnControlShell::FilterWindowEvent(QObject* watched, QEvent* event) {
-    if (watched == Widget()) {
+    if (watched == Widget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         const std::weak_ptr<int> alive = AliveToken();
+        ++busyDepth_;
         if (event->type() == QEvent::Resize) {
             const QSize size = static_cast<QResizeEvent*>(event)->size();
             HandleResize(size.width(), size.height());
-        } else if (event->type() == QEvent::Show) {
+        } else {
             OnShown();
         }
         // A handler of ours may have destroyed the component.
         if (alive.expired()) return false;
+        --busyDepth_;
     }
     return rg_ZuJianBuJuQi::FilterWindowEvent(watched, event);
 }

@@ -76,6 +76,9 @@ public:
     virtual const char* ClassName() const = 0;
     virtual bool IsKindOf(const char* className) const;
     QSize DefaultSize() const override;
+    // The tooltip belongs to the visible canvas, which alone takes the mouse; one set
+    // before the window exists is shown once it does.
+    void SetTooltip(const QString& text) override;
 
     // Routed child events; source is the child's id. Non-zero: the event was taken.
     virtual int OnCanvasLeftDown(int source, int x, int y, int modifiers) { return 0; }
@@ -124,9 +127,15 @@ protected:
     void PresentDrawBuffer();
     // A handler may destroy its component; code after raising an event checks this.
     std::weak_ptr<int> AliveToken() const { return alive_; }
+    // Dispatches the pending window messages (a redraw does so before drawing). False when
+    // a handler destroyed the component meanwhile: return at once without touching it.
+    // Its windows then live on until the event loop is back, so this is safe inside the
+    // component's own window events too (a resize, a click).
+    bool PumpMessages();
 
 private:
     void HandleResize(int width, int height);
     bool presented_ = false;
+    int busyDepth_ = 0; // own-window events and pumps under way
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

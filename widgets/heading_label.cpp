@@ -78,6 +78,7 @@ void rg_VelmarBiaoQian3::SetText(const QString& text) {
 }
 
 void rg_VelmarBiaoQian3::SetFontText(const QString& fontText) {
+    CWinControl::SetFontText(fontText);
     f.FontText = fontText;
     if (HasWindow()) OnCreated();
     Redraw();

@@ -45,8 +45,9 @@ public:
     }
     void SetText(const QString& text) override;
     QString Text() const override { return f.Caption; }
-    void SetFontText(const QString& fontText);
+    void SetFontText(const QString& fontText) override;
     void Redraw();
+    void Repaint() override { Redraw(); }
     const char* ClassName() const override { return kClassName; }
 
     EventBinding<rg_VelmarBiaoQian3&, int, int> LabelPressed;         // x, y

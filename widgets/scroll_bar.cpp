@@ -6,7 +6,6 @@
 #include <limits>
 #include <mutex>
 
-#include "framework/base/pump.h"
 #include "framework/gui/colour.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/dpi.h"
@@ -214,8 +213,7 @@ void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
     }
     // Pending window events run first (the pump does nothing inside a paint); one of them
     // may destroy this bar.
-    PumpPendingMessages();
-    if (alive.expired()) return;
+    if (!PumpMessages()) return;
     QByteArray request(8, '\0');
     const int32_t fields[2] = {part, pressed};
     std::memcpy(request.data(), fields, 8);

@@ -73,6 +73,7 @@ public:
     // direct 0: a request, merged with identical pending ones and drawn in turn; direct 1:
     // draw now. Each drawing clamps the position and reports a changed one.
     void Redraw(int part, int pressed, int direct);
+    void Repaint() override { Redraw(0, 0, 0); }
     int OnLeftDown(int x, int y, int modifiers);
     void OnHoldTimer();
     int HoldTimerInterval() const { return HoldTimer.Interval(); }

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include "framework/gui/gui_app.h"
 #include "widgets/cursor_pos.h"
@@ -166,4 +168,44 @@ int rg_VelmarChaoJiBianJiKuang1::OnMenuCommand(int id) {
         break;
     }
     return 0;
+}
+
+QWidget* SuperEditControl::MakeWidget(QWidget* parent) {
+    auto* edit = new rg_VelmarChaoJiBianJiKuang1(parent);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return edit;
+}
+
+void SuperEditControl::OnWindowCreated() {
+    if (auto* edit = Edit()) edit->SetWholeText(pending_);
+}
+
+rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
+    return dynamic_cast<rg_VelmarChaoJiBianJiKuang1*>(Widget());
+}
+
+void SuperEditControl::SetText(const QString& text) {
+    pending_ = text;
+    if (auto* edit = Edit()) edit->SetWholeText(text);
+}
+
+QString SuperEditControl::Text() const {
+    if (auto* edit = Edit()) return edit->WholeText();
+    return pending_;
+}
+
+void SuperEditControl::AppendText(const QString& text) {
+    auto* edit = Edit();
+    if (!edit) {
+        pending_ += text;
+        return;
+    }
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(plain);
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
 }

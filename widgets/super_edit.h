@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "framework/gui/control.h"
+
 // right-click menu of the super edit box: undo, cut, copy, paste, delete, select all.
 // Copies share the built menu.
 class rg_ChaoJiBianJiKuangYouJianCaiChanLei {
@@ -71,4 +73,23 @@ protected:
 
 private:
     rg_ChaoJiBianJiKuangYouJianCaiChanLei menu_;
+};
+
+// The super edit box as a control of a form: the multi-line editor with the program's
+// font and right-click menu. Text goes in and out with CR LF line breaks; before the
+// window exists the text is kept and put in when it is created.
+class SuperEditControl : public CWinControl {
+public:
+    void SetText(const QString& text) override;
+    QString Text() const override;
+    // Appends at the end and scrolls there (the log pane).
+    void AppendText(const QString& text);
+    rg_VelmarChaoJiBianJiKuang1* Edit() const;
+
+protected:
+    QWidget* MakeWidget(QWidget* parent) override;
+    void OnWindowCreated() override;
+
+private:
+    QString pending_;
 };

@@ -4,5 +4,6 @@
 // own). RandomSeeded() tells whether this thread's generator has been seeded.
 bool& RandomSeeded();
 void RandomSeed(unsigned seed);
-// 0 .. 0x7FFF, the classic linear congruential sequence.
+// 0 .. 0x7FFF, the classic linear congruential sequence. A thread's first number, when
+// nothing seeded that thread's generator, seeds it with the tick count and sets the flag.
 int RandomNext();

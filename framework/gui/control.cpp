@@ -325,6 +325,12 @@ rg_ZuJianBuJuQi::~rg_ZuJianBuJuQi() {
     if (QWidget* w = Widget()) w->setProperty(kLayouterProperty, QVariant());
 }
 
+void rg_ZuJianBuJuQi::ReleaseWindowsLater() {
+    for (auto& [id, child] : children_)
+        child->ReleaseWindowLater();
+    ReleaseWindowLater();
+}
+
 rg_ZuJianBuJuQi* rg_ZuJianBuJuQi::FromWindow(const QWidget* w) {
     if (!w) return nullptr;
     return static_cast<rg_ZuJianBuJuQi*>(w->property(kLayouterProperty).value<void*>());

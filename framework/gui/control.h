@@ -64,9 +64,11 @@ public:
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return enabled_; }
 
-    void SetFontText(const QString& description);
+    // Font, tooltip and repaint are virtual: controls that draw themselves take them to
+    // their own parts, also when form code reaches them through this base.
+    virtual void SetFontText(const QString& description);
     QString FontText() const { return fontText_; }
-    void SetTooltip(const QString& text);
+    virtual void SetTooltip(const QString& text);
     QString Tooltip() const { return tooltip_; }
     // The window text (caption); controls with text of their own override these.
     virtual void SetText(const QString& text);
@@ -75,7 +77,7 @@ public:
     void SetFocus();
     bool HasFocus() const;
     // Schedules a repaint of the window.
-    void Repaint();
+    virtual void Repaint();
     // Mouse position in client coordinates, from the last mouse event of this control.
     QPoint LastMousePos() const { return lastMouse_; }
 
@@ -177,6 +179,9 @@ protected:
     virtual void CreateChildren() {}
     // Runs after CreateChildren and before Created is raised to the owner.
     virtual void OnChildrenCreated() {}
+    // Lets go of this window and every child's now and deletes them once the event loop
+    // is back (for a layouter that ends inside an event of one of them).
+    void ReleaseWindowsLater();
     QWidget* MakeWidget(QWidget* parent) override;
     void OnWindowCreated() override;
     void OnWindowDestroyed() override;

@@ -11,6 +11,7 @@
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
 #include "framework/gui/gui_services.h"
+#include "framework/gui/key_state_lookup.h"
 
 namespace {
 std::atomic<double> g_factor{1.0};
@@ -94,5 +95,6 @@ std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv) {
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [] { SetQuitting(true); });
     InstallGuiPump();
     InstallGuiPlatformServices();
+    InstallKeyStateLookup();
     return app;
 }

@@ -33,11 +33,12 @@ private:
 rg_painter::rg_painter() = default;
 
 rg_painter::~rg_painter() {
-    if (auto* w = dynamic_cast<PainterWidget*>(Widget())) w->Detach();
+    if (made_) made_->Detach();
 }
 
 QWidget* rg_painter::MakeWidget(QWidget* parent) {
-    return new PainterWidget(this, parent);
+    made_ = new PainterWidget(this, parent);
+    return made_;
 }
 
 void rg_painter::OnWindowCreated() {

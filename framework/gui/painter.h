@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <memory>
 
 #include "framework/gui/control.h"
 
 class QPainter;
+class PainterWidget;
 
 // Painter canvas: a window that shows its back-buffer image. Drawing goes into the image
 // (GDI-like operations below, or QPainter through BeginPaint) and the window repaints
@@ -70,4 +72,6 @@ private:
     friend class PainterWidget;
     void FitBuffer(const QSize& size);
     QImage back_;
+    // The window made by this canvas, which may outlive it when released for later deletion.
+    QPointer<PainterWidget> made_;
 };

@@ -54,13 +54,27 @@ TEST_F(AppTest, ChooseDirectoryTakesThePickedFolderAndACancelChangesNothing) {
 
 TEST_F(AppTest, RightClickOpensTheSaveDirectoryOnlyWhenItIsAnExistingFolder) {
     rg_ZhuChuangKouLei& w = Open();
+    QStringList shown;
+    SetMessageBoxObserver([&](const ShownMessageBox& box) { shown << box.text; });
+    const auto failureText = [](const QString& target) {
+        return QStringLiteral("打开失败：") + target +
+               QStringLiteral("\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！");
+    };
+    // A file or a missing folder is never opened: the user is told, the path copied.
     ASSERT_TRUE(dir.Write(QStringLiteral("run.sh"), "#!/bin/sh\n"));
-    w.SaveDirEdit.SetText(dir.File(QStringLiteral("run.sh")));
-    w.OnSaveDirRightClick(w.SaveDirButton);
-    w.SaveDirEdit.SetText(dir.File(QStringLiteral("missing/")));
-    w.OnSaveDirRightClick(w.SaveDirButton);
+    for (const QString& name : {QStringLiteral("run.sh"), QStringLiteral("missing/")}) {
+        shown.clear();
+        PushNextMessageBoxAnswer(mb::IdOk);
+        w.SaveDirEdit.SetText(dir.File(name));
+        w.OnSaveDirRightClick(w.SaveDirButton);
+        QString target = dir.File(name);
+        if (target.endsWith(QLatin1Char('/'))) target.chop(1);
+        EXPECT_EQ(shown, QStringList{failureText(target)});
+        EXPECT_EQ(recorder->ClipboardText(), target);
+    }
     EXPECT_TRUE(recorder->opened.isEmpty());
 
+    shown.clear();
     w.SaveDirEdit.SetText(dir.Path());    // ends with a separator
     w.OnSaveDirRightClick(w.PasteButton); // another button: nothing
     EXPECT_TRUE(recorder->opened.isEmpty());
@@ -69,6 +83,16 @@ TEST_F(AppTest, RightClickOpensTheSaveDirectoryOnlyWhenItIsAnExistingFolder) {
     QString expected = dir.Path();
     expected.chop(1);
     EXPECT_EQ(recorder->opened[0], expected);
+
+    // An empty save directory: the files go to the program's folder, so that opens.
+    w.SaveDirEdit.SetText(QStringLiteral("  "));
+    ASSERT_TRUE(dir.Write(QStringLiteral("prog/x"), "x"));
+    SetProgramFolderForTesting(dir.File(QStringLiteral("prog/")));
+    w.OnSaveDirRightClick(w.SaveDirButton);
+    ASSERT_EQ(recorder->opened.size(), 2);
+    EXPECT_EQ(recorder->opened[1], dir.File(QStringLiteral("prog")));
+    EXPECT_TRUE(shown.isEmpty());
+    SetMessageBoxObserver(nullptr);
 }
 
 TEST_F(AppTest, AreaRadiosSelectOneAreaAndTheLikeAreaDisablesTheLengthEdits) {

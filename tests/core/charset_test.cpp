@@ -327,3 +327,36 @@ TEST(Charset, ConvertToTextMatchesTheByteConversion) {
             << c.hex << " " << c.from;
     }
 }
+
+TEST(Charset, OddMarkLengthBeforeUtf16IsReadByBytes) {
+    // One byte dropped from the front leaves the units at an odd address; each target
+    // reads them whole (the sanitizer build checks the reads themselves).
+    const QByteArray units = QByteArray("\x01", 1) + TextToUtf16Bytes(QStringLiteral("中a😀"));
+    struct Case {
+        const char* to;
+        QByteArray expected;
+    } cases[] = {
+        {"UTF-8", QStringLiteral("中a😀").toUtf8()},
+        {"GBK", Hex("d6d0613f")},
+        {"UTF-16BE", Hex("4e2d0061d83dde00")},
+        {"big5", Hex("a4a4613f")},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = units;
+        ConvertEncoding(bytes, QStringLiteral("UTF-16"), QString::fromLatin1(c.to), 1);
+        EXPECT_EQ(bytes.toHex(), c.expected.toHex()) << c.to;
+    }
+    for (const char* from : {"UTF-16", "UTF-16LE"})
+        EXPECT_EQ(ConvertToText(units, QString::fromLatin1(from), 1), QStringLiteral("中a😀"));
+}
+
+TEST(Charset, Utf8DecodingKeepsALeadingByteOrderMark) {
+    const QString marked = QChar(0xFEFF) + QStringLiteral("A");
+    QByteArray bytes = Hex("efbbbf41");
+    Utf8BytesToUtf16(bytes);
+    EXPECT_EQ(Utf16BytesToText(bytes), marked);
+    EXPECT_EQ(ConvertToText(Hex("efbbbf41"), QStringLiteral("UTF-8")), marked);
+    // The mark length given drops the first mark only.
+    EXPECT_EQ(ConvertToText(Hex("efbbbfefbbbf41"), QStringLiteral("UTF-8"), 3), marked);
+    EXPECT_EQ(Decode(Hex("efbbbf41"), "UTF-8"), marked);
+}

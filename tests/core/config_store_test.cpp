@@ -41,6 +41,17 @@ TEST(ConfigStore, ParsesByTheReadingRules) {
     EXPECT_EQ(store.SectionIndex.size(), 2u);
 }
 
+TEST(ConfigStore, SectionHeaderWithoutKeysStillMakesTheSection) {
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.ParseText("[empty]\r\n[full]\r\nk=1\r\n[trailing]");
+    for (const char* name : {"empty", "full", "trailing"})
+        EXPECT_EQ(store.SectionIndex.count(name), 1u) << name;
+    EXPECT_EQ(RemoveConfigEntry(store, "empty", "k"), 2); // the section is there, the key not
+    EXPECT_EQ(RemoveConfigEntry(store, "empty", ""), 0);  // removed
+    EXPECT_EQ(RemoveConfigEntry(store, "empty", ""), 1);  // and gone
+    EXPECT_EQ(StoreText(store), "[full]\r\nk=1\r\n");     // sections without keys are not written
+}
+
 TEST(ConfigStore, WritesSectionsAndKeysInCodeUnitOrder) {
     rg_VelmarNeiCunPeiZhiJiLei store;
     store.SetValue("b", "B", "1");

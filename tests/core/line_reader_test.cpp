@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/line_reader.h"
@@ -120,4 +121,48 @@ TEST(LineReader, StreamRoundTripAndShortRead) {
     EXPECT_EQ(shortIn.Status(), -3);
     EXPECT_FALSE(r.IsEqual(back)); // the embedded list compares by identity
     EXPECT_TRUE(r.IsEqual(r));
+}
+
+TEST(LineReader, LoadedStreamIsCheckedLikeAFreshText) {
+    struct Case {
+        const char* name;
+        std::function<void(rg_VelmarDouRuYiHangLei&)> spoil;
+        QStringList lines;
+    } cases[] = {
+        {"separator length 0", [](auto& r) { r.SeparatorLength = 0; }, {"a", "b", "c"}},
+        {"position beyond the text",
+         [](auto& r) {
+             r.Position = 50;
+             r.LastIndex = 100;
+         },
+         {}},
+        {"negative position", [](auto& r) { r.Position = -7; }, {"a", "b", "c"}},
+        {"last index beyond the text", [](auto& r) { r.LastIndex = 1000; }, {"a", "b", "c"}},
+        {"list mode, negative length",
+         [](auto& r) {
+             r.ListMode = 1;
+             r.SeparatorList = {"x"};
+             r.SeparatorLength = -5;
+         },
+         {"a;b;c"}},
+    };
+    for (const Case& c : cases) {
+        rg_VelmarDouRuYiHangLei r;
+        r.SetText(QStringLiteral("a;b;c"), QStringLiteral(";"));
+        c.spoil(r);
+        CObjectStream s;
+        r.SaveToStream(s);
+        rg_VelmarDouRuYiHangLei back;
+        CObjectStream in(s.Bytes());
+        back.LoadFromStream(in);
+        ASSERT_EQ(in.Status(), 0) << c.name;
+        QStringList lines;
+        QString line;
+        for (int guard = 0; back.HasMore() && guard < 100; ++guard) {
+            back.ReadLine(line);
+            lines << line;
+        }
+        EXPECT_FALSE(back.HasMore()) << c.name << ": reading never ends";
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
 }

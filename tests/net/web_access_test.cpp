@@ -221,6 +221,13 @@ TEST(WebAccess, PageRedirectFoundInTheDecodedText) {
         {"angle brackets in JSON text",
          "{\"text\":\"<a href=\\\"/n/x\\\">@x</a> <img alt=[doge]>\"}", "application/json", false},
         {"behind a zero byte", QByteArray("abc\0", 4) + meta, "text/html; charset=utf-8", false},
+        // The tag only forms once the noscript element is taken out.
+        {"joined by removing a noscript element",
+         "<head><me<noscript>x</noscript>ta http-equiv=refresh content=\"0;url=/target\"></head>",
+         "text/html; charset=utf-8", true},
+        {"joined, upper case, in a reply read as JSON",
+         "<HEAD><me<NOSCRIPT></NOSCRIPT>ta http-equiv=refresh content=0;url=/target></HEAD>",
+         "application/json", true},
     };
     for (const auto& c : cases) {
         FakeService svc;

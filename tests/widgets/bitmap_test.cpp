@@ -2,6 +2,7 @@
 #include <QImage>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "widgets/bitmap.h"
 
@@ -248,4 +249,30 @@ TEST(Bitmap, EnhancedBitmapCopies) {
     EXPECT_TRUE(a.IsEqual(empty)); // the picture takes no part in equality
     EXPECT_EQ(ByteToDecimalText(0x1FF), QStringLiteral("255"));
     EXPECT_EQ(ByteToDecimalText(-1), QStringLiteral("255"));
+}
+
+TEST(Bitmap, EmptyPicturesAreRefusedAndRotationIsBounded) {
+    // A picture without pixels, of any width: 54 bytes, nothing to draw.
+    for (const auto& [width, height] : {std::pair{0x7FFFFFFF, 0}, {0, 10}, {100000, 0}}) {
+        CFBitMap empty;
+        ASSERT_TRUE(empty.Create(0, 0, 32));
+        QByteArray data = Bytes(empty);
+        Put32(data, 18, width);
+        Put32(data, 22, height);
+        CFBitMap target;
+        EXPECT_EQ(target.LoadFromBmpData(data), 0) << width << "x" << height;
+        EXPECT_TRUE(target.IsEmpty());
+    }
+    // Made in memory, such a picture still cannot be turned into a huge one.
+    CFBitMap line, turned;
+    ASSERT_TRUE(line.Create(17000, 0, 32)); // turned by 45°: 12020 x 12020 pixels, 578 MB
+    EXPECT_FALSE(CFBitMap::Rotate(line, 45, turned));
+    EXPECT_TRUE(turned.IsEmpty());
+    // Ordinary turns are untouched, a small icon at any angle too.
+    CFBitMap icon;
+    ASSERT_TRUE(icon.Create(24, 24, 32));
+    for (int degrees : {30, 45, 90, 135})
+        EXPECT_TRUE(CFBitMap::Rotate(icon, degrees, turned)) << degrees;
+    ASSERT_TRUE(icon.Create(3, 40, 24));
+    EXPECT_TRUE(CFBitMap::Rotate(icon, 45, turned));
 }

@@ -201,7 +201,8 @@ TEST(Button, CreatedInAFrameworkContainerLikeItsControls) {
     EXPECT_EQ(button.ViewPicture().size(), QSize(122, 47));
     QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
     EXPECT_EQ(clicks, 1);
-    button.SetFocus(); // the visible canvas takes the focus
+    form.Widget()->activateWindow(); // on a real display a shown window is not yet active
+    button.SetFocus();               // the visible canvas takes the focus
     EXPECT_TRUE(WaitUntil([&] { return button.f.HasFocus == 1; }));
     // Destroying the form's window takes the button's with it.
     form.DestroyWindow();

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "framework/gui/controls.h"
 #include "framework/gui/form.h"
 #include "support/wait_until.h"
 #include "widgets/button.h"
@@ -225,4 +234,208 @@ TEST(ControlShell, PressDraggedOffKeepsNoCapture) {
     EXPECT_EQ(button.HoverTimerInterval(), 0);
     EXPECT_EQ(clicks, 1);
     SetScreenCursorHookForTesting(nullptr);
+}
+
+TEST(ControlShell, HoverIconDerivedFromTheNormalOneKeepsItsTransparency) {
+    // A white button with a red dot on a transparent icon: no state may paint the
+    // transparent area dark. Red and its blends with white keep (nearly) full red; grey
+    // does not. Hover icons made by brightness and by rotation.
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'>"
+                           "<circle cx='12' cy='12' r='4' fill='#ff0000'/></svg>";
+    for (const int effect : {0, 2}) {
+        SCOPED_TRACE(effect);
+        QWidget window;
+        window.resize(200, 100);
+        rg_VelmarAnNiu1 button;
+        button.f.SvgNormal = svg;
+        button.f.IconRenderWidth = button.f.IconRenderHeight = 24;
+        button.f.HoverBrightness = effect == 0 ? 30 : 0;
+        button.f.HoverEffect = effect;
+        button.f.BackColourNormal = button.f.BackColourHover = 0xFFFFFF;
+        button.f.BorderColourNormal = button.f.BorderColourHover = 0xFFFFFF;
+        ASSERT_TRUE(button.CreateInContainer(&window, 0, 0, 60, 40));
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return button.f.Shown == 1; }));
+        for (const int state : {kStateNormal, kStateHover}) {
+            button.Set(&ButtonFields::State, state);
+            const QImage picture = button.ViewPicture();
+            ASSERT_FALSE(picture.isNull());
+            int red = 0, darkened = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb px = picture.pixel(x, y);
+                    if (qRed(px) < 250) ++darkened;
+                    if (qGreen(px) < 80) ++red;
+                }
+            EXPECT_GT(red, 0) << "state " << state << ": the icon is drawn";
+            EXPECT_EQ(darkened, 0) << "state " << state;
+        }
+    }
+}
+
+TEST(ControlShell, TooltipFontAndRepaintReachTheDrawnControlThroughTheBase) {
+    QWidget window;
+    window.resize(300, 200);
+    rg_VelmarAnNiu1 button;
+    rg_VelmarBiaoQian3 label;
+    CWinControl* base = &button;
+    base->SetTooltip(QStringLiteral("early tip")); // before the window exists
+    base->SetFontText(QStringLiteral("Sans, 14, 1, 0, 0, 0, 0"));
+    ASSERT_TRUE(button.CreateInContainer(&window, 10, 10, 120, 40));
+    ASSERT_TRUE(label.CreateInContainer(&window, 10, 60, 200, 40));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(button.GetTooltip(), QStringLiteral("early tip"));
+    EXPECT_EQ(button.f.FontText, QStringLiteral("Sans, 14, 1, 0, 0, 0, 0"));
+    // The tooltip shows over the visible canvas once the window exists.
+    QWidget* view = button.ViewCanvas.Widget();
+    QHelpEvent help(QEvent::ToolTip, QPoint(20, 10), view->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(view, &help);
+    EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("early tip"));
+    QToolTip::hideText();
+    // Repaint through the base paints the label's new caption.
+    ASSERT_TRUE(WaitUntil([&] { return label.f.Shown == 1; }));
+    const QImage before = label.ViewPicture();
+    label.f.Caption = QStringLiteral("Other caption");
+    static_cast<CWinControl*>(&label)->Repaint();
+    EXPECT_NE(label.ViewPicture(), before);
+}
+
+TEST(ControlShell, NoTabStopLeavesTheTabOrderButNotTheFocus) {
+    struct TabForm : CFormWindow {
+        rg_edit_box edit;
+        rg_VelmarAnNiu1 skipped, stop;
+        void CreateChildren() override {
+            edit.CreateInContainer(*this, 0, 0, 100, 24, 1);
+            skipped.f.NoTabStop = 1;
+            skipped.CreateInContainer(*this, 0, 30, 100, 30, 2);
+            stop.CreateInContainer(*this, 0, 70, 100, 30, 3);
+        }
+    } form;
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    form.Widget()->activateWindow();
+    form.edit.SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return form.edit.HasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(WaitUntil([&] { return form.stop.f.HasFocus == 1; }));
+    EXPECT_EQ(form.skipped.f.HasFocus, 0);
+    // Given the focus, the button without a tab stop takes it and its keys.
+    int keys = 0;
+    form.skipped.KeyDown.Bind([&](rg_VelmarAnNiu1&, int, int) { return ++keys, 0; });
+    form.skipped.SetFocus();
+    EXPECT_TRUE(WaitUntil([&] { return form.skipped.f.HasFocus == 1; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(keys, 1);
+}
+
+TEST(ControlShell, RedrawThatPumpsSurvivesItsControlBeingDestroyed) {
+    // A handler run by the redraw's pump destroys the bar, inside the bar's own resize.
+    QWidget window;
+    window.resize(300, 100);
+    auto* bar = new rg_VelmarGunDongTiao1;
+    ASSERT_TRUE(bar->CreateInContainer(&window, 0, 0, 200, 16));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int reports = 0;
+    bar->PositionChanged.Bind([&](rg_VelmarGunDongTiao1&, int) { return ++reports, 0; });
+    QPointer<QWidget> barWindow = bar->Window();
+    QPointer<QWidget> canvas = bar->ViewCanvas.Widget();
+    bar->f.Position = 50;
+    QMetaObject::invokeMethod(
+        &window, [&bar] { delete bar, bar = nullptr; }, Qt::QueuedConnection);
+    bar->Resize(180, 16);
+    EXPECT_EQ(bar, nullptr);
+    EXPECT_EQ(reports, 0) << "nothing was drawn or raised for the destroyed bar";
+    // Its windows go once the event loop is back.
+    EXPECT_TRUE(WaitUntil([&] { return barWindow.isNull() && canvas.isNull(); }));
+}
+
+// The same behaviours on a real X display, driven as a user would (run these with
+// QT_QPA_PLATFORM=xcb on an X server with xdotool; skipped elsewhere).
+namespace {
+bool OnRealX() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+void XDo(const QStringList& args) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
+        << args.join(' ').toStdString();
+}
+void XMove(QPoint global) {
+    XDo({"mousemove", QString::number(global.x()), QString::number(global.y())});
+}
+} // namespace
+
+TEST(ControlShellOnX, PressDraggedOffAndReleasedOutsideEndsInTheNormalLook) {
+    if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    rg_VelmarAnNiu1 button;
+    button.SetText("Go");
+    ASSERT_TRUE(button.CreateInContainer(&window, 10, 10, 120, 40));
+    int moves = 0, clicks = 0;
+    button.MouseMoved.Bind([&](rg_VelmarAnNiu1&, int, int, int) { return ++moves, 0; });
+    button.Clicked.Bind([&](rg_VelmarAnNiu1&) { return ++clicks, 0; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* view = button.ViewCanvas.Widget();
+    XMove(view->mapToGlobal(QPoint(50, 20)));
+    XMove(view->mapToGlobal(QPoint(60, 20)));
+    ASSERT_TRUE(WaitUntil([&] { return button.f.State == kStateHover; }));
+    XDo({"mousedown", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return clicks == 1; }));
+    EXPECT_EQ(button.f.State, kStatePressed);
+    const int movesInside = moves;
+    XMove(view->mapToGlobal(QPoint(200, 120)));
+    XMove(view->mapToGlobal(QPoint(210, 130)));
+    EXPECT_TRUE(WaitUntil([&] { return button.f.State == kStateNormal; }));
+    XDo({"mouseup", "1"});
+    XMove(view->mapToGlobal(QPoint(220, 130)));
+    // Give the release and the last move time to arrive; neither may reach the button.
+    QElapsedTimer settle;
+    settle.start();
+    WaitUntil([&] { return settle.elapsed() > 200; });
+    EXPECT_EQ(moves, movesInside);
+    EXPECT_EQ(button.f.State, kStateNormal);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(ControlShellOnX, EscapeOnAFocusedButtonClosesTheForm) {
+    if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
+    ShellForm form;
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    form.Activate();
+    form.button.SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return form.button.HasFocus(); }));
+    XDo({"key", "Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return !form.HasWindow(); }));
+}
+
+TEST(ControlShellOnX, WheelOverAButtonScrollsTheAreaUnderIt) {
+    if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
+    QScrollArea area;
+    area.setGeometry(100, 100, 250, 200);
+    auto* content = new QWidget;
+    content->resize(220, 2000);
+    area.setWidget(content);
+    rg_VelmarAnNiu1 button;
+    rg_VelmarGunDongTiao1 bar;
+    ASSERT_TRUE(button.CreateInContainer(content, 10, 10, 100, 40));
+    ASSERT_TRUE(bar.CreateInContainer(content, 10, 80, 150, 16));
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    // Over the scroll bar the bar takes the wheel and the area stays.
+    XMove(bar.ViewCanvas.Widget()->mapToGlobal(QPoint(75, 8)));
+    XDo({"click", "5"});
+    EXPECT_TRUE(WaitUntil([&] { return bar.f.Position == 2; }));
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+    // Over the button the area scrolls.
+    XMove(button.ViewCanvas.Widget()->mapToGlobal(QPoint(50, 20)));
+    XDo({"click", "5"});
+    EXPECT_TRUE(WaitUntil([&] { return area.verticalScrollBar()->value() > 0; }));
 }

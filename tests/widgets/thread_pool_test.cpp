@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "support/wait_until.h"
@@ -132,4 +133,41 @@ TEST(ClaimGuard, NoRequestIsLostBetweenThreads) {
     // Every request was either run or seen by a later round.
     EXPECT_EQ(lastSeen.load(), 2000);
     EXPECT_EQ(guard.Claimed, 0);
+}
+
+TEST(ThreadPool, JobsOfADestroyedComponentDoNotRunIntoIt) {
+    // The pool outlives the component whose jobs it runs, as a shared pool does.
+    struct Component {
+        EventReceiver receiver;
+        std::atomic<bool> whole{true};
+        ~Component() {
+            receiver.MarkDestroying(); // waits for a job running on a worker
+            whole = false;
+        }
+    };
+    rg_VelmarXianChengChiLei pool;
+    std::optional<Component> component; // its storage outlives it, so the test can look
+    Component* raw = &component.emplace();
+    std::atomic<int> calls{0};
+    std::atomic<bool> sawBroken{false};
+    pool.RunTask.Bind(
+        [&](int, int, int, QString, QString, QString) {
+            ++calls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (!raw->whole) sawBroken = true;
+            return 0;
+        },
+        component->receiver.ReceiverRef());
+    pool.SetThreadCount(1);
+    pool.SubmitTask(1, 0, 0, {}, {}, {});
+    ASSERT_TRUE(WaitUntil([&] { return calls.load() == 1; }));
+    component.reset();
+    EXPECT_FALSE(sawBroken.load());
+    // Later jobs find the receiver gone and are dropped.
+    pool.SubmitTask(2, 0, 0, {}, {}, {});
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard guard(PoolLock());
+        return pool.TaskNumbers.isEmpty() && pool.BusyWorkers == 0;
+    }));
+    EXPECT_EQ(calls.load(), 1);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
+#include <utility>
 
 #include "framework/base/clock.h"
 #include "framework/base/dynlib.h"
@@ -62,6 +65,31 @@ TEST(Random, StateIsPerThread) {
     }).join();
     EXPECT_EQ(other, 41);
     EXPECT_EQ(RandomNext(), 18467);
+}
+
+TEST(Random, UnseededThreadStartsFromTheClock) {
+    // Two runs of the program differ in their tick count, and so in their picks.
+    const auto firstPick = [](uint64_t ticks) {
+        SetTickClockHook([ticks] { return ticks; });
+        int pick = -1;
+        bool seeded = false;
+        std::thread([&] {
+            pick = RandomNext();
+            seeded = RandomSeeded();
+        }).join();
+        return std::pair{pick, seeded};
+    };
+    const auto [a, aSeeded] = firstPick(1000);
+    const auto [b, bSeeded] = firstPick(987654);
+    SetTickClockHook(nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(aSeeded && bSeeded);
+    int expected = -1; // the sequence of the tick count as seed
+    std::thread([&] {
+        RandomSeed(1000);
+        expected = RandomNext();
+    }).join();
+    EXPECT_EQ(a, expected);
 }
 
 TEST(ObjectStream, RoundTripsAndShortReadSetsMinusThree) {
@@ -137,7 +165,12 @@ TEST(EventBinding, VetoResultAndDestroyedReceiver) {
     int seen = 0;
     {
         EventReceiver owner;
-        clicked.Bind([&](int a, int b) { seen = a + b; return 1; }, owner.ReceiverRef(), 7);
+        clicked.Bind(
+            [&](int a, int b) {
+                seen = a + b;
+                return 1;
+            },
+            owner.ReceiverRef(), 7);
         EXPECT_EQ(clicked.Raise(2, 3), 1);
         EXPECT_EQ(seen, 5);
         EXPECT_EQ(clicked.Extra(), 7);
@@ -148,8 +181,45 @@ TEST(EventBinding, VetoResultAndDestroyedReceiver) {
     // Unbinding from inside the handler is safe.
     EventBinding<> once;
     int calls = 0;
-    once.Bind([&] { ++calls; once.Unbind(); return 0; });
+    once.Bind([&] {
+        ++calls;
+        once.Unbind();
+        return 0;
+    });
     once.Raise();
     once.Raise();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(EventReceiver, TakenOutOfServiceWaitsForAHandlerOnAnotherThread) {
+    EventBinding<int> event;
+    auto owner = std::make_unique<EventReceiver>();
+    std::atomic<bool> entered{false}, destroying{false}, finished{false};
+    event.Bind(
+        [&](int) {
+            entered = true;
+            while (!destroying)
+                std::this_thread::yield();
+            // A long handler: the destroying thread must still be waiting when it ends.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            finished = true;
+            return 0;
+        },
+        owner->ReceiverRef());
+    std::thread worker([&] { event.Raise(1); });
+    while (!entered)
+        std::this_thread::yield();
+    destroying = true;
+    owner->MarkDestroying();
+    EXPECT_TRUE(finished) << "the receiver went while its handler still ran";
+    worker.join();
+    EXPECT_EQ(event.Raise(2), 0);
+
+    // A handler that destroys its own receiver on its own thread does not wait for itself.
+    auto self = std::make_unique<EventReceiver>();
+    EventBinding<> closing;
+    closing.Bind([&] { return self.reset(), 1; }, self->ReceiverRef());
+    EXPECT_EQ(closing.Raise(), 1);
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(closing.Raise(), 0);
 }

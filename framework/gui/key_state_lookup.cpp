@@ -1,0 +1,79 @@
+#include "framework/gui/key_state_lookup.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <mutex>
+#include <set>
+
+#include "framework/base/key_state.h"
+#include "framework/gui/keys.h"
+
+namespace {
+
+std::mutex g_lock;
+std::set<int> g_held; // keys pressed and not yet released, by virtual-key code
+
+class KeyWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const int code = VirtualKeyFromQt(key->key(), key->modifiers() & Qt::KeypadModifier);
+            if (code != 0 && !key->isAutoRepeat()) {
+                std::lock_guard guard(g_lock);
+                if (type == QEvent::KeyPress)
+                    g_held.insert(code);
+                else
+                    g_held.erase(code);
+            }
+        } else if (type == QEvent::ApplicationDeactivate) {
+            // Releases made in another program's window never reach us.
+            std::lock_guard guard(g_lock);
+            g_held.clear();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+bool KeyHeldDown(int32_t virtualKey) {
+    // Left and right variants (VK_LSHIFT...) read like the plain key.
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    switch (virtualKey) {
+    case vk::Shift:
+    case 0xA0:
+    case 0xA1:
+        return modifiers & Qt::ShiftModifier;
+    case vk::Control:
+    case 0xA2:
+    case 0xA3:
+        return modifiers & Qt::ControlModifier;
+    case vk::Menu:
+    case 0xA4:
+    case 0xA5:
+        return modifiers & Qt::AltModifier;
+    case vk::LWin:
+    case 0x5C:
+        return modifiers & Qt::MetaModifier;
+    case 0x01:
+        return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case 0x02:
+        return QGuiApplication::mouseButtons() & Qt::RightButton;
+    case 0x04:
+        return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+    default:
+        break;
+    }
+    std::lock_guard guard(g_lock);
+    return g_held.count(virtualKey) != 0;
+}
+
+void InstallKeyStateLookup() {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    app->installEventFilter(new KeyWatcher(app));
+    SetDesktopKeyStateLookup([](int32_t key) { return KeyHeldDown(key); });
+}

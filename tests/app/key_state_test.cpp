@@ -1,0 +1,34 @@
+// IsKeyDown reads the desktop's key state that the application start installs.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include "core/text_files.h"
+#include "support/wait_until.h"
+
+TEST(KeyState, IsKeyDownFollowsTheKeyboard) {
+    SetKeyStateQuery(nullptr); // no test answer: the desktop's own state
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return window.windowHandle() != nullptr; }));
+    QWindow* handle = window.windowHandle();
+    EXPECT_EQ(IsKeyDown(0x11), 0);
+
+    QTest::keyPress(handle, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(IsKeyDown(0x11), 1); // VK_CONTROL
+    EXPECT_EQ(IsKeyDown(0xA2), 1); // VK_LCONTROL reads the same
+    EXPECT_EQ(IsKeyDown(0x10), 0); // Shift is not held
+    QTest::keyPress(handle, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(IsKeyDown(0x74), 1); // F5, held with Ctrl
+    QTest::keyRelease(handle, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(IsKeyDown(0x74), 0);
+    QTest::keyRelease(handle, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(IsKeyDown(0x11), 0);
+
+    // A test's own answer still goes first, and giving it up gives the desktop back.
+    SetKeyStateQuery([](int32_t key) { return key == 0x11; });
+    EXPECT_EQ(IsKeyDown(0x11), 1);
+    SetKeyStateQuery(nullptr);
+    EXPECT_EQ(IsKeyDown(0x11), 0);
+}

@@ -1,0 +1,214 @@
+// Folder listings, names, renames, opening, trash and favourite numbers of the directory
+// tree, on temporary folders.
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "core/config_store.h"
+#include "framework/base/platform_services.h"
+#include "support/temp_dir.h"
+#include "trees/dir_services.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+void MakeFolders(const TempDir& dir, std::initializer_list<const char*> paths) {
+    for (const char* p : paths)
+        ASSERT_TRUE(QDir().mkpath(dir.File(QString::fromUtf8(p))));
+}
+
+TEST(DirListing, VisibleSubfoldersSortedNaturallyWithTheirSubfolderFact) {
+    TempDir dir;
+    MakeFolders(dir, {"a10/x", "A2", "b/.hidden", "c/d", ".secret/inner", "文件夹"});
+    ASSERT_TRUE(dir.Write(QStringLiteral("file.txt"), "x"));
+    ASSERT_TRUE(dir.Write(QStringLiteral("A2/only-a-file"), "x"));
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("c")), dir.File(QStringLiteral("link-to-c"))));
+
+    const QList<SubfolderEntry> list = ListVisibleSubfolders(dir.Path());
+    QStringList names;
+    QList<bool> facts;
+    for (const SubfolderEntry& e : list) {
+        names << e.name;
+        facts << e.hasSubfolder;
+    }
+    // Hidden folders and files are neither listed nor counted as subfolders.
+    EXPECT_EQ(names, (QStringList{"A2", "a10", "b", "c", "link-to-c", "文件夹"}));
+    EXPECT_EQ(facts, (QList<bool>{false, true, false, true, true, false}));
+    EXPECT_TRUE(ListVisibleSubfolders(dir.File(QStringLiteral("missing/"))).isEmpty());
+    EXPECT_TRUE(ListVisibleSubfolders(dir.File(QStringLiteral("file.txt"))).isEmpty());
+}
+
+TEST(DirListing, NaturalOrder) {
+    struct Case {
+        const char *a, *b;
+        bool less;
+    } cases[] = {
+        {"file2", "file10", true}, {"file10", "file2", false}, {"abc", "ABD", true},
+        {"ABC", "abd", true},      {"a", "ab", true},          {"ab", "a", false},
+        {"x01", "x1", true},       {"x1", "x01", false},       {"9", "a", true},
+        {"B", "b", true},          {"b", "B", false},          {"same", "same", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NaturalNameLess(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.less)
+            << c.a << " < " << c.b;
+}
+
+TEST(DirNames, TypedNamesThatWouldLeaveTheFolderAreRefused) {
+    struct Case {
+        QString name;
+        bool ok;
+    } cases[] = {
+        {QStringLiteral("新文件夹"), true},
+        {QStringLiteral("a.b"), true},
+        {QStringLiteral("..."), true},
+        {QString(), false},
+        {QStringLiteral("."), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("a/b"), false},
+        {QStringLiteral("../up"), false},
+        {QStringLiteral("/"), false},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAcceptableFolderName(c.name), c.ok) << c.name.toStdString();
+}
+
+TEST(DirNames, RenameNeverReplacesAnExistingFolder) {
+    TempDir dir;
+    MakeFolders(dir, {"old/inner", "taken"});
+    EXPECT_FALSE(RenameWithoutReplacing(dir.File(QStringLiteral("old/")),
+                                        dir.File(QStringLiteral("taken"))));
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("old/inner"))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("taken"))).isDir());
+
+    EXPECT_TRUE(
+        RenameWithoutReplacing(dir.File(QStringLiteral("old/")), dir.File(QStringLiteral("new"))));
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("new/inner"))).isDir());
+    EXPECT_FALSE(PathExists(dir.File(QStringLiteral("old"))));
+}
+
+TEST(DirMounts, CaptionAndPathOfAMount) {
+    DirMount data{QStringLiteral("/mnt/data"), QStringLiteral("Data (x)"), false};
+    EXPECT_EQ(MountCaption(data), QStringLiteral("Data (x) (/mnt/data)"));
+    EXPECT_EQ(MountPathFromCaption(MountCaption(data)), QStringLiteral("/mnt/data/"));
+    DirMount root{QStringLiteral("/"), QString(), true};
+    EXPECT_EQ(MountCaption(root), QStringLiteral(" (/)"));
+    EXPECT_EQ(MountPathFromCaption(MountCaption(root)), QStringLiteral("/"));
+    EXPECT_EQ(MountPathFromCaption(QStringLiteral("我的电脑")), QString());
+    EXPECT_EQ(MountPathFromCaption(QStringLiteral("Data (x)")), QString());
+}
+
+TEST(DirMounts, TheRootFileSystemComesFirst) {
+    const QList<DirMount> mounts = DirTreeRoots().Mounts();
+    ASSERT_FALSE(mounts.isEmpty());
+    EXPECT_EQ(mounts[0].mountPoint, QStringLiteral("/"));
+    EXPECT_TRUE(mounts[0].holdsRoot);
+    for (qsizetype i = 1; i < mounts.size(); ++i) {
+        EXPECT_FALSE(mounts[i].holdsRoot);
+        EXPECT_TRUE(QFileInfo(mounts[i].mountPoint).isDir()) << mounts[i].mountPoint.toStdString();
+        EXPECT_NE(mounts[i].mountPoint, QStringLiteral("/proc"));
+    }
+}
+
+TEST(DirRootsTest, SystemFoldersFollowTheUsersDataFolders) {
+    TempDir dir;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.File(QStringLiteral("config"))));
+    QStringList folders = DirTreeRoots().SystemFolders();
+    ASSERT_EQ(folders.size(), 9);
+    EXPECT_EQ(folders[1], QStringLiteral("/usr/share/fonts/")); // no fonts of the user's own
+    MakeFolders(dir, {"data/fonts"});
+    folders = DirTreeRoots().SystemFolders();
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldData.isEmpty()) qunsetenv("XDG_DATA_HOME");
+    if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(folders[0], QDir::homePath() + QLatin1Char('/'));
+    EXPECT_EQ(folders[1], dir.File(QStringLiteral("data/fonts/")));
+    EXPECT_EQ(folders[2], dir.File(QStringLiteral("data/applications/")));
+    EXPECT_EQ(folders[3], QStringLiteral("/usr/share/applications/"));
+    EXPECT_EQ(folders[4], dir.File(QStringLiteral("config/autostart/")));
+    EXPECT_EQ(folders[5], dir.File(QStringLiteral("data/")));
+    EXPECT_EQ(folders[6], QStringLiteral("/usr/"));
+    EXPECT_EQ(folders[7], QStringLiteral("/usr/lib/"));
+    EXPECT_EQ(folders[8], QDir::tempPath() + QLatin1Char('/'));
+    EXPECT_EQ(SystemFolderCaptions().size(), 9);
+}
+
+class RecordingShell : public PlatformServices {
+public:
+    bool ShellOpen(const QString& target) override {
+        opened << target;
+        return true;
+    }
+    QStringList opened;
+};
+
+TEST(DirOpen, OnlyAnExistingFolderIsOpenedAndAsAFileUrl) {
+    TempDir dir;
+    MakeFolders(dir, {"with blank"});
+    ASSERT_TRUE(dir.Write(QStringLiteral("run.sh"), "#!/bin/sh\n"));
+    QFile::setPermissions(dir.File(QStringLiteral("run.sh")), QFile::ReadOwner | QFile::ExeOwner);
+    auto services = std::make_unique<RecordingShell>();
+    RecordingShell* shell = services.get();
+    auto previous = SetPlatformServices(std::move(services));
+
+    EXPECT_TRUE(OpenFolderInFileManager(dir.File(QStringLiteral("with blank"))));
+    for (const QString& refused :
+         {dir.File(QStringLiteral("run.sh")), dir.File(QStringLiteral("missing/")),
+          QStringLiteral("https://example.invalid/"), QStringLiteral("with blank"), QString()})
+        EXPECT_FALSE(OpenFolderInFileManager(refused)) << refused.toStdString();
+    const QStringList opened = shell->opened;
+    SetPlatformServices(std::move(previous));
+
+    ASSERT_EQ(opened.size(), 1);
+    const QUrl url(opened[0]);
+    EXPECT_EQ(url.scheme(), QStringLiteral("file"));
+    EXPECT_EQ(url.toLocalFile(), dir.File(QStringLiteral("with blank/")));
+}
+
+TEST(DirTrash, AFolderGoesToTheUsersTrash) {
+    TempDir dir;
+    MakeFolders(dir, {"data", "doomed/inner"});
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
+    const bool moved = DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/")));
+    if (old.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(PathExists(dir.File(QStringLiteral("doomed"))));
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("data/Trash/files/doomed/inner"))).isDir());
+    // Something that is not there cannot be trashed.
+    EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/"))));
+}
+
+TEST(DirFavourites, NumbersStayDistinctWithinOneSecond) {
+    SetDirTreeClockForTesting([] { return int64_t(1700000000); });
+    rg_VelmarPeiZhiLei config;
+    const QString section = FavouritesSection(QStringLiteral("目录树"));
+    EXPECT_EQ(section, QStringLiteral("目录树_收藏夹"));
+    EXPECT_EQ(NextFavouriteNumber(config, section), 1700000000);
+    config.SetValue(section, QStringLiteral("1700000000名称"), QStringLiteral("a"));
+    config.SetValue(section, QStringLiteral("1700000001路径"), QStringLiteral("/b/"));
+    EXPECT_EQ(NextFavouriteNumber(config, section), 1700000002);
+    SetDirTreeClockForTesting(nullptr);
+
+    struct Case {
+        const char* key;
+        int32_t n;
+    } cases[] = {{"1700000000名称", 1700000000},
+                 {"12x名称", 12},
+                 {"名称", 0},
+                 {"abc名称", 0},
+                 {"99999999999名称", INT32_MAX}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FavouriteNumberOfKey(QString::fromUtf8(c.key)), c.n) << c.key;
+}
+
+} // namespace

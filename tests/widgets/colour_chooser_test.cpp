@@ -1,0 +1,373 @@
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "framework/base/platform_services.h"
+#include "framework/gui/colour.h"
+#include "framework/gui/gui_app.h"
+#include "support/wait_until.h"
+#include "widgets/colour.h"
+#include "widgets/colour_chooser.h"
+#include "widgets/dpi.h"
+
+using testsupport::WaitUntil;
+
+namespace {
+
+const QString kStatus = QStringLiteral("当前颜色 (右击下面色格可钉住数值不动)");
+
+// A chooser whose window is created and shown (not through PopUpAt, which waits), laid out
+// at its default size.
+class Chooser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
+        ASSERT_TRUE(c.Create(nullptr));
+        c.Widget()->show();
+        ASSERT_TRUE(WaitUntil([&] { return c.Gap != 0; }));
+        QList<int> none;
+        c.SetColour(none, 0x000000, 0);
+        c.UpdateStatusLine();
+    }
+    QString Hex() const { return c.HexEdit.Text(); }
+    QString Decimal() const { return c.DecimalEdit.Text(); }
+    QString Rgb() const {
+        return c.RedEdit.Text() + QLatin1Char(',') + c.GreenEdit.Text() + QLatin1Char(',') +
+               c.BlueEdit.Text();
+    }
+    QPoint CellCentre(int row, int column) const { return c.CellRect(row, column).center(); }
+    rg_VelmarYanSeXuanZeChuangKouLei c;
+};
+
+QString HexOfHsl(const QList<int>& hsl) {
+    return ColorToHexText(HslToRgb(hsl[0], hsl[1], hsl[2]));
+}
+
+} // namespace
+
+TEST_F(Chooser, EveryEditKeepsTheOthersInStep) {
+    struct Case {
+        rg_edit_box rg_VelmarYanSeXuanZeChuangKouLei::*edit;
+        QString text;
+        QString hex, decimal, rgb;
+        uint32_t before = 0;
+    };
+    using C = rg_VelmarYanSeXuanZeChuangKouLei;
+    const Case cases[] = {
+        {&C::RedEdit, QStringLiteral("255"), QStringLiteral("#FF0000"), QStringLiteral("16711680"),
+         QStringLiteral("255,0,0")},
+        // Values wrap modulo 256; the edit typed in keeps its text.
+        {&C::RedEdit, QStringLiteral("300"), QStringLiteral("#2C0000"), QStringLiteral("2883584"),
+         QStringLiteral("300,0,0")},
+        {&C::HexEdit, QStringLiteral("#00FF00"), QStringLiteral("#00FF00"), QStringLiteral("65280"),
+         QStringLiteral("0,255,0")},
+        {&C::DecimalEdit, QStringLiteral("255"), QStringLiteral("#0000FF"), QStringLiteral("255"),
+         QStringLiteral("0,0,255")},
+        // Colours stay 24-bit: an alpha pair and "-1" are plain colours.
+        {&C::HexEdit, QStringLiteral("#00000080"), QStringLiteral("#00000080"), QStringLiteral("0"),
+         QStringLiteral("0,0,0"), 0x102030},
+        {&C::DecimalEdit, QStringLiteral("-1"), QStringLiteral("#FFFFFF"), QStringLiteral("-1"),
+         QStringLiteral("255,255,255")},
+        {&C::LightnessEdit, QStringLiteral("240"), QStringLiteral("#FFFFFF"),
+         QStringLiteral("16777215"), QStringLiteral("255,255,255")},
+    };
+    for (const Case& k : cases) {
+        QList<int> none;
+        c.SetColour(none, k.before, 0);
+        (c.*k.edit).SetText(k.text);
+        EXPECT_EQ(Hex(), k.hex) << k.text.toStdString();
+        EXPECT_EQ(Decimal(), k.decimal) << k.text.toStdString();
+        EXPECT_EQ(Rgb(), k.rgb) << k.text.toStdString();
+    }
+    // Hue 0, full saturation, half lightness is red.
+    c.HueEdit.SetText(QStringLiteral("0"));
+    c.SaturationEdit.SetText(QStringLiteral("240"));
+    c.LightnessEdit.SetText(QStringLiteral("120"));
+    EXPECT_EQ(Hex(), QStringLiteral("#FF0000"));
+}
+
+TEST_F(Chooser, ArrowKeysStepTheNumberEdits) {
+    c.GreenEdit.SetText(QStringLiteral("7"));
+    EXPECT_EQ(c.GreenEdit.KeyDown.Raise(&c.GreenEdit, 0x26, 0), 1); // up
+    EXPECT_EQ(c.GreenEdit.Text(), QStringLiteral("8"));
+    EXPECT_EQ(Hex(), QStringLiteral("#000800"));
+    c.RedEdit.SetText(QStringLiteral("0"));
+    c.RedEdit.KeyDown.Raise(&c.RedEdit, 0x28, 0); // down stops at 0
+    EXPECT_EQ(c.RedEdit.Text(), QStringLiteral("0"));
+    EXPECT_EQ(c.HexEdit.KeyDown.Raise(&c.HexEdit, 0x26, 0), 0); // not a number edit
+}
+
+TEST_F(Chooser, CompletingFromTheDecimalEditNeverGivesNoChoice) {
+    c.DecimalEdit.SetText(QStringLiteral("-1"));
+    c.CompleteFromDecimal();
+    EXPECT_EQ(c.ResultColour, 0xFFFFFF);
+    EXPECT_FALSE(c.HasWindow());
+}
+
+TEST_F(Chooser, EnterInAnEditCompletes) {
+    c.RedEdit.SetText(QStringLiteral("1"));
+    auto* edit = qobject_cast<QLineEdit*>(c.GreenEdit.Widget());
+    ASSERT_NE(edit, nullptr);
+    c.GreenEdit.KeyDown.Raise(&c.GreenEdit, 0x0D, 0);
+    EXPECT_EQ(c.ResultColour, 0x000001);
+    EXPECT_FALSE(c.HasWindow());
+}
+
+TEST_F(Chooser, PastedColourTexts) {
+    struct Case {
+        QString clip;
+        QString rgb;
+    };
+    const Case cases[] = {
+        {QStringLiteral("RGB (1, 2, 3)"), QStringLiteral("1,2,3")},
+        {QStringLiteral("(1,2,3)"), QStringLiteral("1,2,3")},
+        {QStringLiteral("1,2,3"), QStringLiteral("1,2,3")},
+        {QStringLiteral(" 9 ,2,3"), QStringLiteral("9,2,3")}, // the blue value unchanged
+    };
+    for (const Case& k : cases) {
+        Platform().SetClipboardText(k.clip);
+        c.PasteColourText(&c.RgbLabel);
+        EXPECT_EQ(Rgb(), k.rgb) << k.clip.toStdString();
+    }
+    EXPECT_EQ(Hex(), QStringLiteral("#090203"));
+
+    Platform().SetClipboardText(QStringLiteral("ESL (0,240,120)"));
+    c.PasteColourText(&c.EslLabel);
+    EXPECT_EQ(Hex(), QStringLiteral("#FF0000"));
+    Platform().SetClipboardText(QStringLiteral("#00FF00"));
+    c.PasteColourText(&c.HexLabel);
+    EXPECT_EQ(Rgb(), QStringLiteral("0,255,0"));
+    Platform().SetClipboardText(QStringLiteral("255"));
+    c.PasteColourText(&c.DecimalLabel);
+    EXPECT_EQ(Rgb(), QStringLiteral("0,0,255"));
+}
+
+TEST_F(Chooser, BadPasteShowsTheFormatForASecond) {
+    Platform().SetClipboardText(QStringLiteral("1,2"));
+    c.PasteColourText(&c.RgbLabel);
+    EXPECT_EQ(Rgb(), QStringLiteral("0,0,0"));
+    EXPECT_EQ(c.Swatch.Text(), QStringLiteral("你粘贴的RGB不合规，格式为 RGB (128,128,128)"));
+    Platform().SetClipboardText(QString());
+    c.PasteColourText(&c.EslLabel);
+    EXPECT_EQ(c.Swatch.Text(), QStringLiteral("你粘贴的ESL不合规，格式为 ESL (128,240,120)"));
+    // Two tips within the second: the status line still comes back.
+    EXPECT_TRUE(WaitUntil([&] { return c.Swatch.Text() == kStatus; }, 3000));
+    EXPECT_FALSE(c.TipTimer.IsRunning());
+}
+
+TEST_F(Chooser, CopiesInEachNotation) {
+    c.RedEdit.SetText(QStringLiteral("1"));
+    c.GreenEdit.SetText(QStringLiteral("2"));
+    c.BlueEdit.SetText(QStringLiteral("3"));
+    c.CopyColourText(&c.RgbLabel);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("RGB (1,2,3)"));
+    EXPECT_EQ(c.Swatch.Text(), QStringLiteral("已复制"));
+    c.CopyColourText(&c.HexLabel);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("#010203"));
+    c.CopyColourText(&c.DecimalLabel);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("66051"));
+    c.CopyColourText(&c.EslLabel);
+    EXPECT_TRUE(Platform().ClipboardText().startsWith(QStringLiteral("ESL (")));
+
+    c.DecimalEdit.SetText(QStringLiteral("16711680"));
+    c.CopyNumberText(&c.DecimalEdit);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("255"));
+    EXPECT_EQ(c.Swatch.Text(), QStringLiteral("已复制Corvane颜色:255"));
+    c.CopyNumberText(&c.HexEdit);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("0x0000FF"));
+    EXPECT_TRUE(WaitUntil([&] { return c.Swatch.Text() == kStatus; }, 3000));
+}
+
+TEST_F(Chooser, HoverShowsACellUntilPinned) {
+    const QPoint a = CellCentre(3, 4), b = CellCentre(10, 10);
+    c.DrawPalette(a.x(), a.y());
+    EXPECT_EQ(c.HoverRow, 3);
+    EXPECT_EQ(c.HoverColumn, 4);
+    EXPECT_EQ(c.CurrentHsl, rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(3, 4, 240));
+    EXPECT_EQ(Hex(), HexOfHsl(c.CurrentHsl));
+
+    c.OnPaletteRightUp(a.x(), a.y());
+    EXPECT_EQ(c.Pinned, 1);
+    EXPECT_EQ(c.Swatch.Text(), QStringLiteral("当前颜色 (已钉.同色右击解钉.不同色右击再钉)"));
+    c.DrawPalette(b.x(), b.y());
+    EXPECT_EQ(c.HoveredHsl, rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(10, 10, 240));
+    EXPECT_EQ(c.CurrentHsl, rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(3, 4, 240));
+    // A right click on another colour pins that one; on the pinned colour it unpins.
+    c.OnPaletteRightUp(b.x(), b.y());
+    EXPECT_EQ(c.Pinned, 1);
+    EXPECT_EQ(c.CurrentHsl, c.HoveredHsl);
+    EXPECT_EQ(Hex(), HexOfHsl(c.HoveredHsl));
+    c.OnPaletteRightUp(b.x(), b.y());
+    EXPECT_EQ(c.Pinned, 0);
+    EXPECT_EQ(c.Swatch.Text(), kStatus);
+}
+
+TEST_F(Chooser, TheHoveredCellIsDrawnLargerAndAClickTakesIt) {
+    const QRect cell = c.CellRect(5, 5);
+    const QPoint centre = cell.center();
+    c.DrawPalette(centre.x(), centre.y());
+    const QImage& pic = c.PaletteView.BackBuffer();
+    const int half = c.Gap / 2;
+    EXPECT_EQ(pic.pixel(cell.left() - half, centre.y()), ColorFromColorRef(0x999999).rgb());
+    const QList<int> hsl = c.HoveredHsl;
+    c.PaletteView.LeftUp.Raise(&c.PaletteView, centre.x(), centre.y(), 0);
+    EXPECT_EQ(c.ResultColour, int(HslToRgb(hsl[0], hsl[1], hsl[2])));
+    EXPECT_FALSE(c.HasWindow());
+}
+
+TEST_F(Chooser, AClickBetweenCellsCompletesNothing) {
+    const QRect next = c.CellRect(0, 1);
+    c.DrawPalette(next.left(), next.center().y());
+    EXPECT_EQ(c.HoverRow, -1);
+    c.PaletteView.LeftUp.Raise(&c.PaletteView, next.left(), next.center().y(), 0);
+    EXPECT_EQ(c.ResultColour, -1);
+    EXPECT_TRUE(c.HasWindow());
+}
+
+TEST_F(Chooser, SaturationBarEndDrawsAGreyPalette) {
+    const QSize size = c.Widget()->frameGeometry().size();
+    EXPECT_TRUE(rg_VelmarYanSeXuanZeChuangKouLei::PaletteCached(size.width(), size.height()));
+    c.SaturationBar.SetPosition(241);
+    EXPECT_EQ(c.Saturation, 0);
+    EXPECT_TRUE(c.Swatch.Text().endsWith(QStringLiteral(" 饱和度0")));
+    const QImage& pic = c.PaletteView.BackBuffer();
+    for (int row : {0, 7, 15}) {
+        const QRgb p = pic.pixel(c.CellRect(row, 3).center());
+        EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << row;
+    }
+    // The grey palette does not outlive the chooser.
+    c.Close();
+    EXPECT_FALSE(rg_VelmarYanSeXuanZeChuangKouLei::PaletteCached(size.width(), size.height()));
+}
+
+TEST_F(Chooser, LosingActivationCancels) {
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(c.Widget(), &activate);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(c.Widget(), &deactivate);
+    EXPECT_FALSE(c.HasWindow());
+    EXPECT_EQ(c.ResultColour, -1);
+}
+
+TEST(ChooserPlacement, BesideTheAnchorAndOnItsScreen) {
+    struct Case {
+        QRect screen, anchor;
+        QPoint at;
+    };
+    const QSize size(797, 490);
+    const QRect fullHd(0, 0, 1920, 1080);
+    const Case cases[] = {
+        {fullHd, QRect(QPoint(10, 10), QPoint(109, 39)), QPoint(10, 40)},
+        // Near the bottom-right corner: above it and right-aligned with it.
+        {fullHd, QRect(QPoint(1700, 1000), QPoint(1799, 1029)), QPoint(1800 - 797, 510)},
+        // Never past the screen's edges.
+        {QRect(0, 0, 800, 600), QRect(QPoint(700, 550), QPoint(789, 579)), QPoint(0, 60)},
+        {QRect(0, 0, 800, 600), QRect(QPoint(10, 200), QPoint(100, 229)), QPoint(3, 110)},
+        // A second screen right of the first.
+        {QRect(1920, 0, 1920, 1080), QRect(QPoint(1930, 10), QPoint(2029, 39)), QPoint(1930, 40)},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(rg_VelmarYanSeXuanZeChuangKouLei::PlaceBeside(k.anchor, size, k.screen), k.at)
+            << k.anchor.x() << "," << k.anchor.y();
+}
+
+TEST(ChooserPopUp, StartingColoursAndCancel) {
+    SetGuiDpiFactor(1.0);
+    QWidget anchor;
+    anchor.setGeometry(100, 100, 200, 30);
+    anchor.show();
+    // Windows of earlier tests going away change the active window, and a pop-up closes
+    // when the program loses activation: start from a settled, active anchor.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    anchor.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &anchor; }));
+    struct Case {
+        int colour;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {-1, 0xFFFFFF}, {int(0xFF000000u), SystemButtonFaceColour()}, {0x12345678, 0x345678}};
+    for (const Case& k : cases) {
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        QString hex;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                hex = chooser.HexEdit.Text();
+                popup->close();
+            }
+        });
+        closer.start(20);
+        EXPECT_EQ(chooser.PopUpAt(&anchor, k.colour), -1);
+        EXPECT_EQ(hex, ColorToHexText(k.shown)) << k.colour;
+    }
+}
+
+// On a real X display: a click outside the pop-up cancels it, a click on a cell chooses
+// that cell, and typing a number with Enter chooses it.
+TEST(ChooserOnDisplay, RealClicksAndKeys) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    QWidget top;
+    top.setGeometry(20, 20, 300, 80);
+    QWidget anchor(&top);
+    anchor.setGeometry(10, 10, 200, 30);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    const auto xdotool = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    };
+    const auto click = [&](QPoint p) {
+        return xdotool(
+                   {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) &&
+               WaitUntil([&] { return QCursor::pos() == p; }, 2000) &&
+               xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    // Runs once the chooser is up.
+    const auto whenShown = [](std::function<void()> act) {
+        auto* t = new QTimer;
+        QObject::connect(t, &QTimer::timeout, [t, act] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup || !popup->isVisible()) return;
+            t->stop();
+            t->deleteLater();
+            act();
+        });
+        t->start(50);
+    };
+
+    {
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        whenShown([&] { click(anchor.mapToGlobal(QPoint(100, 15))); });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0x123456), -1);
+    }
+    {
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        const QList<int> hsl = rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(5, 7, 240);
+        whenShown([&] {
+            click(chooser.PaletteView.Widget()->mapToGlobal(chooser.CellRect(5, 7).center()));
+        });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0),
+                  int(HslToRgb(hsl.value(0), hsl.value(1), hsl.value(2))));
+    }
+    {
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        whenShown([&] {
+            click(chooser.DecimalEdit.Widget()->mapToGlobal(QPoint(20, 10)));
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            xdotool({QStringLiteral("type"), QStringLiteral("65280")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0), 0x00FF00);
+    }
+}

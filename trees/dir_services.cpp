@@ -1,0 +1,382 @@
+#include "trees/dir_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "core/config_store.h"
+#include "core/text_helpers.h"
+
+namespace {
+
+QString WithSlash(const QString& path) {
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;
+    return path + QLatin1Char('/');
+}
+
+QString HomeFolder() {
+    return WithSlash(QDir::homePath());
+}
+
+// A standard location that exists, else the home folder.
+QString LocationOrHome(QStandardPaths::StandardLocation where) {
+    const QString path = QStandardPaths::writableLocation(where);
+    if (!path.isEmpty() && QFileInfo(path).isDir()) return WithSlash(path);
+    return HomeFolder();
+}
+
+// Blanks and backslashes in /proc/self/mounts and in /dev/disk/by-label names are octal
+// (\040) or hex (\x20) escapes.
+QString UnescapeName(const QByteArray& raw) {
+    QByteArray out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
+            bool ok = false;
+            const int v = raw.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out += char(v);
+                i += 3;
+                continue;
+            }
+        }
+        if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '3' &&
+            raw[i + 2] >= '0' && raw[i + 2] <= '7' && raw[i + 3] >= '0' && raw[i + 3] <= '7') {
+            out += char((raw[i + 1] - '0') * 64 + (raw[i + 2] - '0') * 8 + (raw[i + 3] - '0'));
+            i += 3;
+            continue;
+        }
+        out += raw[i];
+    }
+    return QFile::decodeName(out);
+}
+
+bool IsLocalRealFileSystem(const QByteArray& device, const QByteArray& type) {
+    static const QSet<QByteArray> pseudo = {"squashfs", "tmpfs",   "devtmpfs", "proc",
+                                            "sysfs",    "ramfs",   "autofs",   "devpts",
+                                            "cgroup",   "cgroup2", "overlay",  "nsfs"};
+    if (pseudo.contains(type)) return false;
+    // Network and user-space file systems may hang any call on a dead server: never asked.
+    if (type.startsWith("nfs") || type == "cifs" || type == "smb3" || type == "smbfs" ||
+        type == "9p" || (type.startsWith("fuse.") && type != "fuseblk"))
+        return false;
+    return device.startsWith("/dev/");
+}
+
+// Device node (resolved) -> label, from the desktop's /dev/disk/by-label links.
+QHash<QString, QString> DeviceLabels() {
+    QHash<QString, QString> labels;
+    QDir dir(QStringLiteral("/dev/disk/by-label"));
+    const QFileInfoList links =
+        dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& link : links)
+        labels.insert(link.canonicalFilePath(), UnescapeName(QFile::encodeName(link.fileName())));
+    return labels;
+}
+
+bool SizeReadable(const QString& mountPoint) {
+    struct statvfs st {};
+    return ::statvfs(QFile::encodeName(mountPoint).constData(), &st) == 0;
+}
+
+std::unique_ptr<DirTreeRoots>& Installed() {
+    static std::unique_ptr<DirTreeRoots> roots;
+    return roots;
+}
+
+std::function<int64_t()>& ClockHook() {
+    static std::function<int64_t()> hook;
+    return hook;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+bool IsFolderEntry(int dirFd, const dirent* e) {
+    if (e->d_type == DT_DIR) return true;
+    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return false;
+    struct stat st {};
+    return ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether the folder (opened relative to parentFd) holds a visible subfolder; stops at the
+// first one.
+bool HasVisibleSubfolderAt(int parentFd, const char* name) {
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::unique_ptr<DIR, DirCloser> d(::fdopendir(fd));
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* e = ::readdir(d.get())) {
+        if (e->d_name[0] == '.') continue;
+        if (IsFolderEntry(fd, e)) return true;
+    }
+    return false;
+}
+
+int FoldedUnit(QChar c) {
+    return c.toCaseFolded().unicode();
+}
+
+} // namespace
+
+// ---- roots ------------------------------------------------------------------------------
+
+QString DirTreeRoots::DesktopFolder() const {
+    return LocationOrHome(QStandardPaths::DesktopLocation);
+}
+
+QString DirTreeRoots::DocumentsFolder() const {
+    return LocationOrHome(QStandardPaths::DocumentsLocation);
+}
+
+QList<DirMount> DirTreeRoots::Mounts() const {
+    QList<DirMount> mounts;
+    const QHash<QString, QString> labels = DeviceLabels();
+    QString rootDevice;
+    QFile file(QStringLiteral("/proc/self/mounts"));
+    QSet<QString> seen;
+    QList<DirMount> others;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 3) continue;
+            const QString point = UnescapeName(f[1]);
+            const QString device = UnescapeName(f[0]);
+            if (point == QLatin1String("/")) {
+                rootDevice = QFileInfo(device).canonicalFilePath();
+                continue;
+            }
+            if (!IsLocalRealFileSystem(f[0], f[2]) || seen.contains(point)) continue;
+            // Bind mounts of single files (containers mount /etc/hosts so) are no folders.
+            if (!QFileInfo(point).isDir() || !SizeReadable(point)) continue;
+            seen.insert(point);
+            DirMount m;
+            m.mountPoint = point;
+            m.label = labels.value(QFileInfo(device).canonicalFilePath());
+            others << m;
+        }
+    }
+    // "/" is always there, whatever file system holds it (an overlay in a container).
+    if (SizeReadable(QStringLiteral("/"))) {
+        DirMount root;
+        root.mountPoint = QStringLiteral("/");
+        root.label = labels.value(rootDevice);
+        root.holdsRoot = true;
+        mounts << root;
+    }
+    mounts << others;
+    return mounts;
+}
+
+QStringList DirTreeRoots::SystemFolders() const {
+    const QString home = HomeFolder();
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = home + QStringLiteral(".local/share");
+    dataHome = WithSlash(dataHome);
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
+        configHome = home + QStringLiteral(".config");
+    configHome = WithSlash(configHome);
+    const QString userFonts = dataHome + QStringLiteral("fonts/");
+    return {home,
+            QFileInfo(userFonts).isDir() ? userFonts : QStringLiteral("/usr/share/fonts/"),
+            dataHome + QStringLiteral("applications/"),
+            QStringLiteral("/usr/share/applications/"),
+            configHome + QStringLiteral("autostart/"),
+            dataHome,
+            QStringLiteral("/usr/"),
+            QStringLiteral("/usr/lib/"),
+            WithSlash(QDir::tempPath())};
+}
+
+bool DirTreeRoots::MoveToTrash(const QString& path) const {
+    return QFile::moveToTrash(RemoveTrailingBackslash(path));
+}
+
+DirTreeRoots& DirRoots() {
+    static DirTreeRoots real;
+    return Installed() ? *Installed() : real;
+}
+
+std::unique_ptr<DirTreeRoots> SetDirRoots(std::unique_ptr<DirTreeRoots> roots) {
+    std::unique_ptr<DirTreeRoots> old = std::move(Installed());
+    Installed() = std::move(roots);
+    return old;
+}
+
+QString MountCaption(const DirMount& mount) {
+    return mount.label + QStringLiteral(" (") + mount.mountPoint + QLatin1Char(')');
+}
+
+QString MountPathFromCaption(const QString& caption) {
+    // Mount points start with "/", so the last " (/" opens it even when the label holds
+    // parentheses of its own.
+    const qsizetype open = caption.lastIndexOf(QLatin1String(" (/"));
+    if (open < 0 || !caption.endsWith(QLatin1Char(')'))) return QString();
+    const QString point = caption.mid(open + 2, caption.size() - open - 3);
+    return WithSlash(point);
+}
+
+QStringList SystemFolderCaptions() {
+    return {QStringLiteral("我的收藏夹"),   QStringLiteral("系统字体"),
+            QStringLiteral("开始菜单组"),   QStringLiteral("程序菜单组"),
+            QStringLiteral("启动菜单组"),   QStringLiteral("程序数据目录"),
+            QStringLiteral("系统安装目录"), QStringLiteral("系统库目录"),
+            QStringLiteral("临时文件目录")};
+}
+
+// ---- listing ----------------------------------------------------------------------------
+
+bool NaturalNameLess(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    const qsizetype na = a.size(), nb = b.size();
+    while (i < na && j < nb) {
+        const QChar ca = a[i], cb = b[j];
+        if (ca.isDigit() && cb.isDigit() && ca.unicode() < 128 && cb.unicode() < 128) {
+            // Compare digit runs by value: skip leading zeros, then by length, then digits.
+            qsizetype si = i, sj = j;
+            while (si < na && a[si] == QLatin1Char('0'))
+                ++si;
+            while (sj < nb && b[sj] == QLatin1Char('0'))
+                ++sj;
+            qsizetype ei = si, ej = sj;
+            while (ei < na && a[ei].isDigit() && a[ei].unicode() < 128)
+                ++ei;
+            while (ej < nb && b[ej].isDigit() && b[ej].unicode() < 128)
+                ++ej;
+            if (ei - si != ej - sj) return ei - si < ej - sj;
+            for (qsizetype k = 0; k < ei - si; ++k)
+                if (a[si + k] != b[sj + k]) return a[si + k] < b[sj + k];
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const int fa = FoldedUnit(ca), fb = FoldedUnit(cb);
+        if (fa != fb) return fa < fb;
+        ++i;
+        ++j;
+    }
+    if ((i < na) != (j < nb)) return j < nb;
+    // Equal when case and leading zeros are ignored: fall back to the code units so the
+    // order is total and stable from run to run.
+    return a < b;
+}
+
+QList<SubfolderEntry> ListVisibleSubfolders(const QString& folder) {
+    QList<SubfolderEntry> list;
+    if (folder.isEmpty()) return list;
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return list;
+    std::unique_ptr<DIR, DirCloser> d(::fdopendir(fd));
+    if (!d) {
+        ::close(fd);
+        return list;
+    }
+    while (const dirent* e = ::readdir(d.get())) {
+        if (e->d_name[0] == '.') continue; // ".", ".." and hidden folders
+        if (!IsFolderEntry(fd, e)) continue;
+        SubfolderEntry entry;
+        entry.name = QFile::decodeName(e->d_name);
+        entry.hasSubfolder = HasVisibleSubfolderAt(fd, e->d_name);
+        list << std::move(entry);
+    }
+    std::sort(list.begin(), list.end(), [](const SubfolderEntry& x, const SubfolderEntry& y) {
+        return NaturalNameLess(x.name, y.name);
+    });
+    return list;
+}
+
+bool PathExists(const QString& path) {
+    if (path.isEmpty()) return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool IsExistingFolder(const QString& path) {
+    if (path.isEmpty()) return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- file operations --------------------------------------------------------------------
+
+bool IsAcceptableFolderName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+bool RenameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray a = QFile::encodeName(RemoveTrailingBackslash(from));
+    const QByteArray b = QFile::encodeName(RemoveTrailingBackslash(to));
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace flag: look first (a small window remains).
+    struct stat st {};
+    if (::lstat(b.constData(), &st) == 0) return false;
+    return ::rename(a.constData(), b.constData()) == 0;
+}
+
+bool OpenFolderInFileManager(const QString& path) {
+    if (!QDir::isAbsolutePath(path) || !IsExistingFolder(path)) return false;
+    return OpenUrl(QUrl::fromLocalFile(WithSlash(path)).toString(QUrl::FullyEncoded)) != 0;
+}
+
+// ---- favourites -------------------------------------------------------------------------
+
+QString FavouritesSection(const QString& treeName) {
+    return treeName + QStringLiteral("_收藏夹");
+}
+
+int32_t NextFavouriteNumber(const rg_VelmarPeiZhiLei& config, const QString& section) {
+    int64_t n = DirTreeUnixTime();
+    const QString missing = QStringLiteral("\x01");
+    auto used = [&](int64_t v) {
+        const QString k = QString::number(v);
+        return config.GetValue(section, k + QStringLiteral("名称"), missing) != missing ||
+               config.GetValue(section, k + QStringLiteral("路径"), missing) != missing;
+    };
+    while (used(n) && n < INT32_MAX)
+        ++n;
+    return int32_t(n);
+}
+
+int32_t FavouriteNumberOfKey(const QString& key) {
+    const qsizetype end = key.indexOf(QStringLiteral("名称"));
+    const QString head = end < 0 ? key : key.left(end);
+    int64_t n = 0;
+    for (QChar c : head) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        n = n * 10 + (c.unicode() - '0');
+        if (n > INT32_MAX) return INT32_MAX;
+    }
+    return int32_t(n);
+}
+
+int64_t DirTreeUnixTime() {
+    if (ClockHook()) return ClockHook()();
+    return int64_t(std::time(nullptr));
+}
+
+void SetDirTreeClockForTesting(std::function<int64_t()> hook) {
+    ClockHook() = std::move(hook);
+}
