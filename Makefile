@@ -5,7 +5,7 @@ PRESET      ?= dev
 WERROR      ?= $(or $(TARNWICK_WERROR),OFF)
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench asan clean format
+.PHONY: deps configure build run test bench asan tsan clean format
 
 deps:
 	@./scripts/install-deps.sh
@@ -33,8 +33,17 @@ asan: deps
 	cmake --build build-asan --parallel $(JOBS)
 	cd build-asan && ctest --output-on-failure --parallel $(JOBS) --timeout 1800
 
+# The thread sanitizer over the tree box's data model, whose indexes are built on other
+# threads while the tree is edited (its stress test among them).
+TSAN_TESTS ?= tree_model_tests
+tsan: deps
+	cmake --preset tsan
+	cmake --build build-tsan --parallel $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+		ctest --output-on-failure --timeout 1800 -R '^$(TSAN_TESTS)$$'
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan build-tsan

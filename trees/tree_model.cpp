@@ -1,195 +1,1374 @@
 #include "trees/tree_model.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include "widgets/thread_pool.h"
 
-struct TreeBoxModel::IndexJobs {
-    rg_VelmarXianChengChiLei pool;
+namespace {
+
+constexpr int M = TreeBoxModel::kMarkerLength;
+constexpr uint8_t kMarker[4] = {1, 2, 3, 4};
+
+// Generations are unique across all tree boxes and increase on each thread, so a job
+// still running for one box can never publish a tag that matches another buffer. Each
+// thread takes them from the shared counter in blocks: one bump per added node must stay
+// cheap.
+uint64_t NextGeneration() {
+    static std::atomic<uint64_t> counter{1};
+    constexpr uint64_t kBlock = 4096;
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = counter.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock;
+    }
+    return next++;
+}
+
+int32_t LoadInt(const char* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void StoreInt(char* p, int32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// Offset of the first marker at or after `from`, -1 when none.
+int FindMarkerIn(const char* data, int size, int from) {
+    if (from < 0) from = 0;
+    const int end = size - M; // last possible marker start
+    const char* p = data + from;
+    const char* stop = data + end + 1;
+    while (p < stop) {
+        p = static_cast<const char*>(std::memchr(p, 1, size_t(stop - p)));
+        if (!p) return -1;
+        if (p[1] == 2 && p[2] == 3 && p[3] == 4) return int(p - data);
+        ++p;
+    }
+    return -1;
+}
+
+// The index entry rows: 03 04 + int32 per entry, and a closing 03 04.
+void AppendEntry(QByteArray& out, int32_t v) {
+    char e[6] = {3, 4};
+    StoreInt(e + 2, v);
+    out.append(e, 6);
+}
+
+// Entries strictly increase, so the entry holding `value` is found by bisection.
+int BisectEntries(const QByteArray& table, int entries, int32_t value) {
+    int lo = 0, hi = entries - 1;
+    const char* d = table.constData();
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int32_t v = LoadInt(d + 6 * mid + 2);
+        if (v == value) return mid;
+        if (v < value)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+// What one job builds from: a private copy of the buffer, shared by the jobs of one
+// refresh, and what the buffer was at the time. A plain copy, not the node buffer's own
+// shared storage, so the UI thread's writes never depend on when a job lets go of it.
+struct IndexRequest {
+    std::shared_ptr<const std::vector<char>> copy; // null: build from `data` directly
+    const char* data = nullptr;
+    int size = 0;
+    int32_t nodeCount = 0;
+    int32_t fixedPartLength = 26;
+    uint64_t generation = 0;
 };
 
-TreeBoxModel::TreeBoxModel() : jobs_(std::make_unique<IndexJobs>()) {}
+IndexRequest RequestOver(const QByteArray& buffer, int32_t nodeCount, int32_t fixedPartLength,
+                         uint64_t generation) {
+    return IndexRequest{nullptr,   buffer.constData(), int(buffer.size()),
+                        nodeCount, fixedPartLength,    generation};
+}
+
+// Builds one index; nullptr when cancelled, or when the buffer breaks the level rules or
+// holds another number of records than nodeCount.
+template <class Cancel>
+std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cancel cancelled) {
+    const int size = req.size;
+    const int F = req.fixedPartLength;
+    const int n = req.nodeCount;
+    if (size == 0 || n <= 0) return nullptr;
+    const char* d = req.data;
+    auto idx = std::make_shared<TreeOffsetIndex>();
+    idx->generation = req.generation;
+    idx->nodeCount = n;
+    switch (which) {
+    case 1:
+        idx->starts.reserve(6 * qsizetype(n) + 2);
+        break;
+    case 2:
+        idx->subtreeEnd.assign(size_t(n), 0);
+        break;
+    case 3:
+        idx->parent.reserve(size_t(n));
+        idx->level.reserve(size_t(n));
+        break;
+    default:
+        idx->previous.reserve(size_t(n));
+        idx->next.assign(size_t(n), 0);
+        break;
+    }
+    std::vector<int32_t> stack; // open nodes, one per level
+    int32_t prevLevel = -1;
+    int p = 0;
+    int i = 0;
+    while (p < size) {
+        if ((i & 255) == 0 && cancelled()) return nullptr;
+        const int m = FindMarkerIn(d, size, p);
+        if (m < 0 || m + M + F > size || i >= n) return nullptr;
+        const int32_t level = LoadInt(d + m + M);
+        if (level < 0 || level > prevLevel + 1) return nullptr;
+        switch (which) {
+        case 1:
+            AppendEntry(idx->starts, p);
+            break;
+        case 2:
+            // Every open node at this level or deeper ends with the node just passed.
+            while (!stack.empty() && int32_t(stack.size()) - 1 >= level) {
+                const int32_t open = stack.back();
+                stack.pop_back();
+                if (i - 1 > open) idx->subtreeEnd[size_t(open)] = i - 1;
+            }
+            stack.push_back(i);
+            break;
+        case 3:
+            stack.resize(size_t(level) + 1);
+            stack[size_t(level)] = i;
+            idx->parent.push_back(level == 0 ? -1 : stack[size_t(level) - 1]);
+            idx->level.push_back(level);
+            break;
+        default: {
+            if (int32_t(stack.size()) < level + 1) stack.resize(size_t(level) + 1, -1);
+            if (level > prevLevel) stack[size_t(level)] = -1; // first child of its parent
+            const int32_t prev = stack[size_t(level)];
+            idx->previous.push_back(prev);
+            if (prev >= 0) idx->next[size_t(prev)] = i;
+            stack[size_t(level)] = i;
+            break;
+        }
+        }
+        prevLevel = level;
+        p = m + M + F;
+        ++i;
+    }
+    if (i != n) return nullptr;
+    if (which == 1) {
+        idx->starts.append('\x03');
+        idx->starts.append('\x04');
+    } else if (which == 2) {
+        while (!stack.empty()) {
+            const int32_t open = stack.back();
+            stack.pop_back();
+            if (n - 1 > open) idx->subtreeEnd[size_t(open)] = n - 1;
+        }
+    }
+    return idx;
+}
+
+} // namespace
+
+QString CleanCaption(const QString& caption) {
+    // The marker's bytes 01 02 03 04 in UTF-16LE are either the units 0201 0403 or, one byte
+    // off, 01xx 0302 xx04. Replacing the unit that holds the 02 with U+FFFD breaks either
+    // form, and U+FFFD cannot start a new one.
+    const qsizetype n = caption.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(caption.constData());
+    QString out;
+    for (qsizetype k = 0; k + 1 < n; ++k) {
+        const char16_t high = u[k] >> 8;
+        if (high != 0x01 && high != 0x02) continue; // neither form can start here
+        qsizetype hit = -1;
+        if (u[k] == 0x0201 && u[k + 1] == 0x0403)
+            hit = k;
+        else if (high == 0x01 && u[k + 1] == 0x0302 && k + 2 < n && (u[k + 2] & 0xFF) == 0x04)
+            hit = k + 1;
+        if (hit < 0) continue;
+        if (out.isNull()) out = caption;
+        out[hit] = QChar(0xFFFD);
+    }
+    return out.isNull() ? caption : out;
+}
+
+// ---- Index jobs ------------------------------------------------------------------------
+
+struct TreeBoxModel::IndexJobs {
+    struct Slot {
+        std::mutex lock; // guards everything below but `pending`
+        bool claimed = false;
+        std::atomic<int> pending{0};
+        std::optional<IndexRequest> request; // the newest buffer to build for
+        std::atomic<bool> newer{false};      // a request waits that a running build lacks
+        std::shared_ptr<const TreeOffsetIndex> published;
+        std::atomic<bool> fresh{false}; // published changed since the UI thread took it
+    };
+    struct OwnThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    Slot jobSlots[4];
+    std::atomic<bool> stopping{false};
+    std::vector<OwnThread> threads; // UI thread only
+    std::unique_ptr<rg_VelmarXianChengChiLei> pool = std::make_unique<rg_VelmarXianChengChiLei>();
+
+    void Publish(Slot& s, std::shared_ptr<const TreeOffsetIndex> idx) {
+        // Jobs of several generations can finish out of order; keep the newest.
+        if (s.published && s.published->generation > idx->generation) return;
+        s.published = std::move(idx);
+        s.fresh.store(true, std::memory_order_release);
+    }
+
+    // One job run: claim, build from the newest request, publish, and start over while
+    // newer requests arrive. A second start while claimed only sets `pending`; the running
+    // job gives up a build once a newer request waits, since its result would be stale.
+    void Run(int which) {
+        Slot& s = jobSlots[which - 1];
+        {
+            std::lock_guard g(s.lock);
+            if (s.claimed) {
+                s.pending.store(1, std::memory_order_relaxed);
+                return;
+            }
+            s.claimed = true;
+        }
+        for (;;) {
+            IndexRequest req;
+            {
+                std::lock_guard g(s.lock);
+                s.pending.store(0, std::memory_order_relaxed);
+                if (!s.request || stopping.load()) {
+                    s.claimed = false;
+                    return;
+                }
+                req = std::move(*s.request);
+                s.request.reset();
+                s.newer.store(false, std::memory_order_relaxed);
+            }
+            auto idx = Build(which, req, [&] {
+                return s.newer.load(std::memory_order_relaxed) || stopping.load();
+            });
+            req = IndexRequest(); // the copy goes as soon as it is not needed
+            std::lock_guard g(s.lock);
+            if (idx) Publish(s, std::move(idx));
+            if (!s.request || stopping.load()) {
+                s.claimed = false;
+                s.pending.store(0, std::memory_order_relaxed);
+                return;
+            }
+        }
+    }
+
+    bool Idle() {
+        for (Slot& s : jobSlots) {
+            std::lock_guard g(s.lock);
+            if (s.claimed || s.request) return false;
+        }
+        return true;
+    }
+
+    void Stop() {
+        stopping.store(true);
+        if (pool) {
+            pool->SetThreadCount(0);
+            pool.reset(); // joins its workers
+        }
+        for (OwnThread& t : threads)
+            if (t.thread.joinable()) t.thread.join();
+        threads.clear();
+    }
+
+    void ReapThreads() {
+        for (auto it = threads.begin(); it != threads.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+// ---- Construction ------------------------------------------------------------------------
+
+TreeBoxModel::TreeBoxModel() : jobs_(std::make_unique<IndexJobs>()) {
+    generation_ = NextGeneration();
+    jobs_->pool->RunTask.Bind([this](int task, int a, int b, QString t1, QString t2,
+                                     QString t3) { return OnPoolTask(task, a, b, t1, t2, t3); },
+                              receiver_.ReceiverRef());
+}
+
 TreeBoxModel::~TreeBoxModel() {
     StopIndexJobs();
 }
-void TreeBoxModel::StopIndexJobs() {}
-void TreeBoxModel::CopyModelFrom(const TreeBoxModel&) {}
+
+void TreeBoxModel::StopIndexJobs() {
+    if (jobs_) jobs_->Stop();
+}
+
+void TreeBoxModel::CopyModelFrom(const TreeBoxModel& o) {
+    if (&o == this) return;
+    CheckCycle = o.CheckCycle;
+    Redraw = o.Redraw;
+    UsePool = o.UsePool;
+    NoIndexing = o.NoIndexing;
+    SelectedNode = o.SelectedNode;
+    SelectCause = o.SelectCause;
+    TopNode = o.TopNode;
+    nodeBuffer_ = o.nodeBuffer_;
+    nodeCount_ = o.nodeCount_;
+    compactRecords_ = o.compactRecords_;
+    fixedPartLength_ = o.fixedPartLength_;
+    // A generation of this box's own: the copy's indexes are built afresh by its own jobs,
+    // and nothing still running here can pass for them.
+    StructureChanged();
+    visibleRowTable_ = o.visibleRowTable_;
+    visibleRowCount_ = o.visibleRowCount_;
+    rowTableGeneration_ = o.IsRowTableCurrent() ? int64_t(generation_) : -1;
+    for (int w = 0; w < 4; ++w) {
+        inUse_[w].reset();
+        builtFor_[w] = -1;
+    }
+}
+
 const QByteArray& TreeBoxModel::RecordMarker() const {
-    static const QByteArray marker("\x01\x02\x03\x04", 4);
+    static const QByteArray marker(reinterpret_cast<const char*>(kMarker), 4);
     return marker;
 }
-int TreeBoxModel::SetCompactRecords(int) {
-    return 0;
+
+int TreeBoxModel::SetCompactRecords(int on) {
+    if (!nodeBuffer_.isEmpty()) return 0;
+    compactRecords_ = on ? 1 : 0;
+    fixedPartLength_ = on ? 18 : 26;
+    return 1;
 }
-void TreeBoxModel::AddNode(const QString&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                           int32_t, int32_t, int32_t) {}
-void TreeBoxModel::AppendRecord(QByteArray&, const QString&, int32_t, int32_t, int32_t, int32_t,
-                                int32_t, int32_t, int32_t, int32_t) const {}
-int TreeBoxModel::InsertRecords(int32_t, int32_t, const QByteArray&, int32_t, NodeLocator&) {
-    return 0;
+
+void TreeBoxModel::StructureChanged() {
+    generation_ = NextGeneration();
 }
-int TreeBoxModel::InsertNode(int32_t, const QString&, int32_t, int32_t, int32_t, int32_t, int32_t,
-                             int32_t, int32_t, NodeLocator&, int32_t) {
+
+// ---- Low-level access ----------------------------------------------------------------
+
+int TreeBoxModel::FindMarker(int from) const {
+    return FindMarkerIn(nodeBuffer_.constData(), int(nodeBuffer_.size()), from);
+}
+
+int TreeBoxModel::FindMarkerBackwards(int from) const {
+    const char* d = nodeBuffer_.constData();
+    for (int p = std::min(from, int(nodeBuffer_.size()) - M); p >= 0; --p)
+        if (d[p] == 1 && d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4) return p;
     return -1;
 }
-void TreeBoxModel::ClearNodes() {}
-int TreeBoxModel::LocateNode(int32_t, NodeLocator&, int32_t) {
-    return 0;
-}
-void TreeBoxModel::GetNodeLocator(int32_t, NodeLocator&) const {}
-int TreeBoxModel::CountNodesInRange(const NodeLocator&) {
-    return 0;
-}
-int TreeBoxModel::GetSubtreeRange(int32_t, NodeLocator&, NodeLocator&, int32_t) {
+
+// The last marker at or before `from` that is followed by the int32 level.
+int TreeBoxModel::FindPatternBackwards(int from, int32_t level) const {
+    const char* d = nodeBuffer_.constData();
+    for (int p = std::min(from, int(nodeBuffer_.size()) - M - 4); p >= 0; --p)
+        if (d[p] == 1 && d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4 &&
+            LoadInt(d + p + M) == level)
+            return p;
     return -1;
 }
-int TreeBoxModel::CollectChildren(int32_t, QList<int>*, QList<int>*, int32_t) const {
+
+// The first marker at or after `from` that is followed by the int32 level.
+int TreeBoxModel::FindPatternForwards(int from, int32_t level) const {
+    for (int m = FindMarker(from); m >= 0; m = FindMarker(m + 1))
+        if (m + M + 4 <= nodeBuffer_.size() && ReadInt(m + M) == level) return m;
+    return -1;
+}
+
+int32_t TreeBoxModel::ReadInt(int offset) const {
+    if (offset < 0 || offset + 4 > nodeBuffer_.size()) return 0;
+    return LoadInt(nodeBuffer_.constData() + offset);
+}
+
+uint8_t TreeBoxModel::ReadByte(int offset) const {
+    if (offset < 0 || offset >= nodeBuffer_.size()) return 0;
+    return uint8_t(nodeBuffer_.at(offset));
+}
+
+// A filled locator is bad when the next marker from its start lies beyond its last byte,
+// or when its record does not fit the buffer.
+bool TreeBoxModel::IsBadLocator(const NodeLocator& l) const {
+    if (l.start < 0 || l.last < l.start || l.last >= nodeBuffer_.size()) return true;
+    const int m = FindMarker(l.start);
+    return m < 0 || m > l.last || l.last - fixedPartLength_ + 1 < l.start + M;
+}
+
+// Fills an empty locator; checks a filled one. False: bad node.
+bool TreeBoxModel::FillLocator(int32_t node, NodeLocator& locator) {
+    if (node < 0 || node >= nodeCount_) return false;
+    if (locator.IsEmpty()) return LocateNode(node, locator, 0) == 1;
+    if (locator.filledFor == generation_) return true; // filled here from this very buffer
+    return !IsBadLocator(locator);
+}
+
+int32_t TreeBoxModel::LevelOf(const NodeLocator& locator) const {
+    if (locator.filledFor == generation_ && locator.count == 3) return locator.level;
+    return ReadInt(locator.last - fixedPartLength_ + 1);
+}
+
+void TreeBoxModel::SetChecked(NodeLocator& locator, int32_t start, int32_t last,
+                              int32_t level) const {
+    locator.Set(start, last, level);
+    locator.filledFor = generation_;
+}
+
+int TreeBoxModel::StartOfRecordWithMarker(int marker) const {
+    const int prev = FindMarkerBackwards(marker - 1);
+    return prev < 0 ? 0 : prev + M + fixedPartLength_;
+}
+
+void TreeBoxModel::WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
+                               int32_t selectedIcon, int32_t value, int32_t state) const {
+    // Marker and fixed part in one piece: a whole tree is built record by record.
+    char tail[M + 26];
+    std::memcpy(tail, kMarker, M);
+    StoreInt(tail + M, level);
+    StoreInt(tail + M + 4, icon);
+    StoreInt(tail + M + 8, selectedIcon);
+    StoreInt(tail + M + 12, value);
+    tail[M + 16] = char(uint8_t(state));
+    tail[M + 17] = 0;
+    StoreInt(tail + M + 18, -1);
+    StoreInt(tail + M + 22, -1);
+    out.append(reinterpret_cast<const char*>(clean.utf16()), clean.size() * 2);
+    out.append(tail, M + fixedPartLength_);
+}
+
+// ---- Building -------------------------------------------------------------------------
+
+void TreeBoxModel::AddNode(const QString& caption, int32_t icon, int32_t, int32_t value,
+                           int32_t state, int32_t, int32_t, int32_t, int32_t level, int32_t) {
+    const QString clean = CleanCaption(caption);
+    WriteRecord(nodeBuffer_, clean, level, icon, -1, value, state);
+    ++nodeCount_;
+    StructureChanged();
+    RaiseNodeAdded(clean, icon, -1, value, uint8_t(state), 0, -1, -1, level);
+}
+
+void TreeBoxModel::AppendRecord(QByteArray& batch, const QString& caption, int32_t icon,
+                                int32_t selectedIcon, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                int32_t level) const {
+    WriteRecord(batch, CleanCaption(caption), level, icon, selectedIcon, 0, 0);
+}
+
+int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& batch,
+                                int32_t batchCount, NodeLocator& locator) {
+    if (node < 0 || node >= nodeCount_) return 0;
+    NodeLocator range;
+    const int r = GetSubtreeRange(node, locator, range, mode == 0 ? 1 : 0);
+    // A stale locator can make the range fail: then nothing is known about where the
+    // batch would go, so nothing changes.
+    if (r < 0) return 0;
+    if (r > 0) {
+        const int from = range.start;
+        const int to = range.last; // inclusive
+        if (from < 0 || to < from || to >= nodeBuffer_.size()) return 0;
+        if (!batch.isEmpty()) {
+            QByteArray b = batch;
+            if (mode != 2) {
+                const int m = FindMarkerIn(b.constData(), int(b.size()), 0);
+                if (m >= 0 && m + M + 16 < b.size())
+                    b[m + M + 16] = char(ReadByte(locator.last - fixedPartLength_ + 1 + 16));
+            }
+            nodeBuffer_.replace(from, to - from + 1, b);
+            nodeCount_ += batchCount - r;
+        } else {
+            nodeBuffer_.remove(from, to - from + 1);
+            nodeCount_ -= r;
+        }
+        StructureChanged();
+        if (Redraw) LayoutAndPaint(-1);
+        if (SelectedNode >= nodeCount_) SelectedNode = -1;
+        RaiseNodeEvent(SelectedNode, 0, 0);
+        return r;
+    }
+    if (!batch.isEmpty()) {
+        nodeBuffer_.insert(range.start, batch);
+        nodeCount_ += batchCount;
+        StructureChanged();
+    }
     return 0;
 }
-int TreeBoxModel::CollectCheckedNodes(QList<int>&, QStringList*, QList<int>*, QList<int>*) const {
-    return 0;
+
+int TreeBoxModel::InsertNode(int32_t parent, const QString& caption, int32_t icon,
+                             int32_t selectedIcon, int32_t value, int32_t, int32_t, int32_t,
+                             int32_t, NodeLocator& locator, int32_t noRepaint) {
+    int offset;
+    int32_t level;
+    int result;
+    if (parent < 0) {
+        offset = int(nodeBuffer_.size());
+        level = 0;
+        result = nodeCount_;
+    } else {
+        NodeLocator range;
+        const int r = GetSubtreeRange(parent, locator, range, 0);
+        if (r < 0) return -1;
+        offset = r == 0 ? range.start : range.last + 1;
+        level = range.level;
+        result = parent + r + 1;
+    }
+    QByteArray record;
+    WriteRecord(record, CleanCaption(caption), level, icon, selectedIcon, value, 0);
+    nodeBuffer_.insert(offset, record);
+    ++nodeCount_;
+    StructureChanged();
+    if (Redraw && !noRepaint) LayoutAndPaint(-1);
+    return result;
 }
+
+void TreeBoxModel::ClearNodes() {
+    nodeBuffer_.clear();
+    nodeCount_ = 0;
+    StructureChanged();
+    MarkRowTableStale();
+    SelectedNode = -1;
+    TopNode = 0;
+}
+
+// ---- Locating ---------------------------------------------------------------------------
+
+int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) {
+    if (node < 0 || node > nodeCount_ - 1) return 0;
+    const int F = fixedPartLength_;
+    const int size = int(nodeBuffer_.size());
+    int p;
+    int running;
+    const TreeOffsetIndex* i1 = nullptr;
+    if (!locator.IsEmpty()) {
+        p = locator.last + 1;
+        running = after;
+    } else if (CurrentIndex(1, i1)) {
+        // The next entry gives the record's end without a search.
+        const char* e = i1->starts.constData();
+        const int32_t start = LoadInt(e + 6 * node + 2);
+        const int32_t end = node + 1 < nodeCount_ ? LoadInt(e + 6 * (node + 1) + 2) : size;
+        const TreeOffsetIndex* i3 = nullptr;
+        const int32_t level = CurrentIndex(3, i3) ? i3->level[size_t(node)] : ReadInt(end - F);
+        SetChecked(locator, start, end - 1, level);
+        return 1;
+    } else {
+        p = 0;
+        running = -1;
+    }
+    for (;;) {
+        const int m = FindMarker(p);
+        if (m < 0 || m + M + F > size) return 0;
+        if (++running == node) {
+            SetChecked(locator, p, m + M + F - 1, ReadInt(m + M));
+            return 1;
+        }
+        if (running > node) return 0;
+        p = m + M + F;
+    }
+}
+
+void TreeBoxModel::GetNodeLocator(int32_t startOffset, NodeLocator& locator) const {
+    const int m = FindMarker(startOffset);
+    if (m < 0) return;
+    locator.Set(startOffset, m + M + fixedPartLength_ - 1, ReadInt(m + M));
+}
+
+int TreeBoxModel::CountNodesInRange(const NodeLocator& l) {
+    if (l.last == -1) return 0;
+    if (IsIndex1Current()) {
+        const int a = FindInIndex1(l.start, 0, 0);
+        if (a < 0 || a > nodeCount_ - 1) return 0;
+        const int b = FindInIndex1(l.last + 1, a, 0);
+        return (b >= 0 && b <= nodeCount_) ? b - a : 0;
+    }
+    int count = 0;
+    for (int m = FindMarker(l.start); m >= 0 && m <= l.last;
+         m = FindMarker(m + M + fixedPartLength_))
+        ++count;
+    return count;
+}
+
+int TreeBoxModel::GetSubtreeRange(int32_t node, NodeLocator& locator, NodeLocator& out,
+                                  int32_t includeNode) {
+    if (!FillLocator(node, locator)) return -1;
+    const int F = fixedPartLength_;
+    const int size = int(nodeBuffer_.size());
+    const int32_t level = LevelOf(locator);
+    const int e = locator.last + 1;
+    int count = 0;
+    int end = -1;
+    const TreeOffsetIndex *i1 = nullptr, *i2 = nullptr;
+    if (CurrentIndex(2, i2) && CurrentIndex(1, i1)) {
+        if (e != size) {
+            const int32_t d = i2->subtreeEnd[size_t(node)];
+            if (d > 0) {
+                end = d + 1 < nodeCount_ ? LoadInt(i1->starts.constData() + 6 * (d + 1) + 2) - 1
+                                         : size - 1;
+                count = d - node;
+            }
+        }
+    } else {
+        for (int p = e; p < size;) {
+            const int m = FindMarker(p);
+            if (m < 0 || m + M + F > size || ReadInt(m + M) <= level) break;
+            ++count;
+            end = m + M + F - 1;
+            p = end + 1;
+        }
+    }
+    out.Set(e, end, level + 1);
+    if (includeNode) {
+        ++count;
+        out.start = locator.start;
+        if (out.last == -1) out.last = locator.last;
+    }
+    return count;
+}
+
+int TreeBoxModel::CollectChildren(int32_t level, QList<int>* nodes, QList<int>* startOffsets,
+                                  int32_t parent) const {
+    if (nodes) nodes->clear();
+    if (startOffsets) startOffsets->clear();
+    const int F = fixedPartLength_;
+    const int size = int(nodeBuffer_.size());
+    int found = 0;
+    int32_t parentLevel = -1;
+    int i = 0;
+    for (int p = 0; p < size; ++i) {
+        const int m = FindMarker(p);
+        if (m < 0 || m + M + F > size) break;
+        const int32_t l = ReadInt(m + M);
+        const int start = p;
+        p = m + M + F;
+        if (parent != -1) {
+            if (i < parent) continue;
+            if (i == parent) {
+                parentLevel = l;
+                if (level == -1) level = l + 1;
+            } else if (l <= parentLevel) {
+                break;
+            }
+        }
+        if (l == level) {
+            if (nodes) nodes->append(i);
+            if (startOffsets) startOffsets->append(start);
+            ++found;
+        }
+    }
+    return found;
+}
+
+int TreeBoxModel::CollectCheckedNodes(QList<int>& nodes, QStringList* captions, QList<int>* values,
+                                      QList<int>* startOffsets) const {
+    nodes.clear();
+    if (captions) captions->clear();
+    if (values) values->clear();
+    if (startOffsets) startOffsets->clear();
+    const int F = fixedPartLength_;
+    const int size = int(nodeBuffer_.size());
+    int i = 0;
+    for (int p = 0; p < size; ++i) {
+        const int m = FindMarker(p);
+        if (m < 0 || m + M + F > size) break;
+        if (ReadByte(m + M + 17) == 1) {
+            nodes.append(i);
+            if (captions) captions->append(GetCaptionAt(p));
+            if (values) values->append(ReadInt(m + M + 12));
+            if (startOffsets) startOffsets->append(p);
+        }
+        p = m + M + F;
+    }
+    return int(nodes.size());
+}
+
 int TreeBoxModel::FindFavouritesGroup() const {
+    const int F = fixedPartLength_;
+    const int size = int(nodeBuffer_.size());
+    int i = 0;
+    for (int p = 0; p < size; ++i) {
+        const int m = FindMarker(p);
+        if (m < 0 || m + M + F > size) break;
+        if (ReadInt(m + M) == 0 && ReadInt(m + M + 4) == 2) return i;
+        p = m + M + F;
+    }
     return -1;
 }
-int TreeBoxModel::HasChildren(int32_t, NodeLocator&) {
-    return 0;
+
+int TreeBoxModel::HasChildren(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return 0;
+    const int next = locator.last + 1;
+    if (next >= nodeBuffer_.size()) return 0;
+    const int m = FindMarker(next);
+    if (m < 0) return 0;
+    return ReadInt(m + M) == LevelOf(locator) + 1 ? 1 : 0;
 }
-int TreeBoxModel::GetParentNode(int32_t, NodeLocator&, NodeLocator*, int32_t, int32_t*) {
-    return -1;
+
+int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
+                                int32_t* outMarker) {
+    const int F = fixedPartLength_;
+    auto none = [&] {
+        if (out) out->Set(-1, -1, -1);
+        if (outMarker) *outMarker = -1;
+        return -1;
+    };
+    if (!FillLocator(node, locator)) return none();
+    const int32_t level = LevelOf(locator);
+    if (level <= 0) return none();
+    const TreeOffsetIndex *i1 = nullptr, *i3 = nullptr;
+    if (CurrentIndex(3, i3) && CurrentIndex(1, i1)) {
+        const int32_t parent = i3->parent[size_t(node)];
+        if (parent < 0) return none();
+        const char* e = i1->starts.constData();
+        const int32_t start = LoadInt(e + 6 * parent + 2);
+        const int32_t last = LoadInt(e + 6 * (parent + 1) + 2) - 1; // parent < node
+        if (out) SetChecked(*out, start, last, level - 1);
+        if (outMarker) *outMarker = last - F - M + 1;
+        return parent;
+    }
+    // The previous record's marker is the latest a parent's can be.
+    const int h = FindPatternBackwards(locator.start - M - F, level - 1);
+    if (h < 0) return none();
+    const int start = StartOfRecordWithMarker(h);
+    int parent;
+    if (CurrentIndex(1, i1)) {
+        parent = FindInIndex1(start, node, 1);
+    } else {
+        NodeLocator span;
+        span.Set(start, locator.last, 0);
+        parent = node - CountNodesInRange(span) + 1;
+    }
+    if (out) out->Set(start, h + M + F - 1, level - 1);
+    if (outMarker) *outMarker = h;
+    return parent;
 }
-int TreeBoxModel::FindParentMarker(int32_t, NodeLocator&) {
-    return -1;
+
+int TreeBoxModel::FindParentMarker(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return -1;
+    const int F = fixedPartLength_;
+    const int32_t level = LevelOf(locator);
+    if (level <= 0) return -1;
+    const TreeOffsetIndex *i1 = nullptr, *i3 = nullptr;
+    if (CurrentIndex(3, i3) && CurrentIndex(1, i1)) {
+        const int32_t parent = i3->parent[size_t(node)];
+        if (parent < 0) return -1;
+        return FindMarker(LoadInt(i1->starts.constData() + 6 * parent + 2));
+    }
+    return FindPatternBackwards(locator.start - M - F, level - 1);
 }
-int TreeBoxModel::GetTopAncestor(int32_t, NodeLocator&) {
-    return -1;
+
+int TreeBoxModel::GetTopAncestor(int32_t node, NodeLocator& locator) {
+    NodeLocator up;
+    int top = GetParentNode(node, locator, &up, 0, nullptr);
+    if (top < 0) return -1;
+    for (;;) {
+        NodeLocator next;
+        const int p = GetParentNode(top, up, &next, 0, nullptr);
+        if (p < 0) return top;
+        top = p;
+        up = next;
+    }
 }
-int TreeBoxModel::GetPreviousSibling(int32_t, NodeLocator&, NodeLocator*, int32_t, int32_t*) {
-    return -1;
+
+int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
+                                     int32_t* outInt) {
+    if (!FillLocator(node, locator)) return -1;
+    const int F = fixedPartLength_;
+    if (locator.start == 0) return -1;
+    const int32_t level = LevelOf(locator);
+    // The record just before: its marker ends where this record starts.
+    const int prevMarker = FindMarkerBackwards(locator.start - M - F);
+    if (prevMarker < 0) return -1;
+    if (ReadInt(prevMarker + M) == level - 1) return -1; // that is the parent
+    const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
+    if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
+        const int32_t s = i4->previous[size_t(node)];
+        if (s < 0) return -1;
+        if (out) {
+            const char* e = i1->starts.constData();
+            SetChecked(*out, LoadInt(e + 6 * s + 2), LoadInt(e + 6 * (s + 1) + 2) - 1, level);
+        }
+        if (outInt) *outInt = -2;
+        return s;
+    }
+    const int p = FindParentMarker(node, locator);
+    if (outInt) *outInt = p;
+    const int h = FindPatternBackwards(locator.start - M - F, level);
+    if (h < 0 || (p != -1 && h < p)) return -1;
+    const int start = StartOfRecordWithMarker(h);
+    int s;
+    if (CurrentIndex(1, i1)) {
+        s = FindInIndex1(start, node, 1);
+    } else {
+        NodeLocator span;
+        span.Set(start, locator.last, 0);
+        s = node - CountNodesInRange(span) + 1;
+    }
+    if (out) out->Set(start, h + M + F - 1, level);
+    return s;
 }
-int TreeBoxModel::GetNextSibling(int32_t, NodeLocator&, NodeLocator*, int32_t, int32_t*) {
-    return -1;
+
+int TreeBoxModel::GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
+                                 int32_t* outInt) {
+    if (!FillLocator(node, locator)) return -1;
+    const int F = fixedPartLength_;
+    const int size = int(nodeBuffer_.size());
+    const int32_t level = LevelOf(locator);
+    const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
+    if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
+        const int32_t s = i4->next[size_t(node)];
+        if (s <= 0) return -1;
+        if (out) {
+            const char* e = i1->starts.constData();
+            const int32_t end = s + 1 < nodeCount_ ? LoadInt(e + 6 * (s + 1) + 2) : size;
+            SetChecked(*out, LoadInt(e + 6 * s + 2), end - 1, level);
+        }
+        if (outInt) *outInt = -2;
+        return s;
+    }
+    if (outInt) *outInt = FindParentMarker(node, locator);
+    // Walk the records after this one: the first of this level or above ends the search;
+    // it is the sibling when it is of this very level.
+    int start = locator.last + 1;
+    int hit = -1;
+    int passed = 0;
+    while (start < size) {
+        const int m = FindMarker(start);
+        if (m < 0 || m + M + F > size) break;
+        ++passed;
+        const int32_t l = ReadInt(m + M);
+        if (l <= level) {
+            if (l == level) hit = m;
+            break;
+        }
+        start = m + M + F;
+    }
+    if (hit < 0) return -1;
+    int s;
+    if (CurrentIndex(1, i1))
+        s = FindInIndex1(start, node, 0);
+    else
+        s = node + passed;
+    if (out) out->Set(start, hit + M + F - 1, level);
+    return s;
 }
-QString TreeBoxModel::GetNodeText(int32_t, NodeLocator&) {
-    return {};
+
+// ---- Reading fields -------------------------------------------------------------------
+
+QString TreeBoxModel::GetNodeText(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return QString();
+    return GetCaptionAt(locator.start);
 }
-int32_t TreeBoxModel::GetNodeLevel(int32_t, NodeLocator&) {
-    return -1;
+
+int32_t TreeBoxModel::GetNodeLevel(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return -1;
+    return LevelOf(locator);
 }
-int32_t TreeBoxModel::GetNodeType(int32_t, NodeLocator&) {
-    return -1;
+
+int32_t TreeBoxModel::GetNodeType(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return -1;
+    return ReadInt(locator.last - fixedPartLength_ + 1 + 4);
 }
-int32_t TreeBoxModel::GetNodeValue(int32_t, NodeLocator&) {
-    return 0;
+
+int32_t TreeBoxModel::GetNodeSelectedIcon(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return -1;
+    return ReadInt(locator.last - fixedPartLength_ + 1 + 8);
 }
-int32_t TreeBoxModel::GetNodeState(int32_t, NodeLocator&) {
-    return 255;
+
+int32_t TreeBoxModel::GetNodeValue(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return 0;
+    return ReadInt(locator.last - fixedPartLength_ + 1 + 12);
 }
-int32_t TreeBoxModel::GetNodeTextColour(int32_t, NodeLocator&) {
-    return -1;
+
+int32_t TreeBoxModel::GetNodeState(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return 255;
+    return ReadByte(locator.last - fixedPartLength_ + 1 + 16);
 }
-int32_t TreeBoxModel::GetNodeCheck(int32_t, NodeLocator&) {
-    return 255;
+
+int32_t TreeBoxModel::GetNodeCheck(int32_t node, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return 255;
+    return ReadByte(locator.last - fixedPartLength_ + 1 + 17);
 }
-int32_t TreeBoxModel::GetNodeSelectedIcon(int32_t, NodeLocator&) {
-    return -1;
+
+int32_t TreeBoxModel::GetNodeTextColour(int32_t node, NodeLocator& locator) {
+    if (compactRecords_ || !FillLocator(node, locator)) return -1;
+    return ReadInt(locator.last - fixedPartLength_ + 1 + 18);
 }
-int32_t TreeBoxModel::GetNodeBackColour(int32_t, NodeLocator&) {
-    return -1;
+
+int32_t TreeBoxModel::GetNodeBackColour(int32_t node, NodeLocator& locator) {
+    if (compactRecords_ || !FillLocator(node, locator)) return -1;
+    return ReadInt(locator.last - fixedPartLength_ + 1 + 22);
 }
-QString TreeBoxModel::GetCaptionAt(int32_t) const {
-    return {};
+
+QString TreeBoxModel::GetCaptionAt(int32_t startOffset) const {
+    const int m = FindMarker(startOffset);
+    if (startOffset < 0 || m < 0) return QString();
+    return QString(reinterpret_cast<const QChar*>(nodeBuffer_.constData() + startOffset),
+                   (m - startOffset) / 2);
 }
-int TreeBoxModel::SetNode(int32_t, const std::optional<QString>&, int32_t, int32_t, int32_t,
-                          int32_t, int32_t, int32_t, int32_t, NodeLocator&, int32_t) {
-    return 0;
+
+// ---- Changing fields -----------------------------------------------------------------
+
+namespace {
+uint8_t ToggledState(uint8_t s) {
+    switch (s) {
+    case 0:
+        return 2;
+    case 2:
+        return 0;
+    case 1:
+        return 3;
+    case 3:
+        return 1;
+    default:
+        return s;
+    }
 }
-int TreeBoxModel::SetExpanded(int32_t, int32_t, int32_t, NodeLocator&) {
-    return 0;
+bool IsExpandedState(uint8_t s) {
+    return s == 2 || s == 3;
 }
-int TreeBoxModel::SetCheckState(int32_t, int32_t, int32_t, NodeLocator&, int32_t) {
-    return 0;
-}
-int TreeBoxModel::RefreshIndexes() {
+} // namespace
+
+int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, int32_t, int32_t,
+                          int32_t, int32_t state, int32_t check, int32_t, int32_t,
+                          NodeLocator& locator, int32_t noRepaint) {
+    if (!FillLocator(node, locator)) return 0;
+    const int F = fixedPartLength_;
+    if (caption) {
+        const QString clean = CleanCaption(*caption);
+        const int marker = FindMarker(locator.start);
+        const int oldBytes = marker - locator.start;
+        const int newBytes = int(clean.size() * 2);
+        nodeBuffer_.replace(locator.start, oldBytes,
+                            QByteArray(reinterpret_cast<const char*>(clean.utf16()), newBytes));
+        locator.last += newBytes - oldBytes;
+        // Offsets only move when the length changes.
+        if (newBytes != oldBytes) StructureChanged();
+        locator.filledFor = generation_; // checked above and moved along with the record
+    }
+    const int stateAt = locator.last - F + 1 + 16;
+    const uint8_t oldState = ReadByte(stateAt);
+    uint8_t newState = oldState;
+    if (state == -2)
+        newState = ToggledState(oldState);
+    else if (state != -1)
+        newState = uint8_t(state);
+    nodeBuffer_[stateAt] = char(newState);
+    if (check != -1) {
+        uint8_t c = ReadByte(stateAt + 1);
+        if (check == -2) {
+            if (c != 3) {
+                ++c;
+                if (c > (CheckCycle == 2 ? 1 : 2)) c = 0;
+            }
+        } else {
+            c = uint8_t(check);
+        }
+        nodeBuffer_[stateAt + 1] = char(c);
+    }
+    ApplyStateChange(node, locator, oldState, newState);
+    if (Redraw && !noRepaint) LayoutAndPaint(-1);
     return 1;
 }
-int TreeBoxModel::OnPoolTask(int, int, int, const QString&, const QString&, const QString&) {
-    return 0;
-}
-int TreeBoxModel::IsIndex1Current() {
-    return 0;
-}
-int TreeBoxModel::IsIndex2Current() {
-    return 0;
-}
-int TreeBoxModel::IsIndex3Current() {
-    return 0;
-}
-int TreeBoxModel::IsIndex4Current() {
-    return 0;
-}
-int32_t TreeBoxModel::ReadIndex1Entry(int32_t) {
-    return -1;
-}
-int32_t TreeBoxModel::FindInIndex1(int32_t, int32_t, int32_t) {
-    return nodeCount_;
-}
-int32_t TreeBoxModel::ReadIndex2Entry(int32_t) {
-    return 0;
-}
-int32_t TreeBoxModel::ReadIndex3Entry(int32_t) {
-    return -1;
-}
-int32_t TreeBoxModel::ReadIndex4Previous(int32_t) {
-    return -1;
-}
-int32_t TreeBoxModel::ReadIndex4Next(int32_t) {
-    return 0;
-}
-int64_t TreeBoxModel::IndexBuiltFor(int which) const {
-    return builtFor_[which - 1];
-}
-void TreeBoxModel::MarkIndexStale(int) {}
-rg_VelmarXianChengChiLei& TreeBoxModel::IndexPool() {
-    return jobs_->pool;
-}
-bool TreeBoxModel::IndexJobsIdle() const {
-    return true;
-}
-std::shared_ptr<const TreeOffsetIndex> TreeBoxModel::PublishedIndex(int) {
-    return nullptr;
-}
-void TreeBoxModel::BuildIndexesNow() {}
-std::shared_ptr<TreeOffsetIndex> TreeBoxModel::BuildIndex(int, const QByteArray&, int32_t, int32_t,
-                                                          uint64_t) {
-    return nullptr;
-}
-int TreeBoxModel::CountVisibleRows(int32_t, NodeLocator&, QByteArray*) {
-    return 0;
-}
-int TreeBoxModel::FindRowEntry(int32_t) const {
-    return -1;
-}
-int TreeBoxModel::RowOfNode(int32_t) const {
+
+int TreeBoxModel::SetExpanded(int32_t node, int32_t expand, int32_t toggle, NodeLocator& locator) {
+    if (!FillLocator(node, locator)) return 0;
+    const int stateAt = locator.last - fixedPartLength_ + 1 + 16;
+    const uint8_t oldState = ReadByte(stateAt);
+    const bool bold = oldState == 1 || oldState == 3;
+    uint8_t newState;
+    if (toggle)
+        newState = ToggledState(oldState);
+    else if (expand)
+        newState = bold ? 3 : 2;
+    else
+        newState = bold ? 1 : 0;
+    nodeBuffer_[stateAt] = char(newState);
+    ApplyStateChange(node, locator, oldState, newState);
+    if (Redraw) LayoutAndPaint(-1);
     return 1;
 }
-int TreeBoxModel::NodeAtRow(int32_t) const {
-    return -1;
+
+int TreeBoxModel::SetCheckState(int32_t node, int32_t value, int32_t cycle, NodeLocator& locator,
+                                int32_t noRepaint) {
+    return SetNode(node, std::nullopt, 0, 0, 0, -1, cycle ? -2 : value, 0, 0, locator, noRepaint);
 }
-int TreeBoxModel::GetSelectedNode() {
-    return -1;
+
+void TreeBoxModel::ApplyStateChange(int32_t node, const NodeLocator&, uint8_t oldState,
+                                    uint8_t newState) {
+    if (IsExpandedState(oldState) != IsExpandedState(newState))
+        PatchVisibleRows(node, IsExpandedState(newState) ? 1 : 0);
 }
-int TreeBoxModel::SelectNode(int32_t) {
-    return 0;
+
+// ---- Offset indexes -----------------------------------------------------------------
+
+void TreeBoxModel::AdoptPublished(int which) {
+    IndexJobs::Slot& s = jobs_->jobSlots[which - 1];
+    if (!s.fresh.load(std::memory_order_acquire)) return;
+    std::lock_guard g(s.lock);
+    s.fresh.store(false, std::memory_order_relaxed);
+    // A result for the current buffer is never given up for another one.
+    std::shared_ptr<const TreeOffsetIndex>& mine = inUse_[which - 1];
+    const bool mineCurrent = mine && mine->generation == generation_;
+    if (s.published && (!mineCurrent || s.published->generation == generation_)) mine = s.published;
 }
-void TreeBoxModel::ScrollIntoView(int32_t, NodeLocator&) {}
-bool TreeBoxModel::IsRowTableCurrent() const {
+
+bool TreeBoxModel::CurrentIndex(int which, const TreeOffsetIndex*& out) {
+    AdoptPublished(which);
+    const TreeOffsetIndex* idx = inUse_[which - 1].get();
+    if (idx && idx->generation == generation_ && idx->nodeCount == nodeCount_) {
+        out = idx;
+        return true;
+    }
+    out = nullptr;
     return false;
 }
-void TreeBoxModel::MarkRowTableStale() {}
-int TreeBoxModel::EnsureRowTable() {
+
+int TreeBoxModel::RefreshIndexes() {
+    IndexJobs& j = *jobs_;
+    rg_VelmarXianChengChiLei& pool = *j.pool;
+    const int target = [&] {
+        std::lock_guard g(PoolLock());
+        return pool.TargetThreads;
+    }();
+    if (UsePool && target == 0) {
+        pool.SetThreadCount(4);
+    } else if (!UsePool && target != 0) {
+        pool.SetThreadCount(0);
+        // Tasks still queued there would never run: start those indexes again here.
+        for (int64_t& b : builtFor_)
+            b = -1;
+    }
+    j.ReapThreads();
+    std::shared_ptr<const std::vector<char>> copy;
+    for (int w = 1; w <= 4; ++w) {
+        if (builtFor_[w - 1] == int64_t(generation_)) continue;
+        builtFor_[w - 1] = int64_t(generation_);
+        if (!copy && !nodeBuffer_.isEmpty())
+            copy =
+                std::make_shared<const std::vector<char>>(nodeBuffer_.begin(), nodeBuffer_.end());
+        IndexJobs::Slot& s = j.jobSlots[w - 1];
+        {
+            std::lock_guard g(s.lock);
+            if (!copy) {
+                // An empty buffer never gets an index.
+                s.request.reset();
+                continue;
+            }
+            s.request = IndexRequest{copy,       copy->data(),     int(copy->size()),
+                                     nodeCount_, fixedPartLength_, generation_};
+            s.newer.store(true, std::memory_order_relaxed);
+        }
+        if (UsePool) {
+            pool.SubmitTask(w, 0, 0, QString(), QString(), QString());
+        } else {
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            IndexJobs* jp = jobs_.get();
+            j.threads.push_back({std::thread([jp, w, done] {
+                                     jp->Run(w);
+                                     done->store(true);
+                                 }),
+                                 done});
+        }
+    }
+    return 1;
+}
+
+int TreeBoxModel::OnPoolTask(int taskNumber, int, int, const QString&, const QString&,
+                             const QString&) {
+    if (taskNumber >= 1 && taskNumber <= 4) jobs_->Run(taskNumber);
     return 0;
 }
-void TreeBoxModel::PatchVisibleRows(int32_t, int32_t) {}
-void TreeBoxModel::LayoutAndPaint(int32_t) {}
+
+int TreeBoxModel::IsIndex1Current() {
+    const TreeOffsetIndex* i;
+    return CurrentIndex(1, i) ? 1 : 0;
+}
+int TreeBoxModel::IsIndex2Current() {
+    const TreeOffsetIndex* i;
+    return CurrentIndex(2, i) ? 1 : 0;
+}
+int TreeBoxModel::IsIndex3Current() {
+    const TreeOffsetIndex* i;
+    return CurrentIndex(3, i) ? 1 : 0;
+}
+int TreeBoxModel::IsIndex4Current() {
+    const TreeOffsetIndex* i;
+    return CurrentIndex(4, i) ? 1 : 0;
+}
+
+int32_t TreeBoxModel::ReadIndex1Entry(int32_t n) {
+    const TreeOffsetIndex* i;
+    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(1, i)) return -1;
+    return LoadInt(i->starts.constData() + 6 * n + 2);
+}
+
+int32_t TreeBoxModel::FindInIndex1(int32_t offset, int32_t fromEntry, int32_t backwards) {
+    const TreeOffsetIndex* i;
+    if (!CurrentIndex(1, i)) return nodeCount_;
+    const int k = BisectEntries(i->starts, i->nodeCount, offset);
+    if (k < 0) return nodeCount_;
+    if (fromEntry >= 0 && (backwards ? k > fromEntry : k < fromEntry)) return nodeCount_;
+    return k;
+}
+
+int32_t TreeBoxModel::ReadIndex2Entry(int32_t n) {
+    const TreeOffsetIndex* i;
+    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(2, i)) return 0;
+    return i->subtreeEnd[size_t(n)];
+}
+
+int32_t TreeBoxModel::ReadIndex3Entry(int32_t n) {
+    const TreeOffsetIndex* i;
+    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(3, i)) return -1;
+    return i->parent[size_t(n)];
+}
+
+int32_t TreeBoxModel::ReadIndex4Previous(int32_t n) {
+    const TreeOffsetIndex* i;
+    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(4, i)) return -1;
+    return i->previous[size_t(n)];
+}
+
+int32_t TreeBoxModel::ReadIndex4Next(int32_t n) {
+    const TreeOffsetIndex* i;
+    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(4, i)) return 0;
+    return i->next[size_t(n)];
+}
+
+int64_t TreeBoxModel::IndexBuiltFor(int which) const {
+    if (which < 1 || which > 4) return -1;
+    return builtFor_[which - 1];
+}
+
+void TreeBoxModel::MarkIndexStale(int which) {
+    if (which < 1 || which > 4) return;
+    builtFor_[which - 1] = -1;
+    AdoptPublished(which);
+    inUse_[which - 1].reset();
+}
+
+rg_VelmarXianChengChiLei& TreeBoxModel::IndexPool() {
+    return *jobs_->pool;
+}
+
+bool TreeBoxModel::IndexJobsIdle() const {
+    return jobs_->Idle() && jobs_->pool->PendingTaskCount() == 0;
+}
+
+std::shared_ptr<const TreeOffsetIndex> TreeBoxModel::PublishedIndex(int which) {
+    if (which < 1 || which > 4) return nullptr;
+    AdoptPublished(which);
+    return inUse_[which - 1];
+}
+
+void TreeBoxModel::BuildIndexesNow() {
+    const IndexRequest req = RequestOver(nodeBuffer_, nodeCount_, fixedPartLength_, generation_);
+    for (int w = 1; w <= 4; ++w) {
+        std::shared_ptr<const TreeOffsetIndex> idx = Build(w, req, [] { return false; });
+        builtFor_[w - 1] = int64_t(generation_);
+        IndexJobs::Slot& s = jobs_->jobSlots[w - 1];
+        std::lock_guard g(s.lock);
+        s.request.reset();
+        if (idx) jobs_->Publish(s, idx);
+        inUse_[w - 1] = s.published;
+        s.fresh.store(false);
+    }
+}
+
+std::shared_ptr<TreeOffsetIndex> TreeBoxModel::BuildIndex(int which, const QByteArray& buffer,
+                                                          int32_t nodeCount,
+                                                          int32_t fixedPartLength,
+                                                          uint64_t generation) {
+    if (which < 1 || which > 4) return nullptr;
+    const IndexRequest req = RequestOver(buffer, nodeCount, fixedPartLength, generation);
+    return Build(which, req, [] { return false; });
+}
+
+// ---- Visible rows --------------------------------------------------------------------
+
+int TreeBoxModel::CountVisibleRows(int32_t start, NodeLocator& locator, QByteArray* out) {
+    const int F = fixedPartLength_;
+    const int size = int(nodeBuffer_.size());
+    if (start == -1) {
+        // One pass: a collapsed node hides every following record deeper than itself.
+        visibleRowTable_.clear();
+        visibleRowTable_.reserve(qsizetype(nodeCount_) * 6 + 2);
+        int rows = 0;
+        int32_t hideBelow = -1;
+        int i = 0;
+        for (int p = 0; p < size && i < nodeCount_; ++i) {
+            const int m = FindMarker(p);
+            if (m < 0 || m + M + F > size) break;
+            const int32_t level = ReadInt(m + M);
+            p = m + M + F;
+            if (hideBelow >= 0 && level > hideBelow) continue;
+            hideBelow = IsExpandedState(ReadByte(m + M + 16)) ? -1 : level;
+            AppendEntry(visibleRowTable_, i);
+            ++rows;
+        }
+        visibleRowTable_.append('\x03');
+        visibleRowTable_.append('\x04');
+        visibleRowCount_ = rows;
+        rowTableGeneration_ = int64_t(generation_);
+        return rows;
+    }
+    if (!FillLocator(start, locator)) return 0;
+    const int32_t level = LevelOf(locator);
+    int rows = 0;
+    int32_t hideBelow = -1;
+    int i = start + 1;
+    for (int p = locator.last + 1; p < size && i < nodeCount_; ++i) {
+        const int m = FindMarker(p);
+        if (m < 0 || m + M + F > size) break;
+        const int32_t l = ReadInt(m + M);
+        if (l <= level) break;
+        p = m + M + F;
+        if (hideBelow >= 0 && l > hideBelow) continue;
+        hideBelow = IsExpandedState(ReadByte(m + M + 16)) ? -1 : l;
+        if (out) AppendEntry(*out, i);
+        ++rows;
+    }
+    return rows;
+}
+
+int TreeBoxModel::FindRowEntry(int32_t node) const {
+    const int k = BisectEntries(visibleRowTable_, int((visibleRowTable_.size() - 2) / 6), node);
+    return k < 0 ? -1 : 6 * k;
+}
+
+int TreeBoxModel::RowOfNode(int32_t node) const {
+    const int o = FindRowEntry(node);
+    return o < 0 ? 1 : o / 6 + 1;
+}
+
+int TreeBoxModel::NodeAtRow(int32_t row) const {
+    if (row <= 0 || visibleRowTable_.size() < qsizetype(6) * row + 2) return -1;
+    return LoadInt(visibleRowTable_.constData() + 6 * row - 4);
+}
+
+bool TreeBoxModel::IsRowTableCurrent() const {
+    return rowTableGeneration_ == int64_t(generation_);
+}
+
+void TreeBoxModel::MarkRowTableStale() {
+    rowTableGeneration_ = -1;
+}
+
+int TreeBoxModel::EnsureRowTable() {
+    if (IsRowTableCurrent()) return 0;
+    NodeLocator l;
+    CountVisibleRows(-1, l, nullptr);
+    return 1;
+}
+
+void TreeBoxModel::PatchVisibleRows(int32_t node, int32_t expanded) {
+    if (!IsRowTableCurrent()) return;
+    const int o = FindRowEntry(node);
+    if (o < 0) {
+        MarkRowTableStale();
+        MarkIndexStale(1);
+        return;
+    }
+    QByteArray rows;
+    NodeLocator l;
+    const int k = CountVisibleRows(node, l, &rows);
+    if (k <= 0) return;
+    if (expanded) {
+        visibleRowTable_.insert(o + 6, rows);
+        visibleRowCount_ += k;
+    } else {
+        visibleRowTable_.remove(o + 6, qsizetype(k) * 6);
+        visibleRowCount_ -= k;
+    }
+}
+
+int TreeBoxModel::GetSelectedNode() {
+    if (SelectedNode < -1 || SelectedNode > nodeCount_ - 1) SelectedNode = -1;
+    return SelectedNode;
+}
+
+int TreeBoxModel::SelectNode(int32_t node) {
+    SelectedNode = (node >= 0 && node < nodeCount_) ? node : -1;
+    if (Redraw) {
+        const int32_t top = TopNode;
+        NodeLocator l;
+        ScrollIntoView(SelectedNode, l);
+        if (TopNode < top) {
+            NodeLocator again;
+            ScrollIntoView(SelectedNode, again);
+        }
+    }
+    const int result = RaiseNodeEvent(SelectedNode, SelectCause, 0);
+    SelectCause = 0;
+    return result;
+}
+
+void TreeBoxModel::ScrollIntoView(int32_t node, NodeLocator& locator) {
+    if (node < 0 || node >= nodeCount_) {
+        LayoutAndPaint(-1);
+        return;
+    }
+    // Collapsed ancestors, nearest first; expanded from the top down so each one's rows
+    // are patched in while it is visible.
+    std::vector<std::pair<int32_t, NodeLocator>> collapsed;
+    {
+        NodeLocator cur = locator;
+        int32_t n = node;
+        for (;;) {
+            NodeLocator up;
+            const int p = GetParentNode(n, cur, &up, 0, nullptr);
+            if (p < 0) break;
+            NodeLocator pl = up;
+            if (!IsExpandedState(uint8_t(GetNodeState(p, pl)))) collapsed.emplace_back(p, up);
+            n = p;
+            cur = up;
+        }
+    }
+    for (auto it = collapsed.rbegin(); it != collapsed.rend(); ++it)
+        SetNode(it->first, std::nullopt, 0, 0, 0, -2, -1, 0, 0, it->second, 1);
+    const int r = FullyVisibleRowCount();
+    if (PageShowsNode(node, r)) {
+        LayoutAndPaint(-1);
+        return;
+    }
+    // Positions are rows of the table; it must describe the buffer as it is now.
+    EnsureRowTable();
+    const int o = FindRowEntry(node);
+    const int wanted = o < 0 ? VerticalBarMaximum() : (o - 6 * r + 6) / 6 + 1;
+    const int position = VerticalBarPosition();
+    if (wanted > 0 && wanted != position) {
+        if (wanted > VerticalBarMaximum()) LayoutAndPaint(-1);
+        const bool barBefore = HorizontalBarVisible();
+        SetVerticalBarPosition(wanted);
+        if (!barBefore && HorizontalBarVisible()) SetVerticalBarPosition(wanted + 1);
+    } else if (wanted <= 0 && position != 1) {
+        SetVerticalBarPosition(1);
+    } else {
+        // Already where it should be (or at the top): only repaint.
+        LayoutAndPaint(-1);
+    }
+}
+
+// ---- View hooks without a view ---------------------------------------------------------
+
+void TreeBoxModel::LayoutAndPaint(int32_t start) {
+    if (start >= 0) TopNode = start;
+    if (!NoIndexing) RefreshIndexes();
+    EnsureRowTable();
+}
+
 int TreeBoxModel::RaiseNodeEvent(int32_t, int32_t, int32_t) {
     return 0;
 }
@@ -211,6 +1390,3 @@ int TreeBoxModel::VerticalBarMaximum() const {
     return 0;
 }
 void TreeBoxModel::SetVerticalBarPosition(int32_t) {}
-QString CleanCaption(const QString& caption) {
-    return caption;
-}

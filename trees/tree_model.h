@@ -35,6 +35,9 @@ struct NodeLocator {
     int32_t last = -1;
     int32_t level = -1;
     int32_t count = 0; // values held: 0 (empty), 2 or 3
+    // The buffer generation this locator was filled from by the tree itself; such a
+    // locator needs no check while the generation holds. Not part of its value.
+    uint64_t filledFor = 0;
 
     bool IsEmpty() const { return count < 2; }
     void Clear() { *this = NodeLocator(); }
@@ -43,19 +46,25 @@ struct NodeLocator {
         last = l;
         level = lv;
         count = 3;
+        filledFor = 0;
     }
-    bool operator==(const NodeLocator&) const = default;
+    bool operator==(const NodeLocator& o) const {
+        return start == o.start && last == o.last && level == o.level && count == o.count;
+    }
 };
 
 // One offset index as a job built it, tagged with the buffer generation it describes.
 // Which arrays are filled depends on the index: 1 `starts` (03 04 + int32 start per node,
-// then a closing 03 04), 2 `subtreeEnd`, 3 `parent`, 4 `previous` and `next`.
+// then a closing 03 04), 2 `subtreeEnd`, 3 `parent` (and each node's `level`, which its
+// scan has at hand, so a located node needs no read of its record), 4 `previous` and
+// `next`.
 struct TreeOffsetIndex {
     uint64_t generation = 0;
     int32_t nodeCount = 0;
     QByteArray starts;
     std::vector<int32_t> subtreeEnd;
     std::vector<int32_t> parent;
+    std::vector<int32_t> level;
     std::vector<int32_t> previous;
     std::vector<int32_t> next;
 };
@@ -67,8 +76,8 @@ public:
     TreeBoxModel(const TreeBoxModel&) = delete;
     TreeBoxModel& operator=(const TreeBoxModel&) = delete;
 
-    // Field copy of the tree box: nodes, settings, selection, row table and the published
-    // indexes. No event bindings, no running jobs.
+    // Field copy of the tree box: nodes, settings, selection and row table. No event
+    // bindings; the indexes are built again by this box's own jobs at its next refresh.
     void CopyModelFrom(const TreeBoxModel& other);
 
     // ---- Settings and state (the tree box's members of the same names) ----------------
@@ -257,8 +266,11 @@ private:
     uint8_t ReadByte(int offset) const;
     bool IsBadLocator(const NodeLocator& l) const;
     bool FillLocator(int32_t node, NodeLocator& locator);
+    void SetChecked(NodeLocator& locator, int32_t start, int32_t last, int32_t level) const;
+    int32_t LevelOf(const NodeLocator& locator) const;
     int StartOfRecordWithMarker(int marker) const;
-    void WriteRecord(QByteArray& out, const QString& caption, int32_t level, int32_t icon,
+    // Writes one record; the caption must already be clean.
+    void WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
                      int32_t selectedIcon, int32_t value, int32_t state) const;
     void StructureChanged();
     void ApplyStateChange(int32_t node, const NodeLocator& locator, uint8_t oldState,

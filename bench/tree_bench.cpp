@@ -1,0 +1,307 @@
+// The tree box's data side against what a Qt developer would use instead: a
+// QStandardItemModel shown in a QTreeView (offscreen), on the same trees, in one run.
+//   build:  10^5 nodes added and laid out for showing
+//   expand: a node of 10^5 children opened
+//   lookup: a node's parent and next sibling at random nodes, indexes current, in a tree
+//           of 10^6 nodes, and the same in 10^3 nodes (cost independent of the size)
+// Each comparison is one entry of kRatios below; more benchmarks add their own entry.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/plain_output.h"
+#include "trees/tree_model.h"
+
+namespace {
+
+// ---- Shared trees ----------------------------------------------------------------------
+
+// A regular tree in display order: `fanout[d]` children under every node of depth d - 1
+// (fanout[0] top-level nodes). Captions are made once, outside every timing.
+struct TreeShape {
+    std::vector<int> levels;
+    std::vector<QString> captions;
+};
+
+const TreeShape& Shape(const std::vector<int>& fanout) {
+    static std::map<std::vector<int>, TreeShape> cache;
+    auto it = cache.find(fanout);
+    if (it != cache.end()) return it->second;
+    TreeShape& s = cache[fanout];
+    std::vector<int> path;
+    auto grow = [&](auto&& self, int depth) -> void {
+        if (depth == int(fanout.size())) return;
+        for (int i = 0; i < fanout[size_t(depth)]; ++i) {
+            s.levels.push_back(depth);
+            s.captions.push_back(QStringLiteral("folder %1").arg(s.levels.size()));
+            self(self, depth + 1);
+        }
+    };
+    grow(grow, 0);
+    return s;
+}
+
+// 316 x 316 = 99 856 leaves under 316 folders: about 10^5 nodes.
+const std::vector<int> kTree1e5 = {316, 316};
+// 100 x 100 x 100 and 10 x 10 x 10.
+const std::vector<int> kTree1e6 = {100, 100, 100};
+const std::vector<int> kTree1e3 = {10, 10, 10};
+
+void FillOurs(TreeBoxModel& m, const TreeShape& s) {
+    for (size_t i = 0; i < s.levels.size(); ++i)
+        m.AddNode(s.captions[i], 0, -1, 0, 0, 0, -1, -1, s.levels[i]);
+}
+
+// The same tree as items; built apart from any view, as one would for many rows.
+std::unique_ptr<QStandardItemModel> FillQt(const TreeShape& s) {
+    auto model = std::make_unique<QStandardItemModel>();
+    std::vector<QStandardItem*> open = {model->invisibleRootItem()};
+    for (size_t i = 0; i < s.levels.size(); ++i) {
+        const size_t level = size_t(s.levels[i]);
+        auto* item = new QStandardItem(s.captions[i]);
+        open.resize(level + 1);
+        open[level]->appendRow(item);
+        open.push_back(item);
+    }
+    return model;
+}
+
+QTreeView& View() {
+    static QTreeView* view = [] {
+        auto* v = new QTreeView;
+        v->resize(500, 350);
+        v->setUniformRowHeights(true); // the fast path a Qt developer takes for big trees
+        v->show();
+        return v;
+    }();
+    return *view;
+}
+
+// Cheap random node numbers: the draw must not cost more than the lookup.
+struct XorShift {
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    uint32_t operator()(uint32_t n) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return uint32_t((s >> 11) % n);
+    }
+};
+
+// ---- Build -------------------------------------------------------------------------------
+
+void BM_BuildOurs(benchmark::State& state) {
+    const TreeShape& s = Shape(kTree1e5);
+    for (auto _ : state) {
+        TreeBoxModel m;
+        m.Redraw = 0; // a whole tree is added with repaints off, then shown once
+        m.NoIndexing = 1;
+        FillOurs(m, s);
+        m.Redraw = 1;
+        m.EnsureRowTable();
+        benchmark::DoNotOptimize(m.VisibleRowCount());
+        state.PauseTiming(); // freeing is not building
+        m.ClearNodes();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = double(s.levels.size());
+}
+
+void BM_BuildQt(benchmark::State& state) {
+    const TreeShape& s = Shape(kTree1e5);
+    QTreeView& view = View();
+    for (auto _ : state) {
+        std::unique_ptr<QStandardItemModel> model = FillQt(s);
+        view.setModel(model.get());
+        view.doItemsLayout();
+        benchmark::DoNotOptimize(view.indexAt(QPoint(5, 5)).row());
+        state.PauseTiming();
+        view.setModel(nullptr);
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+
+// ---- Expand ----------------------------------------------------------------------------
+
+void BM_ExpandOurs(benchmark::State& state) {
+    const TreeShape& s = Shape({1, 100000});
+    TreeBoxModel m;
+    m.Redraw = 0; // the page paint after it is the view's, measured with painting
+    m.NoIndexing = 1;
+    FillOurs(m, s);
+    m.EnsureRowTable();
+    for (auto _ : state) {
+        NodeLocator l;
+        m.SetExpanded(0, 1, 0, l);
+        benchmark::DoNotOptimize(m.NodeAtRow(m.VisibleRowCount()));
+        state.PauseTiming();
+        NodeLocator c;
+        m.SetExpanded(0, 0, 0, c);
+        state.ResumeTiming();
+    }
+    if (m.VisibleRowCount() != 1) state.SkipWithError("collapse did not undo the rows");
+}
+
+void BM_ExpandQt(benchmark::State& state) {
+    const TreeShape& s = Shape({1, 100000});
+    std::unique_ptr<QStandardItemModel> model = FillQt(s);
+    QTreeView& view = View();
+    view.setModel(model.get());
+    view.doItemsLayout();
+    const QModelIndex top = model->index(0, 0);
+    const QModelIndex last = model->index(99999, 0, top);
+    for (auto _ : state) {
+        view.expand(top);
+        benchmark::DoNotOptimize(view.visualRect(last).top()); // lays the rows out
+        state.PauseTiming();
+        view.collapse(top);
+        benchmark::DoNotOptimize(view.visualRect(top).top());
+        state.ResumeTiming();
+    }
+    view.setModel(nullptr);
+}
+
+// ---- Lookup ----------------------------------------------------------------------------
+
+TreeBoxModel& IndexedTree(const std::vector<int>& fanout) {
+    static std::map<std::vector<int>, std::unique_ptr<TreeBoxModel>> trees;
+    auto& m = trees[fanout];
+    if (!m) {
+        m = std::make_unique<TreeBoxModel>();
+        m->Redraw = 0;
+        m->NoIndexing = 1;
+        FillOurs(*m, Shape(fanout));
+        m->BuildIndexesNow();
+    }
+    return *m;
+}
+
+void LookupOurs(benchmark::State& state, const std::vector<int>& fanout) {
+    TreeBoxModel& m = IndexedTree(fanout);
+    if (!(m.IsIndex1Current() && m.IsIndex3Current() && m.IsIndex4Current())) {
+        state.SkipWithError("indexes not current");
+        return;
+    }
+    const uint32_t n = uint32_t(m.NodeCount());
+    XorShift rnd;
+    for (auto _ : state) {
+        const int node = int(rnd(n));
+        NodeLocator l; // one search for both questions, as callers do
+        const int parent = m.GetParentNode(node, l, nullptr, 0, nullptr);
+        const int next = m.GetNextSibling(node, l, nullptr, 0, nullptr);
+        benchmark::DoNotOptimize(parent + next);
+    }
+}
+
+void BM_LookupOurs1e6(benchmark::State& state) {
+    LookupOurs(state, kTree1e6);
+}
+void BM_LookupOurs1e3(benchmark::State& state) {
+    LookupOurs(state, kTree1e3);
+}
+
+void BM_LookupQt1e6(benchmark::State& state) {
+    const TreeShape& s = Shape(kTree1e6);
+    std::unique_ptr<QStandardItemModel> model = FillQt(s);
+    // Every node's handle, in display order, as our node numbers are.
+    std::vector<QModelIndex> handles;
+    handles.reserve(s.levels.size());
+    auto collect = [&](auto&& self, const QModelIndex& parent) -> void {
+        const int rows = model->rowCount(parent);
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            handles.push_back(i);
+            self(self, i);
+        }
+    };
+    collect(collect, QModelIndex());
+    const uint32_t n = uint32_t(handles.size());
+    XorShift rnd;
+    for (auto _ : state) {
+        const QModelIndex& i = handles[rnd(n)];
+        const QModelIndex parent = i.parent();
+        const QModelIndex next = i.siblingAtRow(i.row() + 1);
+        benchmark::DoNotOptimize(parent.row() + next.row());
+    }
+}
+
+// The machine is shared: the median of several repetitions steadies the ratios.
+double Fastest(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+#define TREE_BENCH(fn, unit)                                                                       \
+    BENCHMARK(fn)                                                                                  \
+        ->Unit(unit)                                                                               \
+        ->Repetitions(7)                                                                           \
+        ->ComputeStatistics("min", Fastest)                                                        \
+        ->ReportAggregatesOnly(true)
+
+TREE_BENCH(BM_BuildOurs, benchmark::kMillisecond);
+TREE_BENCH(BM_BuildQt, benchmark::kMillisecond);
+TREE_BENCH(BM_ExpandOurs, benchmark::kMillisecond);
+TREE_BENCH(BM_ExpandQt, benchmark::kMillisecond);
+TREE_BENCH(BM_LookupOurs1e6, benchmark::kNanosecond);
+TREE_BENCH(BM_LookupOurs1e3, benchmark::kNanosecond);
+TREE_BENCH(BM_LookupQt1e6, benchmark::kNanosecond);
+
+// One line per comparison: `ratio <name>: <numerator median / denominator median>`.
+struct Ratio {
+    const char* name;
+    const char* numerator;
+    const char* denominator;
+};
+const Ratio kRatios[] = {
+    {"build_1e5_over_qt", "BM_BuildOurs", "BM_BuildQt"},
+    {"expand_1e5_over_qt", "BM_ExpandOurs", "BM_ExpandQt"},
+    {"lookup_1e6_over_qt", "BM_LookupOurs1e6", "BM_LookupQt1e6"},
+    {"lookup_1e6_over_1e3", "BM_LookupOurs1e6", "BM_LookupOurs1e3"},
+};
+
+// Keeps each benchmark's median and minimum CPU time per iteration for the ratio lines. CPU
+// time, because the machine is shared: time spent preempted is no one's cost. Every
+// benchmark here runs on one thread.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate) continue;
+            if (r.aggregate_name == "median")
+                median[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            if (r.aggregate_name == "min")
+                minimum[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> median, minimum;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitializePlain(argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& med = reporter.median;
+    auto& min = reporter.minimum;
+    for (const Ratio& r : kRatios) {
+        if (!med.count(r.numerator) || !med.count(r.denominator)) continue;
+        std::printf("ratio %s: %.3f\n", r.name, med[r.numerator] / med[r.denominator]);
+        if (min[r.denominator] > 0)
+            std::printf("  %s of the fastest runs: %.3f\n", r.name,
+                        min[r.numerator] / min[r.denominator]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,221 @@
+// The four offset indexes: their arrays, the jobs that build them, and when they count as
+// current.
+#include <gtest/gtest.h>
+
+#include "model_fixture.h"
+#include "support/wait_until.h"
+#include "widgets/thread_pool.h"
+
+using namespace treetest;
+
+namespace {
+
+bool AllCurrent(TreeBoxModel& m) {
+    return m.IsIndex1Current() && m.IsIndex2Current() && m.IsIndex3Current() && m.IsIndex4Current();
+}
+
+bool NoneCurrent(TreeBoxModel& m) {
+    return !m.IsIndex1Current() && !m.IsIndex2Current() && !m.IsIndex3Current() &&
+           !m.IsIndex4Current();
+}
+
+std::vector<int32_t> Ints(const std::vector<int32_t>& v) {
+    return v;
+}
+
+TEST(OffsetIndexes, ArraysOfASmallTree) {
+    TreeBoxModel m;
+    AddLevels(m, {0, 1, 1, 0, 1}); // every record 4 + 4 + 26 = 34 bytes
+    m.BuildIndexesNow();
+    ASSERT_TRUE(AllCurrent(m));
+    QByteArray starts;
+    for (int s : {0, 34, 68, 102, 136}) {
+        starts.append(Bytes({3, 4}));
+        starts.append(Bytes({s, 0, 0, 0}));
+    }
+    starts.append(Bytes({3, 4}));
+    EXPECT_EQ(m.PublishedIndex(1)->starts, starts);
+    EXPECT_EQ(m.PublishedIndex(2)->subtreeEnd, Ints({2, 0, 0, 4, 0}));
+    EXPECT_EQ(m.PublishedIndex(3)->parent, Ints({-1, 0, 0, -1, 3}));
+    EXPECT_EQ(m.PublishedIndex(4)->previous, Ints({-1, -1, 1, 0, -1}));
+    EXPECT_EQ(m.PublishedIndex(4)->next, Ints({3, 2, 0, 0, 0}));
+    EXPECT_EQ(m.ReadIndex1Entry(3), 102);
+    EXPECT_EQ(m.ReadIndex1Entry(5), -1);
+    EXPECT_EQ(m.ReadIndex3Entry(4), 3);
+    EXPECT_EQ(m.ReadIndex3Entry(-1), -1);
+}
+
+TEST(OffsetIndexes, OneNode) {
+    TreeBoxModel m;
+    m.AddNode(QStringLiteral("only"), 0, -1, 0, 0, 0, -1, -1, 0);
+    m.BuildIndexesNow();
+    ASSERT_TRUE(AllCurrent(m));
+    EXPECT_EQ(m.PublishedIndex(1)->starts, Bytes({3, 4, 0, 0, 0, 0, 3, 4}));
+    EXPECT_EQ(m.PublishedIndex(2)->subtreeEnd, Ints({0}));
+    EXPECT_EQ(m.PublishedIndex(3)->parent, Ints({-1}));
+    EXPECT_EQ(m.PublishedIndex(4)->previous, Ints({-1}));
+    EXPECT_EQ(m.PublishedIndex(4)->next, Ints({0}));
+}
+
+TEST(OffsetIndexes, FindInIndex1) {
+    TreeBoxModel m;
+    AddLevels(m, {0, 1, 1, 0, 1});
+    EXPECT_EQ(m.FindInIndex1(68, 0, 0), 5); // not current: node count
+    m.BuildIndexesNow();
+    struct {
+        int offset, from, backwards, want;
+    } cases[] = {
+        {68, 0, 0, 2}, {68, -1, 0, 2}, {68, 2, 0, 2},  {68, 3, 0, 5},  // forwards from entry
+        {68, 2, 1, 2}, {68, 4, 1, 2},  {68, 1, 1, 5},  {68, -1, 1, 2}, // backwards
+        {69, 0, 0, 5}, {0, 0, 0, 0},   {170, 0, 0, 5},                 // no record start
+    };
+    for (auto c : cases)
+        EXPECT_EQ(m.FindInIndex1(c.offset, c.from, c.backwards), c.want)
+            << c.offset << " " << c.from << " " << c.backwards;
+}
+
+TEST(OffsetIndexes, AnEmptyBufferNeverGetsAnIndex) {
+    TreeBoxModel m;
+    EXPECT_EQ(m.IndexBuiltFor(1), -1);
+    m.RefreshIndexes();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return m.IndexJobsIdle(); }));
+    EXPECT_TRUE(NoneCurrent(m));
+    m.BuildIndexesNow();
+    EXPECT_TRUE(NoneCurrent(m));
+}
+
+TEST(OffsetIndexes, BrokenLevelsLeaveTheIndexesNotReady) {
+    for (const std::vector<int>& levels :
+         {std::vector<int>{0, 2, 1}, std::vector<int>{1, 2}, std::vector<int>{0, -1, 0}}) {
+        TreeBoxModel m;
+        AddLevels(m, levels);
+        for (int w = 1; w <= 4; ++w)
+            EXPECT_EQ(TreeBoxModel::BuildIndex(w, m.NodeBuffer(), m.NodeCount(),
+                                               m.FixedPartLength(), m.Generation()),
+                      nullptr);
+        m.RefreshIndexes();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return m.IndexJobsIdle(); }));
+        EXPECT_TRUE(NoneCurrent(m));
+        // The scanning paths still answer.
+        NodeLocator l;
+        EXPECT_EQ(m.GetNodeText(1, l), QStringLiteral("n1"));
+    }
+    // A count that disagrees with the records is refused too.
+    TreeBoxModel m;
+    AddLevels(m, {0, 1});
+    EXPECT_EQ(TreeBoxModel::BuildIndex(1, m.NodeBuffer(), 3, 26, 1), nullptr);
+}
+
+// The fault of keying validity on the byte size: an edit that keeps the size but changes
+// the shape must not leave the old index current.
+TEST(OffsetIndexes, AnEditOfTheSameSizeMakesThemStale) {
+    TreeBoxModel m;
+    m.NoIndexing = 1; // no jobs from the repaints: only what BuildIndexesNow publishes
+    AddLevels(m, {0, 1, 1, 0});
+    m.BuildIndexesNow();
+    ASSERT_TRUE(AllCurrent(m));
+    ASSERT_EQ(m.ReadIndex3Entry(2), 0);
+    const qsizetype size = m.NodeBuffer().size();
+    // Replace node 0 and its two children by three records of the same sizes, as a chain.
+    QByteArray batch;
+    for (int level : {0, 1, 2})
+        m.AppendRecord(batch, QStringLiteral("c%1").arg(level), 0, -1, 0, 0, 0, 0, 0, level);
+    NodeLocator l;
+    ASSERT_EQ(m.InsertRecords(0, 0, batch, 3, l), 3);
+    ASSERT_EQ(m.NodeBuffer().size(), size);
+    EXPECT_TRUE(NoneCurrent(m));
+    EXPECT_EQ(m.ReadIndex3Entry(2), -1);
+    NodeLocator k;
+    EXPECT_EQ(m.GetParentNode(2, k, nullptr, 0, nullptr), 1);
+    m.BuildIndexesNow();
+    k.Clear();
+    EXPECT_EQ(m.GetParentNode(2, k, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(m.ReadIndex3Entry(2), 1);
+}
+
+// Both ways of running jobs end with all four current for the newest buffer.
+TEST(OffsetIndexes, JobsOnTheirOwnThreadsAndOnThePool) {
+    for (int usePool : {0, 1}) {
+        SCOPED_TRACE(usePool);
+        TreeBoxModel m;
+        m.UsePool = usePool;
+        for (int i = 0; i < 3000; ++i)
+            m.AddNode(QStringLiteral("node %1").arg(i), 0, -1, i, 2, 0, -1, -1, i % 4);
+        EXPECT_EQ(m.IndexBuiltFor(2), -1);
+        m.RefreshIndexes();
+        EXPECT_EQ(m.IndexPool().LiveThreadCount(), usePool ? 4 : 0);
+        for (int w = 1; w <= 4; ++w)
+            EXPECT_EQ(m.IndexBuiltFor(w), int64_t(m.Generation()));
+        // An edit while the jobs run; the second start restarts or queues them.
+        NodeLocator l;
+        m.InsertNode(5, QStringLiteral("late"), 0, -1, 0, 0, 0, 0, 0, l, 1);
+        m.RefreshIndexes();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return AllCurrent(m); }, 20000));
+        for (int w = 1; w <= 4; ++w) {
+            auto fresh = TreeBoxModel::BuildIndex(w, m.NodeBuffer(), m.NodeCount(), 26, 0);
+            auto used = m.PublishedIndex(w);
+            ASSERT_TRUE(fresh && used);
+            EXPECT_EQ(used->starts, fresh->starts);
+            EXPECT_EQ(used->subtreeEnd, fresh->subtreeEnd);
+            EXPECT_EQ(used->parent, fresh->parent);
+            EXPECT_EQ(used->previous, fresh->previous);
+            EXPECT_EQ(used->next, fresh->next);
+        }
+        m.UsePool = 0;
+        m.RefreshIndexes();
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return m.IndexPool().LiveThreadCount() == 0; }));
+    }
+}
+
+TEST(OffsetIndexes, MarkingStaleRestartsTheJob) {
+    TreeBoxModel m;
+    AddLevels(m, {0, 1, 0});
+    m.BuildIndexesNow();
+    m.MarkIndexStale(1);
+    EXPECT_EQ(m.IsIndex1Current(), 0);
+    EXPECT_EQ(m.IndexBuiltFor(1), -1);
+    EXPECT_EQ(m.IsIndex3Current(), 1);
+    m.RefreshIndexes();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return m.IsIndex1Current() == 1; }));
+}
+
+// Jobs hold the buffer only through their own copy and are joined when the box goes.
+TEST(OffsetIndexes, TheBoxCanGoWhileJobsRun) {
+    for (int usePool : {0, 1}) {
+        auto m = std::make_unique<TreeBoxModel>();
+        m->UsePool = usePool;
+        for (int i = 0; i < 50000; ++i)
+            m->AddNode(QStringLiteral("n"), 0, -1, 0, 0, 0, -1, -1, i % 3);
+        m->RefreshIndexes();
+        NodeLocator l;
+        m->InsertRecords(0, 0, QByteArray(), 0, l); // writes while the jobs read their copy
+        m->RefreshIndexes();
+        m.reset();
+    }
+    SUCCEED();
+}
+
+TEST(OffsetIndexes, ACopyBuildsItsOwnIndexes) {
+    TreeBoxModel a;
+    AddLevels(a, {0, 1, 2, 0});
+    a.BuildIndexesNow();
+    TreeBoxModel b;
+    AddLevels(b, {0, 0});
+    b.BuildIndexesNow();
+    b.CopyModelFrom(a);
+    EXPECT_EQ(b.NodeBuffer(), a.NodeBuffer());
+    EXPECT_TRUE(NoneCurrent(b)); // b's old indexes describe its old nodes
+    NodeLocator l;
+    EXPECT_EQ(b.GetParentNode(2, l, nullptr, 0, nullptr), 1);
+    b.RefreshIndexes();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return AllCurrent(b); }));
+    l.Clear();
+    EXPECT_EQ(b.GetParentNode(2, l, nullptr, 0, nullptr), 1);
+    // Editing the copy leaves the source's indexes current.
+    l.Clear();
+    b.InsertNode(-1, QStringLiteral("x"), 0, -1, 0, 0, 0, 0, 0, l, 1);
+    EXPECT_TRUE(NoneCurrent(b));
+    EXPECT_TRUE(AllCurrent(a));
+}
+
+} // namespace
