@@ -282,8 +282,9 @@ TEST(TreeBoxComponent, ResizingWithTheButtonHeldRepaintsOnceReleased) {
 }
 
 // On a real X display (skipped offscreen), as a user: a click elsewhere in the tree ends
-// the rename by taking the focus, and a cut-off caption shows its tooltip.
-TEST(TreeBoxOnDisplay, ClickElsewhereCommitsTheRenameAndLongCaptionsShowTooltips) {
+// the rename by taking the focus, keys then move the selection, and a cut-off caption
+// shows its tooltip.
+TEST(TreeBoxOnDisplay, ClickElsewhereCommitsTheRenameKeysMoveAndLongCaptionsShowTooltips) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X display";
     ShownTree t(240, 160);
@@ -315,6 +316,9 @@ TEST(TreeBoxOnDisplay, ClickElsewhereCommitsTheRenameAndLongCaptionsShowTooltips
     EXPECT_EQ(committed, QStringLiteral("Bee"));
     EXPECT_EQ(t.box.SelectedNode, 0); // the click went on to select its row
     EXPECT_TRUE(t.box.ViewCanvas.HasFocus());
+    // The keys reach the tree that the click focused.
+    ASSERT_TRUE(xdotool({"key", "Down"}));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return t.box.SelectedNode == 1; }));
 
     ASSERT_TRUE(moveTo(t.OnCaption(2) + QPoint(3, 0)));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return QToolTip::isVisible(); }, 4000));
