@@ -63,7 +63,7 @@ struct TreeBoxFields {
     int32_t HorizontalBarShown = 0;
     int32_t HoverNode = -1;
     int32_t PointerRow = 0;
-    int32_t LastHoverNode = 0;
+    int32_t LastHoverNode = -1; // none yet: the first caption reached is reported too
     QList<int> PageRowNodes, PageExpandX, PageCheckX, PageSpanLeft, PageSpanRight;
     NodeLocator TopLocatorCache;
     int32_t FullRowSelect = 0;

@@ -326,3 +326,40 @@ TEST(TreeBoxOnDisplay, ClickElsewhereCommitsTheRenameKeysMoveAndLongCaptionsShow
     ASSERT_TRUE(moveTo(t.OnCaption(0)));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !QToolTip::isVisible(); }, 4000));
 }
+
+TEST(TreeBoxInput, HoverReportsEachNewCaptionOnceAndFocusAndHidingAreRaised) {
+    ShownTree t;
+    t.Build({{"Alpha", 0}, {"Beta", 0}});
+    std::vector<int> hovered;
+    int focusLost = 0, hidden = 0;
+    t.box.NodeHovered.Bind([&](rg_VelmarShuXingKuang&, int n) { return hovered.push_back(n), 0; });
+    t.box.FocusLost.Bind([&](rg_VelmarShuXingKuang&) { return ++focusLost, 0; });
+    t.box.Hidden.Bind([&](rg_VelmarShuXingKuang&) { return ++hidden, 0; });
+    QTest::mouseMove(View(t), t.OnCaption(0));
+    QTest::mouseMove(View(t), t.OnCaption(0) + QPoint(3, 0));
+    EXPECT_EQ(t.box.HoverNode, 0);
+    QTest::mouseMove(View(t), QPoint(250, 150));
+    EXPECT_EQ(t.box.HoverNode, -1);
+    EXPECT_EQ(t.box.LastHoverNode, -1);
+    QTest::mouseMove(View(t), t.OnCaption(1));
+    QTest::mouseMove(View(t), t.OnCaption(0));
+    EXPECT_EQ(hovered, (std::vector<int>{0, 1, 0}));
+
+    t.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
+    t.box.ViewCanvas.SetFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return t.box.ViewCanvas.HasFocus(); }));
+    ASSERT_EQ(t.box.BeginRename(0, -1), 1); // the editor takes the focus from the canvas
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return focusLost == 1; }));
+    t.box.CommitRename(&t.box.RenameEdit);
+
+    t.box.Hide();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(t.box.Shown, 0);
+    t.box.AddNode(QStringLiteral("Gamma"), -1, -1, 0, 0, 0, -1, -1, 0);
+    t.box.LayoutAndPaint(-1); // hidden: nothing is painted
+    EXPECT_EQ(t.box.PageRowNodes.size(), 2);
+    t.box.Show();
+    EXPECT_EQ(t.box.Shown, 1);
+    EXPECT_EQ(t.box.PageRowNodes.size(), 3);
+}
