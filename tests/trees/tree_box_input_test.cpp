@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -362,4 +363,35 @@ TEST(TreeBoxInput, HoverReportsEachNewCaptionOnceAndFocusAndHidingAreRaised) {
     t.box.Show();
     EXPECT_EQ(t.box.Shown, 1);
     EXPECT_EQ(t.box.PageRowNodes.size(), 3);
+}
+
+// On a real X display (skipped offscreen): dragging the tree's own scroll bar scrolls the
+// rows as the thumb moves.
+TEST(TreeBoxOnDisplay, DraggingTheVerticalThumbScrollsTheRows) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    ShownTree t(240, 160);
+    t.BuildFlat(100);
+    ASSERT_TRUE(t.box.VerticalBar.IsVisible());
+    auto xdotool = [](QStringList args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    };
+    rg_VelmarGunDongTiao1& bar = t.box.VerticalBar;
+    const QPoint thumb = bar.Window()->mapToGlobal(QPoint(8, bar.f.ThumbStart + 3));
+    auto moveTo = [&](QPoint g) {
+        return xdotool({"mousemove", QString::number(g.x()), QString::number(g.y())});
+    };
+    ASSERT_TRUE(moveTo(thumb));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QCursor::pos() == thumb; }));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return bar.f.PressedPart == 3; }));
+    ASSERT_TRUE(moveTo(thumb + QPoint(0, 40)));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return bar.f.Position > 1; }));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return bar.f.ThumbDragged == 0; }));
+    EXPECT_EQ(t.box.TopNode, t.box.NodeAtRow(bar.f.Position));
+    EXPECT_EQ(t.box.PageRowNodes.first(), t.box.TopNode);
+    EXPECT_GT(t.box.TopNode, 0);
 }
