@@ -9,6 +9,8 @@
 #include "widgets/cursor_pos.h"
 
 namespace {
+constexpr int kKeyF2 = vk::F1 + 1;
+
 // x lies strictly inside the zone that starts at left (no zone when left is the "none" mark).
 bool InZone(int left, int width, int x) {
     return left != rg_VelmarShuXingKuang::kNoBox && left < x && int64_t(x) < int64_t(left) + width;
@@ -190,7 +192,7 @@ int rg_VelmarShuXingKuang::OnKeyDown(CWinControl*, int key, int modifiers) {
         if (!alive.IsAlive()) return 0;
         std::lock_guard lock(KeyMoveLock);
         KeyMoveIdle = 1;
-    } else if (key == vk::F1 + 1) { // F2
+    } else if (key == kKeyF2) {
         if (SelectedNode != -1) BeginRename(SelectedNode, -1);
     }
     if (alive.IsAlive()) KeyDown.Raise(*this, key, modifiers);
