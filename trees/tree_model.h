@@ -10,7 +10,8 @@
 //   byte, +18 text colour, +22 text back colour (int32, absent in compact records)
 // F is 26, or 18 with compact records. A node is its 0-based record number.
 //
-// Thread safety: every method runs on the UI thread. Index jobs work on a private copy of
+// Thread safety: every method runs on the UI thread, except OnPoolTask (the index pool's
+// workers) and the static BuildIndex (any thread). Index jobs work on a private copy of
 // the buffer and publish results tagged with the generation they were built for; every
 // structural edit bumps the generation, so a result is used only while its tag matches,
 // and otherwise the scanning path answers. The UI thread never waits for a job.
