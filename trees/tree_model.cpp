@@ -367,28 +367,28 @@ int TreeBoxModel::FindMarker(int from) const {
     return FindMarkerIn(nodeBuffer_.constData(), int(nodeBuffer_.size()), from);
 }
 
-int TreeBoxModel::FindMarkerBackwards(int from) const {
-    const char* d = nodeBuffer_.constData();
-    for (int p = std::min(from, int(nodeBuffer_.size()) - M); p >= 0; --p)
-        if (d[p] == 1 && d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4) return p;
+// The last marker starting at or before `last` for which accept(offset) holds.
+template <class Accept> int FindMarkerBackwardsIn(const char* d, int last, Accept accept) {
+    for (int p = last; p >= 0; --p) {
+        const void* hit = memrchr(d, 1, size_t(p) + 1);
+        if (!hit) return -1;
+        p = int(static_cast<const char*>(hit) - d);
+        if (d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4 && accept(p)) return p;
+    }
     return -1;
+}
+
+int TreeBoxModel::FindMarkerBackwards(int from) const {
+    return FindMarkerBackwardsIn(nodeBuffer_.constData(),
+                                 std::min(from, int(nodeBuffer_.size()) - M),
+                                 [](int) { return true; });
 }
 
 // The last marker at or before `from` that is followed by the int32 level.
 int TreeBoxModel::FindPatternBackwards(int from, int32_t level) const {
     const char* d = nodeBuffer_.constData();
-    for (int p = std::min(from, int(nodeBuffer_.size()) - M - 4); p >= 0; --p)
-        if (d[p] == 1 && d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4 &&
-            LoadInt(d + p + M) == level)
-            return p;
-    return -1;
-}
-
-// The first marker at or after `from` that is followed by the int32 level.
-int TreeBoxModel::FindPatternForwards(int from, int32_t level) const {
-    for (int m = FindMarker(from); m >= 0; m = FindMarker(m + 1))
-        if (m + M + 4 <= nodeBuffer_.size() && ReadInt(m + M) == level) return m;
-    return -1;
+    return FindMarkerBackwardsIn(d, std::min(from, int(nodeBuffer_.size()) - M - 4),
+                                 [&](int p) { return LoadInt(d + p + M) == level; });
 }
 
 int32_t TreeBoxModel::ReadInt(int offset) const {

@@ -262,7 +262,6 @@ private:
     int FindMarker(int from) const;
     int FindMarkerBackwards(int from) const;
     int FindPatternBackwards(int from, int32_t level) const;
-    int FindPatternForwards(int from, int32_t level) const;
     int32_t ReadInt(int offset) const;
     uint8_t ReadByte(int offset) const;
     bool IsBadLocator(const NodeLocator& l) const;
