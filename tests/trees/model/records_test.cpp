@@ -41,6 +41,12 @@ TEST_P(RecordLayout, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(m.GetNodeType(0, l), 7);
     EXPECT_EQ(m.GetNodeTextColour(0, l), -1);
     EXPECT_EQ(l, (NodeLocator{0, c.recordSize - 1, 0, 3}));
+    // The check byte at +17 is there in compact records too.
+    ASSERT_EQ(m.SetCheckState(0, 1, 0, l, 1), 1);
+    EXPECT_EQ(uint8_t(m.NodeBuffer()[f + 17]), 1);
+    EXPECT_EQ(m.GetNodeCheck(0, l), 1);
+    QList<int> checked;
+    EXPECT_EQ(m.CollectCheckedNodes(checked, nullptr, nullptr, nullptr), 1);
     // The event carries the record's fields.
     ASSERT_EQ(m.added.size(), 1u);
     EXPECT_EQ(m.added[0], std::make_pair(QStringLiteral("ab"), 0));
