@@ -188,7 +188,10 @@ void rg_ZhuChuangKouLei::CreateChildren() {
     MergeSaveCheckBox.CreateInContainer(*this, 798, 359, 84, 24, 130);
     edit(TemplateEdit, 117, 286, 784, 26, 131,
          QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#"), Qt::AlignLeft);
-    SaveDirEdit.SetMargins(0, 40); // pixels, unscaled: room for button 101
+    // Button 101 and the check box 130 lie inside the right end of the edit: its text keeps
+    // clear of both, at any scale (a long path would otherwise run under the check box).
+    SaveDirEdit.SetMargins(0, ScaleDesigner(117) + ScaleDesigner(784) - ScaleDesigner(798) +
+                                  ScaleDesigner(3));
     edit(SaveDirEdit, 117, 358, 784, 26, 132, QString(), Qt::AlignLeft);
     heading(AddressGroupHeading, 13, 394, 896, 304, 133, QStringLiteral("地址设置"));
     heading(CollectGroupHeading, 13, 143, 896, 100, 134, QStringLiteral("采集设置"));

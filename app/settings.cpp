@@ -59,12 +59,13 @@ int rg_ZhuChuangKouLei::LoadSettingsAndCookies() {
 }
 
 QString rg_ZhuChuangKouLei::LoginTooltipFor(const QString& cookies) {
-    // Cookie values are secrets: only the names are shown.
+    // Cookie values are secrets: only the names are shown. A piece without "=" is all
+    // value, so nothing of it is shown.
     QStringList masked;
     const QStringList pairs = cookies.split(QStringLiteral("; "), Qt::SkipEmptyParts);
     for (const QString& pair : pairs) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        masked << (eq < 0 ? pair : pair.left(eq)) + QStringLiteral("=***");
+        masked << (eq < 0 ? QStringLiteral("***") : pair.left(eq) + QStringLiteral("=***"));
     }
     return kTooltipPrefix + masked.join(QStringLiteral("; ")).left(100);
 }

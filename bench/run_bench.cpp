@@ -1,39 +1,110 @@
-// A collection run over 500 pages of 20 entries from the loopback fake service, against a
-// plain libcurl loop fetching the same addresses with the same request headers; in a merged
-// run, the cost of a late page against an early one (each page's cost measured from its
-// request to the next); and the fetch step of a page against a plain libcurl fetch of the
-// same page made in turn with it, each followed by the same page work.
+// A collection run over 500 pages of 20 entries from the loopback fake service, measured
+// three ways over the same pages of the same warm service, in one process:
+// - through the real main window (offscreen), as a click on the start button runs it;
+// - by the run engine alone, with a view that keeps the log in memory;
+// - by a lean reference doing the whole job with libcurl and simdjson, and the same fill,
+//   dedupe and file write.
+// Also, in a merged run, the cost of a late page against an early one, and where a page's
+// time goes step by step. Every measure is taken in alternating rounds and the median
+// kept, so a change in the machine's load meets all sides alike.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <curl/curl.h>
+#include <simdjson.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/area_requests.h"
 #include "app/collection_run.h"
 #include "app/entry_processing.h"
+#include "app/main_window.h"
 #include "app/output_writer.h"
+#include "app/startup.h"
 #include "bench/plain_output.h"
 #include "core/json.h"
+#include "core/text_helpers.h"
+#include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
+#include "framework/base/text.h"
+#include "framework/gui/gui_app.h"
+#include "net/html_strip.h"
+#include "net/runtime_check.h"
 #include "net/web_access.h"
 #include "support/fake_weibo.h"
+#include "widgets/control_binding.h"
 
 namespace {
 
 constexpr int kPages = 500;
-double g_runSeconds = 0;
-double g_curlSeconds = 0;
-double g_lateOverEarly = 0;
-double g_fetchOverPlain = 0;
+constexpr int kRounds = 3;
+const QString kPostCode = QStringLiteral("BenchPost");
+const QString kUserId = QStringLiteral("1644114654");
+const QString kOutputName = QStringLiteral("评论区-1644114654-BenchPost.txt");
+const QString kTemplate = QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
+const QString kCookie = QStringLiteral("SUB=bench");
+
 testsupport::FakeWeibo* g_fake = nullptr;
-QStringList g_urls;
+QStringList g_urls; // what a run requests, in order: the show request, then the pages
+
+// Wall and process CPU time of one measured job.
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <typename Job> Cost Measure(Job job) {
+    const double cpu = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    job();
+    Cost c;
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    c.cpu = ProcessCpuSeconds() - cpu;
+    return c;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+QString PostAddress() {
+    return g_fake->Origin() + QLatin1Char('/') + kUserId + QLatin1Char('/') + kPostCode;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The output file every side must produce, byte for byte: the first run's.
+QByteArray g_expectedOutput;
+bool g_outputsDiffer = false;
+void CheckOutput(const QString& folder, const char* side) {
+    const QByteArray bytes = ReadFile(folder + QLatin1Char('/') + kOutputName);
+    if (g_expectedOutput.isEmpty()) {
+        g_expectedOutput = bytes;
+    } else if (bytes != g_expectedOutput) {
+        g_outputsDiffer = true;
+        std::fprintf(stderr, "output of %s differs from the engine's\n", side);
+    }
+}
+
+// ---- the engine alone ----
 
 // The window as a run needs it, with the log kept in memory.
 struct BenchView : CollectionView {
@@ -57,13 +128,11 @@ struct BenchView : CollectionView {
     QString PageIntervalText() override { return QStringLiteral("0"); }
     QString MinLengthText() override { return QStringLiteral("不限"); }
     QString MaxLengthText() override { return QStringLiteral("不限"); }
-    QString LineTemplateText() override {
-        return QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
-    }
+    QString LineTemplateText() override { return kTemplate; }
     QString SaveDirectoryText() override { return folder; }
     bool MergeChecked() override { return merge; }
     QString AddressListText() override { return addresses; }
-    QString CookieText() override { return QStringLiteral("SUB=bench"); }
+    QString CookieText() override { return kCookie; }
     bool LoginWindowVisible() override { return false; }
     void HarvestLoginCookies() override {}
     QString LoginCaption() override { return QStringLiteral("已登录微博"); }
@@ -72,15 +141,14 @@ struct BenchView : CollectionView {
     void Pump() override { PumpPendingMessages(); }
 };
 
-double RunOnce(bool merge, std::vector<double>* pageCosts) {
+Cost EngineRun(bool merge, std::vector<double>* pageCosts) {
     QTemporaryDir dir;
     BenchView view;
     view.folder = dir.path();
     view.merge = merge;
-    view.addresses = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
+    view.addresses = PostAddress();
     g_fake->ClearRequests();
-    const auto start = std::chrono::steady_clock::now();
-    RunCollection(view, g_fake->Origin());
+    const Cost cost = Measure([&] { RunCollection(view, g_fake->Origin()); });
     const auto end = std::chrono::steady_clock::now();
     if (pageCosts) {
         const auto requests = g_fake->Requests();
@@ -90,8 +158,35 @@ double RunOnce(bool merge, std::vector<double>* pageCosts) {
             pageCosts->push_back(std::chrono::duration<double>(next - requests[i].at).count());
         }
     }
-    return std::chrono::duration<double>(end - start).count();
+    if (!merge) CheckOutput(dir.path(), "the engine");
+    return cost;
 }
+
+// ---- the real main window ----
+
+std::unique_ptr<rg_ZhuChuangKouLei> g_window;
+
+Cost WindowRun() {
+    QTemporaryDir dir;
+    rg_ZhuChuangKouLei& w = *g_window;
+    w.SaveDirEdit.SetText(dir.path());
+    w.UrlListBox.SetText(PostAddress());
+    g_fake->ClearRequests();
+    QCoreApplication::processEvents();
+    // As the click dispatcher runs it for a press of the start button, and then the event
+    // loop's next pass, which takes what the run left to show.
+    const Cost cost = Measure([&] {
+        w.HandleButtonClick(&w.StartButton);
+        QCoreApplication::processEvents();
+    });
+    CheckOutput(dir.path(), "the main window");
+    if (g_fake->Requests().size() != size_t(g_urls.size()))
+        std::fprintf(stderr, "the main window made %zu requests, not %lld\n",
+                     g_fake->Requests().size(), static_cast<long long>(g_urls.size()));
+    return cost;
+}
+
+// ---- the lean reference ----
 
 size_t Sink(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -104,8 +199,7 @@ size_t Sink(char* data, size_t size, size_t count, void* user) {
 class PlainFetcher {
 public:
     PlainFetcher() : curl_(curl_easy_init()) {
-        const QString referer = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
-        headers_ = curl_slist_append(headers_, ("Referer: " + referer.toUtf8()).constData());
+        headers_ = curl_slist_append(headers_, ("Referer: " + PostAddress().toUtf8()).constData());
         headers_ =
             curl_slist_append(headers_, ("User-Agent: " + DefaultUserAgent.toUtf8()).constData());
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -114,6 +208,8 @@ public:
         curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Sink);
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+        // Room for simdjson's padding behind any page, so a page is parsed where it lies.
+        body_.reserve(4 << 20);
     }
     ~PlainFetcher() {
         curl_easy_cleanup(curl_);
@@ -123,6 +219,8 @@ public:
         body_.clear();
         curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
         curl_easy_perform(curl_);
+        if (body_.capacity() < body_.size() + simdjson::SIMDJSON_PADDING)
+            body_.reserve(body_.size() + simdjson::SIMDJSON_PADDING);
         return body_;
     }
 
@@ -132,34 +230,160 @@ private:
     std::string body_;
 };
 
-void BM_PlainCurl(benchmark::State& state) {
+// A value as the run reads it: the text between a string's quotes with its escapes kept,
+// or a number, literal or container as written.
+QString RawValue(simdjson::ondemand::value value) {
+    std::string_view token = value.raw_json_token();
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
+                              token.back() == '\t'))
+        token.remove_suffix(1);
+    if (token.size() >= 2 && token.front() == '"') token = token.substr(1, token.size() - 2);
+    return QString::fromUtf8(token.data(), qsizetype(token.size()));
+}
+
+// The six values of one entry, each field read in one walk over the entry.
+EntryValues LeanEntry(simdjson::ondemand::object entry, const QString& origin) {
+    QString name, screenName, userId, text, textRaw, createdAt, profile;
+    for (auto field : entry) {
+        const std::string_view key = field.unescaped_key();
+        if (key == "user") {
+            simdjson::ondemand::object user;
+            if (field.value().get_object().get(user)) continue;
+            for (auto u : user) {
+                const std::string_view k = u.unescaped_key();
+                if (k == "id")
+                    userId = RawValue(u.value());
+                else if (k == "name")
+                    name = RawValue(u.value());
+                else if (k == "screen_name")
+                    screenName = RawValue(u.value());
+                else if (k == "profile_url")
+                    profile = RawValue(u.value());
+            }
+        } else if (key == "text") {
+            text = RawValue(field.value());
+        } else if (key == "text_raw") {
+            textRaw = RawValue(field.value());
+        } else if (key == "created_at") {
+            createdAt = RawValue(field.value());
+        }
+    }
+    EntryValues v;
+    v.nickname = name.isEmpty() ? screenName : name;
+    v.userId = userId;
+    v.comment = text.isEmpty() ? textRaw : text;
+    StripHtmlTags(v.comment);
+    const QStringList stamp =
+        ParseEnglishDateTime(createdAt).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (stamp.size() == 2) {
+        v.date = stamp[0];
+        v.time = stamp[1];
+    }
+    if (profile.isEmpty())
+        v.homePage = origin + QStringLiteral("/u/") + v.userId;
+    else
+        v.homePage = origin +
+                     (profile.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                     profile;
+    return v;
+}
+
+Cost LeanRun() {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QLatin1Char('/') + kOutputName;
+    const QString origin = g_fake->Origin();
+    std::vector<QByteArray> urls;
+    for (const QString& u : g_urls)
+        urls.push_back(u.toUtf8());
+    g_fake->ClearRequests();
+    const Cost cost = Measure([&] {
+        PlainFetcher fetcher;
+        simdjson::ondemand::parser parser;
+        CollectedLineSet lines;
+        OutputText output;
+        OutputFileWriter writer;
+        {
+            const std::string& show = fetcher.Fetch(urls[0]);
+            simdjson::ondemand::document doc;
+            std::string_view id;
+            if (parser.iterate(show.data(), show.size(), show.capacity()).get(doc) ||
+                doc["id"].get_string().get(id) || id.empty()) {
+                std::fprintf(stderr, "the lean reference found no post id\n");
+                return;
+            }
+        }
+        for (size_t page = 1; page < urls.size(); ++page) {
+            const std::string& body = fetcher.Fetch(urls[page]);
+            simdjson::ondemand::document doc;
+            if (parser.iterate(body.data(), body.size(), body.capacity()).get(doc)) continue;
+            simdjson::ondemand::object reply;
+            if (doc.get_object().get(reply)) continue;
+            for (auto field : reply) {
+                if (field.unescaped_key().value_unsafe() != "data") continue;
+                simdjson::ondemand::array data;
+                if (field.value().get_array().get(data)) break;
+                for (auto element : data) {
+                    simdjson::ondemand::object entry;
+                    if (element.get_object().get(entry)) continue;
+                    const QString line = FillEntryLine(kTemplate, LeanEntry(entry, origin));
+                    if (lines.Insert(line)) output.AppendLine(line);
+                }
+            }
+            writer.Write(path, output);
+        }
+    });
+    CheckOutput(dir.path(), "the lean reference");
+    return cost;
+}
+
+// ---- a bare fetch loop, for diagnosis ----
+
+double BareFetchSeconds() {
     PlainFetcher plain;
     std::vector<QByteArray> urls;
     for (const QString& u : g_urls)
         urls.push_back(u.toUtf8());
+    return Measure([&] {
+               for (const QByteArray& u : urls)
+                   benchmark::DoNotOptimize(plain.Fetch(u).size());
+           })
+        .wall;
+}
+
+struct Figures {
+    std::vector<double> windowWall, engineWall, engineCpu, leanWall, leanCpu, bare;
+};
+Figures g_figures;
+double g_lateOverEarly = 0;
+
+void BM_Runs(benchmark::State& state) {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const QByteArray& u : urls)
-            benchmark::DoNotOptimize(plain.Fetch(u).size());
-        g_curlSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int round = 0; round < kRounds; ++round) {
+            const Cost engine = EngineRun(false, nullptr);
+            const Cost window = WindowRun();
+            const Cost lean = LeanRun();
+            g_figures.engineWall.push_back(engine.wall);
+            g_figures.engineCpu.push_back(engine.cpu);
+            g_figures.windowWall.push_back(window.wall);
+            g_figures.leanWall.push_back(lean.wall);
+            g_figures.leanCpu.push_back(lean.cpu);
+            g_figures.bare.push_back(BareFetchSeconds());
+        }
+        if (g_outputsDiffer) state.SkipWithError("the output files differ");
+        const double pages = double(g_urls.size() - 1);
+        state.counters["window_ms_per_page"] = Median(g_figures.windowWall) * 1e3 / pages;
+        state.counters["engine_ms_per_page"] = Median(g_figures.engineWall) * 1e3 / pages;
+        state.counters["lean_ms_per_page"] = Median(g_figures.leanWall) * 1e3 / pages;
+        state.counters["bare_fetch_ms_per_page"] = Median(g_figures.bare) * 1e3 / pages;
+        state.counters["engine_cpu_ms_per_page"] = Median(g_figures.engineCpu) * 1e3 / pages;
+        state.counters["lean_cpu_ms_per_page"] = Median(g_figures.leanCpu) * 1e3 / pages;
     }
-}
-
-void BM_CollectionRun(benchmark::State& state) {
-    for (auto _ : state)
-        g_runSeconds = RunOnce(false, nullptr);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void BM_MergedRunPages(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> costs;
-        RunOnce(true, &costs);
+        EngineRun(true, &costs);
         if (costs.size() < 20) {
             state.SkipWithError("too few pages");
             return;
@@ -172,65 +396,8 @@ void BM_MergedRunPages(benchmark::State& state) {
     }
 }
 
-// Where a run's time goes: each step of a page timed on its own over the same pages, so
-// the remaining per-page cost can be told apart. Reported as microseconds per page.
-struct StepTimes {
-    using Duration = std::chrono::steady_clock::duration;
-    Duration fetch{}, parse{}, read{}, fill{}, keep{}, write{}, pump{};
-};
-
-// The pages of a run, each fetched by ours and then worked as a run works it, and then
-// fetched again by reference and worked again: the two fetches of a page take turns in the
-// same conditions, so a change in the machine's load meets both alike.
-template <typename Ours, typename Reference>
-StepTimes TimePageSteps(Ours ours, Reference reference, StepTimes::Duration& referenceFetch) {
-    using Clock = std::chrono::steady_clock;
-    const QString lineTemplate = QStringLiteral("[#日期# #时间#] @#昵称#(#ID#) : #评论#");
-    const QString origin = g_fake->Origin();
-    rg_VelmarJSONLei json;
-    CollectedLineSet lines;
-    OutputText output;
-    OutputFileWriter writer;
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/out.txt");
-    StepTimes s, again; // again: the times of the reference's turn, not reported
-    const auto work = [&](const QString& reply, StepTimes& st) {
-        auto t1 = Clock::now();
-        json.ParseText(reply);
-        const int entries = json.GetNodeByPath(QStringLiteral("data")).ChildCount();
-        auto t = Clock::now();
-        st.parse += t - t1;
-        for (int j = 0; j < entries; ++j) {
-            t = Clock::now();
-            PumpPendingMessages();
-            t1 = Clock::now();
-            st.pump += t1 - t;
-            const EntryValues v = ReadEntryValues(json, j, origin);
-            t = Clock::now();
-            st.read += t - t1;
-            const QString line = FillEntryLine(lineTemplate, v);
-            t1 = Clock::now();
-            st.fill += t1 - t;
-            if (lines.Insert(line)) output.AppendLine(line);
-            st.keep += Clock::now() - t1;
-        }
-        t = Clock::now();
-        writer.Write(path, output);
-        st.write += Clock::now() - t;
-    };
-    for (qsizetype r = 1; r < g_urls.size(); ++r) { // [0] is the show request
-        auto t = Clock::now();
-        QString reply = ours(g_urls[r]);
-        s.fetch += Clock::now() - t;
-        work(reply, s);
-        t = Clock::now();
-        reply = reference(g_urls[r]);
-        referenceFetch += Clock::now() - t;
-        work(reply, again);
-    }
-    return s;
-}
-
+// Where a run's time goes: each step of a page timed on its own over the same pages.
+// Reported as microseconds per page.
 void BM_PageSteps(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto us = [](Clock::duration d) {
@@ -238,63 +405,91 @@ void BM_PageSteps(benchmark::State& state) {
     };
     for (auto _ : state) {
         rg_VelmarWangYeFangWenLei web;
-        const QString referer = g_fake->Origin() + QStringLiteral("/1644114654/BenchPost");
-        const QString cookie = QStringLiteral("SUB=bench");
-        // The reference fetch: a plain libcurl fetch and a plain UTF-8 decode.
-        PlainFetcher plain;
-        Clock::duration referenceFetch{};
-        const StepTimes ours = TimePageSteps(
-            [&](const QString& url) { return FetchServiceReply(web, url, cookie, referer); },
-            [&](const QString& url) {
-                const std::string& body = plain.Fetch(url.toUtf8());
-                return QString::fromUtf8(body.data(), qsizetype(body.size()));
-            },
-            referenceFetch);
-        // For comparison with the fetch: a plain UTF-8 decode of the same reply bodies.
-        Clock::duration decode{};
-        for (qsizetype r = 1; r < g_urls.size(); ++r) {
-            const QUrl url(g_urls[r]);
-            const QByteArray body = g_fake->ReplyFor(url.path(), url.query(QUrl::FullyEncoded));
-            const auto t = Clock::now();
-            const QString text = QString::fromUtf8(body);
-            decode += Clock::now() - t;
-            benchmark::DoNotOptimize(text.size());
+        rg_VelmarJSONLei json;
+        CollectedLineSet lines;
+        OutputText output;
+        OutputFileWriter writer;
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/out.txt");
+        const QString origin = g_fake->Origin();
+        Clock::duration fetch{}, parse{}, read{}, fill{}, keep{}, write{}, pump{};
+        for (qsizetype r = 1; r < g_urls.size(); ++r) { // [0] is the show request
+            auto t = Clock::now();
+            const QString reply = FetchServiceReply(web, g_urls[r], kCookie, PostAddress());
+            auto t1 = Clock::now();
+            fetch += t1 - t;
+            json.ParseText(reply);
+            const int entries = json.GetNodeByPath(QStringLiteral("data")).ChildCount();
+            t = Clock::now();
+            parse += t - t1;
+            for (int j = 0; j < entries; ++j) {
+                t = Clock::now();
+                PumpPendingMessages();
+                t1 = Clock::now();
+                pump += t1 - t;
+                const EntryValues v = ReadEntryValues(json, j, origin);
+                t = Clock::now();
+                read += t - t1;
+                const QString line = FillEntryLine(kTemplate, v);
+                t1 = Clock::now();
+                fill += t1 - t;
+                if (lines.Insert(line)) output.AppendLine(line);
+                keep += Clock::now() - t1;
+            }
+            t = Clock::now();
+            writer.Write(path, output);
+            write += Clock::now() - t;
         }
-        state.counters["fetch_us"] = us(ours.fetch);
-        state.counters["plain_fetch_us"] = us(referenceFetch);
-        state.counters["plain_decode_us"] = us(decode);
-        state.counters["parse_us"] = us(ours.parse);
-        state.counters["read_us"] = us(ours.read);
-        state.counters["fill_us"] = us(ours.fill);
-        state.counters["dedupe_us"] = us(ours.keep);
-        state.counters["write_us"] = us(ours.write);
-        state.counters["pump_us"] = us(ours.pump);
-        if (referenceFetch.count() > 0)
-            g_fetchOverPlain = double(ours.fetch.count()) / double(referenceFetch.count());
+        state.counters["fetch_us"] = us(fetch);
+        state.counters["parse_us"] = us(parse);
+        state.counters["read_us"] = us(read);
+        state.counters["fill_us"] = us(fill);
+        state.counters["dedupe_us"] = us(keep);
+        state.counters["write_us"] = us(write);
+        state.counters["pump_us"] = us(pump);
     }
+}
+
+// The main window, in a program folder of its own, set for the benchmark's run.
+void OpenWindow(const QString& programFolder) {
+    SetProgramFolderForTesting(programFolder);
+    GlobalConfig.LoadFile(programFolder + QStringLiteral("/软件配置.ini"), 2);
+    RuntimeOfferSettled = 1;
+    g_window = std::make_unique<rg_ZhuChuangKouLei>();
+    g_window->CreateAndShow();
+    rg_ZhuChuangKouLei& w = *g_window;
+    w.CookieText = kCookie;
+    w.TemplateEdit.SetText(kTemplate);
+    w.PageCountEdit.SetText(QStringLiteral("全部"));
+    w.PageIntervalEdit.SetText(QStringLiteral("0"));
+    w.MinLengthEdit.SetText(QStringLiteral("不限"));
+    w.MaxLengthEdit.SetText(QStringLiteral("不限"));
+    for (rg_radio_box* r : {&w.CommentAreaRadio, &w.RepostAreaRadio, &w.LikeAreaRadio})
+        r->SetChecked(r == &w.CommentAreaRadio);
+    w.MergeSaveCheckBox.Set(&ButtonFields::Checked, 0);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = StartGuiApplication(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     testsupport::FakeWeibo fake;
-    fake.AddPost({.postCode = "BenchPost", .pages = kPages, .entriesPerPage = 20});
+    fake.AddPost({.postCode = kPostCode, .pages = kPages, .entriesPerPage = 20});
     g_fake = &fake;
-    // A first run builds every reply once and tells the addresses a run requests.
-    RunOnce(false, nullptr);
+    qputenv("TARNWICK_SERVICE_ORIGIN", fake.Origin().toUtf8());
+    QTemporaryDir programFolder;
+    OpenWindow(programFolder.path());
+
+    // A first run builds every reply once and tells the addresses a run requests; its
+    // output file is the one every side must write.
+    EngineRun(false, nullptr);
     for (const auto& r : fake.Requests())
         g_urls << fake.Origin() + r.path + QLatin1Char('?') + r.query;
 
-    benchmark::RegisterBenchmark("plain_curl_loop", BM_PlainCurl)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("collection_run", BM_CollectionRun)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("runs", BM_Runs)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("merged_run_pages", BM_MergedRunPages)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -305,9 +500,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (g_curlSeconds > 0)
-        std::printf("ratio collection_run: %.2f\n", g_runSeconds / g_curlSeconds);
+    const Figures& f = g_figures;
+    const double engine = Median(f.engineWall), engineCpu = Median(f.engineCpu);
+    const double lean = Median(f.leanWall), leanCpu = Median(f.leanCpu);
+    if (engine > 0 && lean > 0 && leanCpu > 0 && !g_outputsDiffer) {
+        std::printf("ratio window_run_over_engine_run: %.2f\n", Median(f.windowWall) / engine);
+        std::printf("ratio engine_run_over_lean: %.2f\n", engine / lean);
+        std::printf("ratio cpu_per_page_over_lean: %.2f\n", engineCpu / leanCpu);
+    }
     std::printf("ratio merged_page500_over_page1: %.2f\n", g_lateOverEarly);
-    if (g_fetchOverPlain > 0) std::printf("ratio page_fetch: %.2f\n", g_fetchOverPlain);
+    if (Median(f.bare) > 0)
+        std::printf("diagnostic engine_run_over_bare_fetch: %.2f\n", engine / Median(f.bare));
+    g_window.reset();
     return 0;
 }

@@ -63,7 +63,7 @@ uint64_t WaitPumping(const std::function<bool()>& isSet, int64_t ms) {
     while (GetTickCount64() - start < uint64_t(ms)) {
         if (isSet && isSet()) break;
         SleepMs(10);
-        PumpPendingMessages();
+        PumpPendingMessagesNow(); // a wait: events as they come, a stop click at once
         if (IsQuitting()) break;
     }
     return GetTickCount64() - start;

@@ -1,12 +1,10 @@
 #include "net/web_access.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "core/charset.h"
 #include "framework/base/pump.h"
@@ -23,8 +21,6 @@ constexpr int32_t kTextTimeoutMs = 60000;
 // A text reply beyond this is refused as a failed transfer (a real page is about 170 KB).
 constexpr qint64 kMaxTextReplyBytes = 64 * 1024 * 1024;
 constexpr int32_t kMaxPageRedirects = 5;
-
-std::atomic<bool> g_failWorkerStart{false};
 
 QByteArray Utf16Bytes(const QString& text) {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -153,122 +149,18 @@ bool PlainUtf8Decode() {
     return plain;
 }
 
-// Shared between the waiting thread and its worker, so neither outlives the other's data.
-struct WorkerJob {
-    WorkerJob(const HttpRequest& r, const rg_WangLaoFangWenLei& p) : request(r), performer(p) {}
-    HttpRequest request;
-    rg_WangLaoFangWenLei performer; // shares the object's curl handle
-    rg_WangYeFangWenXiangYingLei response;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::atomic<bool> doneSeen{false}; // set with done, for watching without the mutex
-    std::atomic<bool> abort{false};    // set by the waiting thread on a stop request
-};
-
-void FinishJob(WorkerJob& job, rg_WangYeFangWenXiangYingLei response) {
-    {
-        std::lock_guard lock(job.mutex);
-        job.response = std::move(response);
-        job.done = true;
-        job.doneSeen.store(true, std::memory_order_release);
-    }
-    // Outside the lock, so the woken waiter does not block on it at once; the job is kept
-    // alive by the worker's own reference.
-    job.finished.notify_all();
-}
-
-// Waking a sleeping thread can take tens of microseconds, longer than a whole loopback
-// transfer; so each side first watches for the other briefly, for a bounded time.
-constexpr auto kWaiterWatch = std::chrono::microseconds(500);
-constexpr auto kWorkerWatch = std::chrono::microseconds(100);
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Watches the flag until it is set or the time is up; true when it was set. Gives way to
-// other threads now and then, so that a busy machine still runs the thread being waited for.
-bool WatchBriefly(const std::atomic<bool>& flag, std::chrono::microseconds limit) {
-    static const bool worthIt = std::thread::hardware_concurrency() > 1;
-    if (!worthIt) return flag.load(std::memory_order_acquire);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (int i = 1;; ++i) {
-        if (flag.load(std::memory_order_acquire)) return true;
-        if (i % 16 == 0)
-            std::this_thread::yield();
-        else
-            CpuRelax();
-        if (i % 64 == 0 && std::chrono::steady_clock::now() >= end)
-            return flag.load(std::memory_order_acquire);
-    }
+// What a UI-thread transfer does between its steps: pump when the pump is due, and then
+// let the transfer wait for the network until the next pump is due (at least 1 ms, for a
+// pump that did not run: quitting, inside a paint).
+int PumpBetweenSteps() {
+    PumpPendingMessages();
+    const auto left = NextPumpDue() - PumpClock::now();
+    return int(std::max<int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
 
 } // namespace
 
-// One thread per object that takes the UI thread's transfers one at a time: starting a
-// thread for every attempt cost more than a whole loopback transfer.
-struct rg_VelmarWangYeFangWenLei::KeptWorker {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::shared_ptr<WorkerJob> job;  // the job handed over and not yet finished
-    std::atomic<bool> hasJob{false}; // job is set, for watching without the mutex
-    bool stop = false;
-    std::thread thread;
-
-    ~KeptWorker() {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        wake.notify_all();
-        if (thread.joinable()) thread.join();
-    }
-
-    // Hands the job to the thread, starting it on first use. False while the thread still
-    // runs another job (a request re-entered from a message handled during the wait) and
-    // when no thread can be started.
-    bool TryStart(const std::shared_ptr<WorkerJob>& next) {
-        std::lock_guard lock(mutex);
-        if (job || stop) return false;
-        if (!thread.joinable()) {
-            try {
-                thread = std::thread([this] { Run(); });
-            } catch (const std::system_error&) {
-                return false;
-            }
-        }
-        job = next;
-        hasJob.store(true, std::memory_order_release);
-        wake.notify_one();
-        return true;
-    }
-
-    void Run() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            wake.wait(lock, [&] { return stop || job != nullptr; });
-            if (!job) return;
-            const std::shared_ptr<WorkerJob> current = job;
-            lock.unlock();
-            rg_WangYeFangWenXiangYingLei response = current->performer.Perform(current->request);
-            lock.lock();
-            // Idle again before the waiter hears of it, so its next request finds us free.
-            job.reset();
-            hasJob.store(false, std::memory_order_relaxed);
-            lock.unlock();
-            FinishJob(*current, std::move(response));
-            // Requests often come in runs: be there for the next one for a moment.
-            WatchBriefly(hasJob, kWorkerWatch);
-            lock.lock();
-        }
-    }
-};
-
 rg_VelmarWangYeFangWenLei::rg_VelmarWangYeFangWenLei() = default;
-rg_VelmarWangYeFangWenLei::~rg_VelmarWangYeFangWenLei() = default;
 
 rg_VelmarWangYeFangWenLei::rg_VelmarWangYeFangWenLei(const rg_VelmarWangYeFangWenLei& other)
     : rg_WangLaoFangWenLei(other) {
@@ -328,10 +220,6 @@ void rg_VelmarWangYeFangWenLei::LoadFromStream(CObjectStream& s) {
     s.ReadAll(WorkCookie, WorkProxy, WorkProxyUser, WorkProxyPassword, WorkTimeout, status,
               WorkResponse.Body, HeadOnly);
     WorkResponse.Status = status;
-}
-
-void rg_VelmarWangYeFangWenLei::SimulateWorkerStartFailure(bool fail) {
-    g_failWorkerStart = fail;
 }
 
 CWString rg_VelmarWangYeFangWenLei::CharsetNameFromCode(int32_t code) {
@@ -516,10 +404,8 @@ rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpReques
         return stopped;
     }
     HttpRequest request = requestIn;
-    if (!IsUiThread()) { // other threads: no lock, no worker
-        request.ShouldAbort = stopAsked;
-        return Perform(request);
-    }
+    request.ShouldAbort = stopAsked;
+    if (!IsUiThread()) return Perform(request); // other threads: no lock, no pumping
 
     std::lock_guard guard(RequestLock);
     WorkUrl = request.Url;
@@ -534,46 +420,15 @@ rg_WangYeFangWenXiangYingLei rg_VelmarWangYeFangWenLei::Attempt(const HttpReques
     HeadOnly = 0;
     WorkerDone.store(0, std::memory_order_release);
 
-    // The worker gets its own copy of the job: a request re-entered from a message handled
-    // during the wait refills the parameter block without touching a running transfer.
-    auto job = std::make_shared<WorkerJob>(request, *this);
-    // The stop test runs here on the UI thread; the transfer hears of it through the job.
-    job->request.ShouldAbort = [j = job.get()] { return j->abort.load(); };
-    std::thread oneOff;
-    bool started = false;
-    if (!g_failWorkerStart) {
-        if (!worker_) worker_ = std::make_unique<KeptWorker>();
-        started = worker_->TryStart(job);
-        if (!started) {
-            // The kept thread is busy with the request this one interrupted.
-            try {
-                oneOff =
-                    std::thread([job] { FinishJob(*job, job->performer.Perform(job->request)); });
-                started = true;
-            } catch (const std::system_error&) {
-            }
-        }
-    }
-    if (started) {
-        PumpPendingMessages();
-        WatchBriefly(job->doneSeen, kWaiterWatch);
-        std::unique_lock lock(job->mutex);
-        while (!job->done) {
-            lock.unlock();
-            PumpPendingMessages();
-            if (stopAsked()) job->abort = true;
-            lock.lock();
-            // At most 1 ms between pumps, but awake the moment the reply is in.
-            job->finished.wait_for(lock, std::chrono::milliseconds(1), [&] { return job->done; });
-        }
-        lock.unlock();
-        if (oneOff.joinable()) oneOff.join();
-    } else {
-        // No thread to be had: do the transfer here rather than wait for ever.
-        request.ShouldAbort = stopAsked;
-        job->response = Perform(request);
-    }
-    WorkResponse = job->response;
+    // The transfer runs here in steps, the thread asleep on the network between them and
+    // pumping when the pump is due: the window stays as responsive as with a thread doing
+    // the transfer, without the two thread wake-ups per request that cost more than a
+    // loopback transfer. A request re-entered from a pumped message gets a handle of its
+    // own, so it never waits for the transfer it interrupted.
+    HttpRequest stepped = request;
+    stepped.BetweenSteps = PumpBetweenSteps;
+    rg_WangYeFangWenXiangYingLei response = Perform(stepped);
+    WorkResponse = response;
     WorkerDone.store(1, std::memory_order_release);
-    return job->response;
+    return response;
 }

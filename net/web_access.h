@@ -16,8 +16,8 @@ extern const CWString DefaultUserAgent;
 
 // web access object: URL fix-ups, default headers, cookie text, proxy, a second attempt on
 // an empty reply, charset decoding and redirects written in a page. A request made on the
-// UI thread runs on a worker thread, kept by the object for its next request, while the UI
-// thread keeps pumping.
+// UI thread runs there in steps, the thread asleep on the network between them and pumping
+// its events once per pump interval, so the window stays responsive during a transfer.
 //
 // Failure is never reported: a request that fails gives an empty result. An omitted post
 // text (std::nullopt) makes a GET; any given text, the empty one too, makes a POST.
@@ -32,7 +32,6 @@ public:
     rg_VelmarWangYeFangWenLei();
     // Copies share the curl handle and the lock with their source.
     rg_VelmarWangYeFangWenLei(const rg_VelmarWangYeFangWenLei& other);
-    ~rg_VelmarWangYeFangWenLei(); // joins the kept worker thread, if one was started
     rg_VelmarWangYeFangWenLei& operator=(const rg_VelmarWangYeFangWenLei& other);
 
     rg_VelmarWangYeFangWenLei Clone() const { return *this; }
@@ -74,19 +73,17 @@ public:
                         const CWString& userAgent, const CWString& extraHeaders,
                         CWString* charsetName, CByteBuffer* rawBody, bool followRedirects,
                         int32_t depth);
-    // Runs the transfer described by the parameter block and stores the reply.
+    // Runs the transfer described by the parameter block, on the calling thread, and
+    // stores the reply.
     void RunRequestOnWorker();
     static CWString CharsetNameFromCode(int32_t code);
-
-    // Test seam: every worker thread then fails to start, as when the system refuses one.
-    static void SimulateWorkerStartFailure(bool fail);
 
     CWString ReceivedCookies; // Set-Cookie values of the last reply, joined with "; "
     CWString LastUrl;         // the last request's address after the fix-ups
     CWString LastPostText;    // empty for a GET or an empty body
     int32_t FileNameWanted = 0;
     CWString FileName;
-    std::atomic<int32_t> WorkerDone{1}; // 0 while a worker runs for this object
+    std::atomic<int32_t> WorkerDone{1}; // 0 while a UI-thread request of this object runs
     rg_HuChiSuoLei RequestLock;
     // The parameter block of the last attempt.
     CWString WorkUrl;
@@ -108,8 +105,6 @@ public:
     std::function<bool()> StopRequested;
 
 private:
-    struct KeptWorker; // the worker thread of this object (copies start their own)
-
     // textOut, when given (never with charset code -1), receives the decoded text and the
     // bytes returned are then empty: saves two copies of the body on the FetchText path.
     CByteBuffer RequestFrom(const CWString& url, const std::optional<CByteBuffer>& postBytes,
@@ -121,6 +116,4 @@ private:
                             const QString& cookieOrigin, QString* textOut);
     rg_WangYeFangWenXiangYingLei Attempt(const HttpRequest& request);
     HttpRequest RequestFromBlock() const;
-
-    std::unique_ptr<KeptWorker> worker_;
 };

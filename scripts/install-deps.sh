@@ -8,7 +8,7 @@ qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev qt6-translations-l
 libqt6svg6 libqt6opengl6-dev libgl-dev
 libstb-dev libcurl4-openssl-dev libpcre2-dev libssl-dev libpsl-dev
 fonts-wqy-microhei
-googletest libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+googletest libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev libsimdjson-dev
 xvfb xauth openssl ca-certificates
 "
 missing=""

@@ -502,7 +502,9 @@ void rg_VelmarZuGeKuang1::CreateChildren() {
         [this](CWinControl*, int key, int mods) { return KeyDown.Raise(*this, key, mods), 0; }, me);
     EditBox.KeyUp.Bind(
         [this](CWinControl*, int key, int mods) { return KeyUp.Raise(*this, key, mods), 0; }, me);
+    DrawCanvas.SetFontText(DefaultFontText());
     CreateDrawCanvas(102);
+    ViewCanvas.SetFontText(DefaultFontText());
     CreateViewCanvas(103);
     PollTimer.CreateInContainer(*this, 384, 77, 21, 21, 104);
     PollTimer.Tick.Bind(
@@ -532,6 +534,7 @@ void rg_VelmarZuGeKuang1::OnCreated() {
 
 void rg_VelmarZuGeKuang1::ApplyFont() {
     if (!f.FontText.isEmpty()) {
+        DrawCanvas.SetFontText(f.FontText);
         EditBox.SetFontText(f.FontText);
         f.ItemFont.ParseText(f.FontText);
     }
@@ -1171,7 +1174,8 @@ int rg_VelmarZuGeKuang1::OnCanvasWheel(int source, int notches, int, int, int) {
     if (source != 103 || notches == 0) return 0;
     const int d = notches > 0 ? 1 : -1;
     if (ScrollBarWidthShown() > 0) {
-        scrollBar_->SetPosition(scrollBar_->f.Position - d);
+        // One row per notch; a turn of several notches in one event scrolls as many.
+        scrollBar_->SetPosition(scrollBar_->f.Position - notches);
         return 0;
     }
     if (!f.MouseOver) return 0;

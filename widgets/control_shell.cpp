@@ -7,13 +7,6 @@
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 
-namespace {
-// A press dragged off a canvas keeps no capture: what happens outside it is not its own.
-bool InsideClient(const CWinControl& child, int x, int y) {
-    return x >= 0 && y >= 0 && x < child.ClientWidth() && y < child.ClientHeight();
-}
-} // namespace
-
 DrawnControlShell::~DrawnControlShell() {
     // Nothing reaches the component from here on, not even the focus leaving a canvas
     // whose window goes below.
@@ -63,10 +56,15 @@ QImage DrawnControlShell::ViewPicture() const {
     return presented_ ? ViewCanvas.BackBuffer() : QImage();
 }
 
-void DrawnControlShell::CreateChildren() {
+QWidget* DrawnControlShell::MakeWidget(QWidget* parent) {
+    QWidget* w = rg_ZuJianBuJuQi::MakeWidget(parent);
     // Tooltips of drawn components: green text, margins of three DPI-scaled pixels.
-    Widget()->setStyleSheet(
+    w->setStyleSheet(
         QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
+    return w;
+}
+
+void DrawnControlShell::CreateChildren() {
     CreateDrawCanvas(101);
     CreateExtraChildren();
     CreateViewCanvas(ViewCanvasId());
@@ -83,17 +81,28 @@ void DrawnControlShell::CreateViewCanvas(int id) {
     ViewCanvas.CreateInContainerPixels(*this, QRect(0, 0, ClientWidth(), ClientHeight()), id);
     if (QWidget* w = ViewCanvas.Widget()) w->setFocusPolicy(Qt::NoFocus);
     RouteInput(ViewCanvas);
+    // The component's own input events (an owner's bindings on it) follow this canvas.
+    WatchInputWidget();
+}
+
+bool DrawnControlShell::ShowsPoint(const CWinControl& child, int x, int y) const {
+    if (x < 0 || y < 0 || x >= child.ClientWidth() || y >= child.ClientHeight()) return false;
+    // A canvas laid out beyond the client area is clipped there.
+    QWidget* w = child.Widget();
+    if (!w || !Widget() || !Widget()->isAncestorOf(w)) return true;
+    return Widget()->rect().contains(w->mapTo(Widget(), QPoint(x, y)));
 }
 
 void DrawnControlShell::RouteInput(CWinControl& child) {
     const CEventReceiverRef me = ReceiverRef();
     child.SetDoubleClickReplacesPress(true);
     using Handler = int (DrawnControlShell::*)(int, int, int, int);
-    // Presses arrive wherever they are; moves and releases only inside the child.
+    // A press dragged off a child keeps no capture: moves and releases outside the part
+    // of it that shows are not its own.
     auto mouse = [this, me](CWinControl::MouseEvent& event, Handler handler, bool insideOnly) {
         event.Bind(
             [this, handler, insideOnly](CWinControl* source, int x, int y, int mods) {
-                if (insideOnly && !InsideClient(*source, x, y)) return 0;
+                if (insideOnly && !ShowsPoint(*source, x, y)) return 0;
                 return (this->*handler)(source->Id(), x, y, mods);
             },
             me);

@@ -23,7 +23,9 @@
 //   child the same way. A handler returns non-zero when it took the event: keys,
 //   characters and the wheel it did not take go on to the parent (Escape closes the form,
 //   the wheel scrolls the area under the control). A press dragged off the canvas keeps
-//   no capture: moves and the release outside the canvas are not routed.
+//   no capture: moves and the release outside the canvas are not routed. The
+//   component's own control events (KeyDown, Wheel, LeftDown ... of the control base,
+//   for its owner) follow the visible canvas too, ahead of the routing.
 // - Layout. On every size change (and once after creation) LayoutChildren(width, height)
 //   places the children; the default stretches both canvases over the client area. It
 //   must leave the drawing canvas at the size it paints (FitBufferToWindow runs after).
@@ -33,8 +35,10 @@
 //   Shown events afterwards.
 // - Painting: draw into DrawBuffer() (the drawing canvas's back buffer), then
 //   PresentDrawBuffer() copies it onto the visible canvas.
+// - Tooltip: SetTooltip puts it on the visible canvas, also when set before creation.
 // - A handler may destroy its component: keep AliveToken() before raising an owner event
-//   and stop when it has expired.
+//   and stop when it has expired. A redraw that pumps messages calls PumpMessages() and
+//   returns at once when it answers false (the windows are then deleted later, safely).
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
@@ -116,6 +120,7 @@ protected:
     virtual void OnResized() {}
     virtual void OnShown() {}
 
+    QWidget* MakeWidget(QWidget* parent) override;
     void OnChildrenCreated() override;
     bool FilterWindowEvent(QObject* watched, QEvent* event) override;
     // The visible canvas takes the focus and the keys.
@@ -135,6 +140,8 @@ protected:
 
 private:
     void HandleResize(int width, int height);
+    // Whether a point of a child lies on the part of it that shows.
+    bool ShowsPoint(const CWinControl& child, int x, int y) const;
     bool presented_ = false;
     int busyDepth_ = 0; // own-window events and pumps under way
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -1,5 +1,7 @@
 #include "widgets/super_edit.h"
 
+#include <utility>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -187,11 +189,13 @@ rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
 }
 
 void SuperEditControl::SetText(const QString& text) {
+    appended_.clear();
     pending_ = text;
     if (auto* edit = Edit()) edit->SetWholeText(text);
 }
 
 QString SuperEditControl::Text() const {
+    FlushAppended();
     if (auto* edit = Edit()) return edit->WholeText();
     return pending_;
 }
@@ -202,7 +206,23 @@ void SuperEditControl::AppendText(const QString& text) {
         pending_ += text;
         return;
     }
-    QString plain = text;
+    appended_ += text;
+    if (flushPosted_) return;
+    flushPosted_ = true;
+    // Runs at the next pass of the event loop; dropped with the editor.
+    QMetaObject::invokeMethod(
+        edit,
+        [this] {
+            flushPosted_ = false;
+            FlushAppended();
+        },
+        Qt::QueuedConnection);
+}
+
+void SuperEditControl::FlushAppended() const {
+    auto* edit = Edit();
+    if (appended_.isEmpty() || !edit) return;
+    QString plain = std::exchange(appended_, QString());
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);

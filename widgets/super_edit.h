@@ -82,7 +82,9 @@ class SuperEditControl : public CWinControl {
 public:
     void SetText(const QString& text) override;
     QString Text() const override;
-    // Appends at the end and scrolls there (the log pane).
+    // Appends at the end and scrolls there (the log pane). The texts appended between two
+    // passes of the event loop go into the editor together, as one insertion: a run logs
+    // far more lines than there are frames. Text() and SetText() see them at once.
     void AppendText(const QString& text);
     rg_VelmarChaoJiBianJiKuang1* Edit() const;
 
@@ -91,5 +93,9 @@ protected:
     void OnWindowCreated() override;
 
 private:
+    void FlushAppended() const;
+
     QString pending_;
+    mutable QString appended_; // appended, not yet in the editor
+    mutable bool flushPosted_ = false;
 };

@@ -117,6 +117,14 @@ void CWinControl::Attach(QWidget* w, int id) {
     if (w->parentWidget()) w->setVisible(visible_);
 }
 
+void CWinControl::WatchInputWidget() {
+    QWidget* input = InputWidget();
+    if (!bridge_ || !input || input == widget_.data()) return;
+    input->removeEventFilter(bridge_); // never twice
+    input->installEventFilter(bridge_);
+    input->setMouseTracking(true);
+}
+
 void CWinControl::DestroyWindow() {
     if (QWidget* w = widget_.data()) {
         widget_.clear();

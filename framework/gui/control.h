@@ -123,6 +123,9 @@ protected:
     virtual void OnWindowDestroyed() {}
     // Widgets whose child viewport gets the mouse (multi-line edits) name it here.
     virtual QWidget* InputWidget() const { return Widget(); }
+    // For an input widget made after the window (a child control's window): the control's
+    // own mouse, key and focus events follow it from here on.
+    void WatchInputWidget();
     static int ScaledDefault(int designer);
     // Lets go of the window now and deletes it once the event loop is back (for windows
     // that end inside one of their own event handlers).

@@ -1,5 +1,6 @@
 #include "framework/gui/form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -39,6 +40,32 @@ private:
     CFormWindow* form_;
 };
 
+QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame) {
+    const QSize room(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
+    const QSize size = client.boundedTo(room).expandedTo(QSize(1, 1));
+    QRect whole(QPoint(0, 0), size.grownBy(frame));
+    whole.moveCenter(area.center());
+    // A work area smaller than the frame alone: the title bar stays reachable.
+    whole.moveTopLeft(QPoint(qMax(whole.left(), area.left()), qMax(whole.top(), area.top())));
+    return whole.marginsRemoved(frame);
+}
+
+namespace {
+// The frame (title bar and borders) the window manager gives our windows, as seen on a
+// window already shown; none before the first one.
+QMargins KnownFrameMargins() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isWindow()) continue;
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                         f.bottom() - g.bottom());
+        if (!m.isNull()) return m;
+    }
+    return {};
+}
+} // namespace
+
 CFormWindow::CFormWindow() = default;
 
 CFormWindow::~CFormWindow() {
@@ -66,7 +93,12 @@ bool CFormWindow::Create(CFormWindow* parent, bool asChild) {
             area = parentWidget->frameGeometry();
         else if (QScreen* s = QGuiApplication::primaryScreen())
             area = s->availableGeometry();
-        if (area.isValid()) r.moveCenter(area.center());
+        if (area.isValid() && parentWidget)
+            r.moveCenter(area.center());
+        else if (area.isValid() && keepInsideWorkArea_)
+            r = PlaceInWorkArea(size, area, KnownFrameMargins());
+        else if (area.isValid())
+            r.moveCenter(area.center());
     }
     const bool wasVisible = IsVisible();
     SetVisible(false); // forms appear when shown, after their children exist

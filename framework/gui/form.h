@@ -1,9 +1,16 @@
 #pragma once
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include "framework/gui/control.h"
 
 class FormWidget;
+
+// Where a new top-level window of that client size goes: centred in the work area, and,
+// when it is larger than the work area can hold with the window's frame (title bar
+// included), shrunk so that the whole window stays inside it.
+QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame);
 
 // The framework's form: a layouter that is a window of its own (top level, or a child of
 // another form). Closing asks CloseRequest and CloseQuery first; either may refuse.
@@ -33,6 +40,9 @@ public:
     void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
     bool CloseOnEscape() const { return closeOnEscape_; }
     void SetAlwaysOnTop(bool on);
+    // A top-level form without parent that would not fit the screen's work area (frame and
+    // title bar included) is made smaller, so that all of it stays on the screen.
+    void SetKeepInsideWorkArea(bool on) { keepInsideWorkArea_ = on; }
     bool IsAlwaysOnTop() const { return alwaysOnTop_; }
     bool IsMinimized() const;
     void ShowNormal();
@@ -57,6 +67,7 @@ private:
     CFormWindow* parentForm_ = nullptr;
     bool asChild_ = false;
     bool closeOnEscape_ = true;
+    bool keepInsideWorkArea_ = false;
     bool alwaysOnTop_ = false;
     bool activatedOnce_ = false;
     bool closing_ = false;

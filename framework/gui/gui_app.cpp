@@ -1,8 +1,11 @@
 #include "framework/gui/gui_app.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QStringList>
+#include <QTranslator>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -16,6 +19,24 @@
 namespace {
 std::atomic<double> g_factor{1.0};
 int g_paintDepth = 0;
+
+// The program speaks Chinese: Qt's own texts (the standard buttons of message boxes and
+// dialogs) come from Qt's Chinese translations, and the default locale, which the browser
+// engine takes for its own pages, is Chinese too.
+void UseChinese(QApplication& app) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto* translator = new QTranslator(&app);
+    const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                 QStringLiteral(TARNWICK_QT_TRANSLATIONS_DIR)};
+    for (const QString& folder : folders) {
+        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            app.installTranslator(translator);
+            return;
+        }
+    }
+    delete translator; // no translation to be had: Qt's English texts stay
+}
 
 void ComputeFactorFromScreen() {
     double dpi = 96.0;
@@ -87,6 +108,7 @@ std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv) {
     // The browser box shares GL contexts with the widgets; Qt wants this before the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto app = std::make_unique<QApplication>(argc, argv);
+    UseChinese(*app);
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"),
                               QStringLiteral("WenQuanYi Micro Hei"));

@@ -1,8 +1,10 @@
 #include "framework/net/http_client.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <curl/curl.h>
 #include <libpsl.h>
 #include <mutex>
@@ -104,11 +106,30 @@ bool CookieMayGoTo(const QString& origin, const QString& target) {
 
 struct rg_WangLaoFangWenLei::Handle {
     std::mutex lock; // one transfer at a time on the easy handle
+    std::condition_variable freed;
+    bool inUse = false; // guarded by lock
     CURL* curl = nullptr;
     CURLM* multi = nullptr; // drives the transfers, so that an abort is heard at once
     ~Handle() {
         if (multi) curl_multi_cleanup(multi);
         if (curl) curl_easy_cleanup(curl);
+    }
+    // Takes the handle for one transfer; without waiting, false when it is taken.
+    bool Take(bool wait) {
+        std::unique_lock guard(lock);
+        if (wait)
+            freed.wait(guard, [this] { return !inUse; });
+        else if (inUse)
+            return false;
+        inUse = true;
+        return true;
+    }
+    void Give() {
+        {
+            std::lock_guard guard(lock);
+            inUse = false;
+        }
+        freed.notify_one();
     }
 };
 
@@ -230,11 +251,15 @@ CURLcode RunTransfer(CURLM* multi, CURL* curl, const HttpRequest& request) {
                 if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) result = msg->data.result;
             break;
         }
+        // The caller's turn between steps (a UI thread pumps), which also sets how long the
+        // wait for the network may last.
+        int waitMs = kAbortPollMs;
+        if (request.BetweenSteps) waitMs = std::clamp(request.BetweenSteps(), 0, kAbortPollMs);
         if (AbortAsked(request)) {
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, kAbortPollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
     curl_multi_remove_handle(multi, curl);
     return result;
@@ -249,14 +274,24 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
     rg_WangYeFangWenXiangYingLei response;
     const auto start = Clock::now();
 
-    std::lock_guard guard(handle_->lock);
-    if (!handle_->curl) {
-        GlobalInit();
-        handle_->curl = curl_easy_init();
-        handle_->multi = curl_multi_init();
+    // A stepped transfer started from inside another's steps finds the handle taken by the
+    // transfer it interrupted: it takes a handle of its own instead of waiting for ever.
+    std::shared_ptr<Handle> handle = handle_;
+    if (!handle->Take(!request.BetweenSteps)) {
+        handle = std::make_shared<Handle>();
+        handle->Take(true);
     }
-    CURL* curl = handle_->curl;
-    if (!curl || !handle_->multi) {
+    struct Release {
+        Handle& h;
+        ~Release() { h.Give(); }
+    } release{*handle};
+    if (!handle->curl) {
+        GlobalInit();
+        handle->curl = curl_easy_init();
+        handle->multi = curl_multi_init();
+    }
+    CURL* curl = handle->curl;
+    if (!curl || !handle->multi) {
         Fail(response, CURLE_FAILED_INIT, QStringLiteral("libcurl could not be initialised"));
         return response;
     }
@@ -344,7 +379,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
             Fail(response, CURLE_ABORTED_BY_CALLBACK, QStringLiteral("stopped"));
             return response;
         }
-        const CURLcode rc = RunTransfer(handle_->multi, curl, request);
+        const CURLcode rc = RunTransfer(handle->multi, curl, request);
         double hopTime = 0;
         curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &hopTime);
         response.TotalTime += hopTime;

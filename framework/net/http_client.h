@@ -49,11 +49,16 @@ struct HttpRequest {
     // Asked on the transferring thread several times a second; true ends the transfer at
     // once (no body, Aborted()).
     std::function<bool()> ShouldAbort;
+    // Called on the transferring thread between the steps of the transfer (a UI thread
+    // pumps its events here); it returns the longest wait for the network, in
+    // milliseconds, before it wants to be called again.
+    std::function<int()> BetweenSteps;
 };
 
 // network class: performs synchronous transfers on one libcurl easy handle. Copies share
 // the handle (and its connection cache); transfers on it are serialised, so copies may be
-// used from several threads.
+// used from several threads. A stepped transfer that finds the handle busy (one started
+// from inside another's BetweenSteps) does not wait for it: it uses a handle of its own.
 //
 // Fixed safety rules: http and https only (request and every redirect), TLS peer and host
 // verification against the system CA store, redirects capped by MaxRedirects, and the

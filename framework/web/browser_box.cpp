@@ -103,6 +103,7 @@ std::shared_ptr<BrowserProfileEntry> ProfileFor(const QString& folder) {
     entry->profile = new QWebEngineProfile(name, QCoreApplication::instance());
     entry->profile->setPersistentStoragePath(key + QStringLiteral("/storage"));
     entry->profile->setCachePath(key + QStringLiteral("/cache"));
+    entry->profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
     QWebEngineCookieStore* store = entry->profile->cookieStore();
     BrowserProfileEntry* raw = entry.get();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, entry->profile,
@@ -131,7 +132,7 @@ void ApplyProxy(const QString& text) {
 void WaitPumping(const std::function<bool()>& done, int waitMs) {
     const uint64_t start = GetTickCount64();
     while (!done() && GetTickCount64() - start < uint64_t(std::max(0, waitMs))) {
-        PumpPendingMessages();
+        PumpPendingMessagesNow();
         if (!done()) SleepMs(1);
     }
 }

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
 #include "app/main_window.h"
 #include "framework/base/program_folder.h"
+#include "framework/base/pump.h"
 #include "net/runtime_check.h"
 #include "support/fake_weibo.h"
 #include "support/output_files.h"
@@ -27,6 +29,8 @@ const QString kComments = QStringLiteral("/ajax/statuses/buildComments");
 class CollectionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program's own pump interval: a run pumps at most once a frame.
+        SetPumpInterval(kDefaultPumpInterval);
         SetProgramFolderForTesting(programDir.Path());
         GlobalConfig.LoadFile(programDir.File(QStringLiteral("软件配置.ini")), 2);
         qputenv("TARNWICK_SERVICE_ORIGIN", fake.Origin().toUtf8());
@@ -38,6 +42,7 @@ protected:
         w->TemplateEdit.SetText(QStringLiteral("#昵称#,#ID#"));
     }
     void TearDown() override {
+        SetPumpInterval(std::chrono::microseconds(0));
         w.reset();
         qunsetenv("TARNWICK_SERVICE_ORIGIN");
         SetProgramFolderForTesting(QString());
@@ -186,6 +191,30 @@ TEST_F(CollectionWindowTest, StartButtonDuringTheWaitStopsAtOnce) {
     EXPECT_TRUE(w->StopFlag);
 }
 
+TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFrame) {
+    fake.AddPost({.postCode = "B", .pages = 400, .entriesPerPage = 20});
+    w->UrlListBox.SetText(Address("B"));
+    // The click is posted by the service when page 20 is asked for, so it waits in the
+    // queue for the run's next pump like a user's click.
+    std::atomic<int> pages{0};
+    std::chrono::steady_clock::time_point clickedAt;
+    fake.Service().Route(kComments, [&](const testsupport::RecordedRequest& r) {
+        if (++pages == 20) {
+            clickedAt = std::chrono::steady_clock::now();
+            QMetaObject::invokeMethod(
+                w->Widget(), [&] { ClickStart(); }, Qt::QueuedConnection);
+        }
+        return testsupport::FakeReply::Json(fake.ReplyFor(kComments, r.query));
+    });
+    ClickStart();
+    const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - clickedAt);
+    EXPECT_LT(unwound.count(), 60);
+    EXPECT_LT(pages.load(), 400);
+    EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
+    EXPECT_TRUE(w->StopFlag);
+}
+
 TEST_F(CollectionWindowTest, MergeWritesEveryLineOfTheRunToOneFile) {
     fake.AddPost({.postCode = "M1", .postId = "1", .pages = 2, .entriesPerPage = 2});
     fake.AddPost({.postCode = "M2",
@@ -212,6 +241,35 @@ TEST_F(CollectionWindowTest, ClosingDuringARunStopsItAndClosesAfterwards) {
     EXPECT_EQ(fake.QueriesTo(kComments).size(), 1);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Widget() || !w->Widget()->isVisible(); }));
     EXPECT_EQ(saveDir.Read("评论区-1644114654-C.txt"), FileBytes(PageLines(1, 1)));
+}
+
+TEST_F(CollectionWindowTest, ClosingDuringAStalledFetchAbortsItAtOnce) {
+    fake.AddPost({.postCode = "H", .pages = 3, .entriesPerPage = 1});
+    w->UrlListBox.SetText(Address("H"));
+    // Page 2 is kept back far beyond the 60 s time-out of a fetch; the interval after page 1
+    // gives the watch below the time to hold it back.
+    w->PageIntervalEdit.SetText(QStringLiteral("0.3"));
+    bool stalled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!stalled && LogLines().contains(PageLines(1, 1).first())) {
+            fake.Service().SetLatency(120000);
+            stalled = true;
+        } else if (stalled && fake.QueriesTo(kComments).size() >= 2) {
+            watch.stop();
+            EXPECT_FALSE(w->Close()); // a stop request: the window closes once the run ends
+        }
+    });
+    watch.start(5);
+    const auto start = std::chrono::steady_clock::now();
+    ClickStart();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    fake.Service().SetLatency(0);
+    EXPECT_LT(took.count(), 10000); // not the time-out, and no second attempt
+    EXPECT_EQ(fake.QueriesTo(kComments).size(), 2);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Widget() || !w->Widget()->isVisible(); }));
+    EXPECT_EQ(saveDir.Read("评论区-1644114654-H.txt"), FileBytes(PageLines(1, 1)));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // under QT_QPA_PLATFORM=offscreen with QTWEBENGINE_DISABLE_SANDBOX=1 (CTest sets both).
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -284,4 +286,15 @@ TEST(LoginWindowFrames, FrameListKeepsLiveFramesWhileOpen) {
     login.OpenState = rg_VelmarYanZhengChuangKouLei::Harvested;
     login.OnFrameDestroyed(7); // only while a caller waits
     EXPECT_EQ(login.FrameList, (QList<intptr_t>{7, 5}));
+}
+
+TEST_F(LoginWindowTest, WindowStaysInsideTheScreensWorkArea) {
+    SetGuiDpiFactor(1.0);
+    ASSERT_TRUE(login_.Create());
+    // The test screen is smaller than the window's 1120 x 720.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(area.width() < 1120 || area.height() < 720);
+    EXPECT_TRUE(area.contains(login_.Widget()->frameGeometry()))
+        << login_.Widget()->frameGeometry().width() << "x"
+        << login_.Widget()->frameGeometry().height();
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 
 #include "app_fixture.h"
 
@@ -51,6 +52,19 @@ TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
     }
 }
 
+TEST_P(LayoutTest, ALongSavePathStaysClearOfTheCheckBoxAndTheFolderButton) {
+    SetGuiDpiFactor(GetParam());
+    rg_ZhuChuangKouLei& w = Open();
+    w.SaveDirEdit.SetText(QStringLiteral("/home/user/") + QString(200, QLatin1Char('x')));
+    auto* line = qobject_cast<QLineEdit*>(w.ControlWidget(132));
+    ASSERT_NE(line, nullptr);
+    const QMargins m = line->textMargins();
+    const QRect text = line->contentsRect().adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    const int textRight = line->mapTo(w.Widget(), text.topRight()).x();
+    EXPECT_LT(textRight, w.ControlWidget(130)->geometry().left()); // the check box
+    EXPECT_LT(textRight, w.ControlWidget(101)->geometry().left()); // the folder button
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, LayoutTest, ::testing::Values(1.0, 1.5));
 
 TEST_F(AppTest, AtFactorOneAndAHalfTheFolderButtonAndClientAreaHaveTheirSizes) {
@@ -93,6 +107,35 @@ TEST_F(AppTest, EscapeDoesNotCloseTheMainWindow) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.HasWindow());
     EXPECT_TRUE(w.Widget()->isVisible());
+}
+
+TEST_F(AppTest, LogLinesAppendedBetweenTwoPassesGoIntoTheEditorAsOneInsertion) {
+    rg_ZhuChuangKouLei& w = Open();
+    QTextDocument* document = w.LogBox.Edit()->document();
+    int insertions = 0;
+    QObject::connect(document, &QTextDocument::contentsChange,
+                     [&](int, int, int added) { insertions += added > 0 ? 1 : 0; });
+    QString expected;
+    for (int i = 0; i < 100; ++i) {
+        const QString line = QStringLiteral("第 %1 行").arg(i) + QStringLiteral("\r\n");
+        w.LogBox.AppendText(line);
+        expected += line;
+    }
+    EXPECT_EQ(insertions, 0) << "nothing goes in before the event loop runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(w.LogBox.Text(), expected);
+
+    // A reader sees the lines at once, and emptying the pane drops those not yet in.
+    w.LogBox.AppendText(QStringLiteral("a\r\n"));
+    EXPECT_EQ(w.LogBox.Text(), expected + QStringLiteral("a\r\n"));
+    w.LogBox.AppendText(QStringLiteral("b\r\n"));
+    w.LogBox.SetText(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.LogBox.Text(), QString());
+    w.LogBox.AppendText(QStringLiteral("c\r\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.LogBox.Text(), QStringLiteral("c\r\n"));
 }
 
 TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {

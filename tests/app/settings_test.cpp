@@ -1,8 +1,8 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
-#include "core/charset.h"
 #include "app_fixture.h"
+#include "core/charset.h"
 
 using apptest::AppTest;
 
@@ -97,6 +97,13 @@ TEST_F(AppTest, LoginTooltipShowsAtMostOneHundredCharactersAfterItsPrefix) {
     ASSERT_TRUE(tip.startsWith(prefix));
     EXPECT_EQ(tip.size() - prefix.size(), 100);
     EXPECT_FALSE(tip.contains(QStringLiteral("value")));
+}
+
+TEST_F(AppTest, LoginTooltipMasksAPieceWithoutAName) {
+    EXPECT_EQ(
+        rg_ZhuChuangKouLei::LoginTooltipFor(
+            QStringLiteral("SUB=secret; bare-secret-token; SUBP=x; =also-secret")),
+        QStringLiteral("已登录的Cookies（点击可以再次重新登录）：SUB=***; ***; SUBP=***; =***"));
 }
 
 TEST_F(AppTest, AnEmptyHarvestKeepsTheSavedCookies) {

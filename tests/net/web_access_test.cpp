@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 #include "net/web_access.h"
@@ -322,30 +323,36 @@ TEST(WebAccess, RequestReenteredDuringTheWaitGetsItsOwnReply) {
     svc.Reply("/outer", slow);
     svc.Reply("/inner", FakeReply::Html("inner reply"));
     rg_VelmarWangYeFangWenLei web;
-    // A message handled while the object's worker runs the first transfer asks again.
+    // A message handled while the first transfer waits asks again on the same object.
     QString inner;
     QTimer::singleShot(20, [&] { inner = web.FetchText(svc.UrlFor("/inner")); });
     EXPECT_EQ(web.FetchText(svc.UrlFor("/outer")), "outer reply");
     EXPECT_EQ(inner, "inner reply");
-    // The kept worker serves the following requests, one after another.
+    // The object serves the following requests, one after another.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(web.FetchText(svc.UrlFor("/inner")), "inner reply");
     EXPECT_EQ(web.WorkerDone.load(), 1);
-    // A copy runs its requests on a worker of its own.
+    // A copy, sharing the handle, runs its requests too.
     rg_VelmarWangYeFangWenLei copy = web;
     EXPECT_EQ(copy.FetchText(svc.UrlFor("/inner")), "inner reply");
     EXPECT_EQ(svc.CountTo("/inner"), 5);
 }
 
-TEST(WebAccess, RequestStillRunsWhenNoWorkerCanStart) {
+TEST(WebAccess, WaitingForASlowReplyCostsTheUiThreadAlmostNoProcessorTime) {
     FakeService svc;
-    svc.Reply("/w", FakeReply::Html("served"));
-    rg_VelmarWangYeFangWenLei::SimulateWorkerStartFailure(true);
+    FakeReply slow = FakeReply::Html("slow");
+    slow.latencyMs = 500;
+    svc.Reply("/slow", slow);
     rg_VelmarWangYeFangWenLei web;
-    const QString text = web.FetchText(svc.UrlFor("/w"));
-    rg_VelmarWangYeFangWenLei::SimulateWorkerStartFailure(false);
-    EXPECT_EQ(text, "served");
-    EXPECT_EQ(web.WorkerDone.load(), 1);
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    EXPECT_EQ(web.FetchText(svc.UrlFor("/slow")), "slow");
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double cpuMs =
+        double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
+    // Asleep on the network between pumps; a thread watching for the reply would use the
+    // whole half second.
+    EXPECT_LT(cpuMs, 150.0);
 }
 
 TEST(WebAccess, RequestsFromOtherThreadsRunThereWithoutTheLock) {

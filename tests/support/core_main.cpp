@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    // These tests check what each call site's pump does; the framework's tests cover the
+    // interval that spaces the pumps out.
+    SetPumpInterval(std::chrono::microseconds(0));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

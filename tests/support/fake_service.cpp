@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -190,7 +191,20 @@ void FakeService::Serve(const void* httpRequest, void* httpResponse) {
     res.status = reply.status;
     for (const auto& h : reply.headers)
         res.headers.emplace(h.first.toStdString(), h.second.toStdString());
-    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    if (reply.body.isEmpty()) {
+        res.set_content(std::string(), reply.contentType.toStdString());
+        return;
+    }
+    // Sent straight from the reply's own bytes: a fresh copy of a large body for every
+    // request kept the allocator returning and refaulting memory, which made the first
+    // thousands of requests several times slower than the rest.
+    const QByteArray body = reply.body;
+    res.set_content_provider(size_t(body.size()), reply.contentType.toStdString(),
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 const size_t left = size_t(body.size()) - offset;
+                                 return sink.write(body.constData() + offset,
+                                                   std::min(length, left));
+                             });
 }
 
 } // namespace testsupport

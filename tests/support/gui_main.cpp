@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "framework/base/pump.h"
 #include "framework/gui/gui_app.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     auto app = StartGuiApplication(argc, argv);
+    // Every call site's pump processes at once, as the code that pumps expects of it; the
+    // tests of the pump interval and of a collection run in the real window set it back.
+    SetPumpInterval(std::chrono::microseconds(0));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

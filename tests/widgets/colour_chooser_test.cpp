@@ -103,6 +103,20 @@ TEST_F(Chooser, ArrowKeysStepTheNumberEdits) {
     EXPECT_EQ(c.HexEdit.KeyDown.Raise(&c.HexEdit, 0x26, 0), 0); // not a number edit
 }
 
+TEST_F(Chooser, LabelsPasteOnPressCopyOnRightReleaseAndTheSwatchCompletes) {
+    Platform().SetClipboardText(QStringLiteral("RGB (10,20,30)"));
+    QTest::mousePress(c.RgbLabel.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Rgb(), QStringLiteral("10,20,30"));
+    QTest::mouseRelease(c.RgbLabel.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(c.HasWindow()); // only the swatch completes
+    Platform().SetClipboardText(QString());
+    QTest::mouseClick(c.HexLabel.Widget(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("#0A141E"));
+    QTest::mouseClick(c.Swatch.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(c.ResultColour, 0x1E140A);
+    EXPECT_FALSE(c.HasWindow());
+}
+
 TEST_F(Chooser, CompletingFromTheDecimalEditNeverGivesNoChoice) {
     c.DecimalEdit.SetText(QStringLiteral("-1"));
     c.CompleteFromDecimal();
@@ -309,6 +323,20 @@ TEST(ChooserPopUp, StartingColoursAndCancel) {
     }
 }
 
+namespace {
+// Counts the mouse releases a widget gets.
+class ReleaseCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) ++count;
+        return false;
+    }
+};
+} // namespace
+
 // On a real X display: a click outside the pop-up cancels it, a click on a cell chooses
 // that cell, and typing a number with Enter chooses it.
 TEST(ChooserOnDisplay, RealClicksAndKeys) {
@@ -369,5 +397,39 @@ TEST(ChooserOnDisplay, RealClicksAndKeys) {
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         });
         EXPECT_EQ(chooser.PopUpAt(&anchor, 0), 0x00FF00);
+    }
+    {
+        // Moves made while Ctrl is held leave highlight and values, and a click after
+        // them completes nothing; Escape then cancels.
+        rg_VelmarYanSeXuanZeChuangKouLei chooser;
+        QString hexBefore, hexAfter;
+        int rowAfter = 0;
+        whenShown([&] {
+            QWidget* view = chooser.PaletteView.Widget();
+            const auto move = [&](QPoint p) {
+                const QPoint g = view->mapToGlobal(p);
+                return xdotool({QStringLiteral("mousemove"), QString::number(g.x()),
+                                QString::number(g.y())}) &&
+                       WaitUntil([&] { return QCursor::pos() == g; }, 2000);
+            };
+            move(chooser.CellRect(2, 2).center());
+            WaitUntil([&] { return chooser.HoverRow == 2 && chooser.HoverColumn == 2; }, 2000);
+            hexBefore = chooser.HexEdit.Text();
+            xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+            move(chooser.CellRect(20, 20).center());
+            WaitUntil([&] { return chooser.HoverRow == -1; }, 2000);
+            ReleaseCounter releases;
+            view->installEventFilter(&releases);
+            xdotool({QStringLiteral("click"), QStringLiteral("1")});
+            WaitUntil([&] { return releases.count > 0; }, 2000);
+            rowAfter = chooser.HoverRow;
+            hexAfter = chooser.HexEdit.Text();
+            xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        });
+        EXPECT_EQ(chooser.PopUpAt(&anchor, 0), -1);
+        EXPECT_EQ(rowAfter, -1);
+        EXPECT_FALSE(hexBefore.isEmpty());
+        EXPECT_EQ(hexAfter, hexBefore);
     }
 }

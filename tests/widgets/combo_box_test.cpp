@@ -366,6 +366,25 @@ TEST_F(Combo, OpeningBringsTheSelectedItemIntoView) {
     EXPECT_EQ(w.combo.f.TopRow, 0);
 }
 
+TEST_F(Combo, ColourListsOpenAtTheTopUnlessTold) {
+    ComboWindow w(10, 100);
+    w.combo.f.ColourMode = 1;
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines.append(QStringLiteral("c|%1").arg(i * 1000));
+    w.combo.SetItemsText(lines.join(QStringLiteral("\r\n")));
+    w.combo.SelectByValue(25000);
+    ASSERT_EQ(w.combo.GetSelectedIndex(), 25);
+    w.combo.ToggleList(); // without Ctrl: the top
+    EXPECT_EQ(w.combo.f.TopRow, 0);
+    SendWheel(w.View(), -120 * 3);
+    EXPECT_EQ(w.combo.f.TopRow, 3);
+    w.combo.ToggleList();
+    w.combo.f.ColourMode = -1; // keeps its place
+    w.combo.ToggleList();
+    EXPECT_EQ(w.combo.f.TopRow, 3);
+}
+
 TEST_F(Combo, NestedComboIsLiftedWhileOpen) {
     QWidget* nested = nullptr;
     QWidget top;
@@ -993,4 +1012,14 @@ TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
     EXPECT_EQ(inner.GetSelectedIndex(), 4);
     EXPECT_EQ(inner.Window()->parentWidget(), &nested);
     EXPECT_EQ(closed, 1);
+
+    // A real double click on the drop button opens and closes the list again.
+    int doubles = 0;
+    combo.DoubleClicked.Bind([&](rg_VelmarZuGeKuang1&) { return ++doubles, 0; });
+    ASSERT_TRUE(MoveTo(at(combo, 295, 15)));
+    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitUntil([&] { return doubles == 1; }));
+    EXPECT_EQ(combo.f.ListOpen, 0);
+    EXPECT_EQ(combo.Window()->height(), 30);
 }

@@ -33,6 +33,8 @@ public:
     QStringList seen;
     int takeKeys = 0;
     int layouts = 0;
+    int moves = 0;
+    int releases = 0;
 
     int OnCanvasMiddleDown(int source, int x, int y, int) override {
         return Note("middle-down", source, x, y);
@@ -47,8 +49,10 @@ public:
         return Note("left-down", source, x, y);
     }
     int OnCanvasLeftUp(int source, int x, int y, int) override {
+        ++releases;
         return Note("left-up", source, x, y);
     }
+    int OnCanvasMouseMove(int, int, int, int) override { return ++moves, 0; }
     int OnCanvasKeyDown(int source, int key, int) override {
         Note("key-down", source, key, 0);
         return takeKeys;
@@ -157,6 +161,8 @@ TEST(ControlShell, RoutesEveryButtonKeyAndWheelWithItsSource) {
     ASSERT_TRUE(shell.CreateInContainer(&window, 0, 0, 100, 50));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int ownerKeys = 0; // the owner's binding on the component's own key event
+    shell.KeyDown.Bind([&](CWinControl*, int, int) { return ++ownerKeys, 0; });
     QWidget* view = shell.ViewCanvas.Widget();
     // Window points; the visible canvas starts 20 pixels left of the window.
     QTest::mouseClick(window.windowHandle(), Qt::MiddleButton, {}, QPoint(30, 10));
@@ -172,6 +178,24 @@ TEST(ControlShell, RoutesEveryButtonKeyAndWheelWithItsSource) {
         "key-down 103 66 0", "char 103 98 0", "key-up 103 66 0", "key-down 103 65 0",
         "key-up 103 65 0", "wheel 103 -2 0"};
     EXPECT_EQ(shell.seen, expected);
+    EXPECT_EQ(ownerKeys, 2);
+}
+
+TEST(ControlShell, DragOffCountsTheClippedPartOfAWiderCanvasAsOutside) {
+    QWidget window;
+    window.resize(400, 300);
+    RecordingShell shell; // its visible canvas reaches 20 pixels left of its window
+    ASSERT_TRUE(shell.CreateInContainer(&window, 50, 0, 100, 50));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow* handle = window.windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(60, 10));
+    const int moves = shell.moves, releases = shell.releases;
+    // Window x 40 is on the canvas (its x 10) but left of the component's window.
+    QTest::mouseMove(handle, QPoint(40, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(shell.moves, moves);
+    EXPECT_EQ(shell.releases, releases);
 }
 
 TEST(ControlShell, UntakenKeysAndWheelGoOnToTheParent) {

@@ -262,7 +262,17 @@ TEST(GuiTimer, TicksWhileRunningAndStops) {
     EXPECT_FALSE(early.IsRunning());
 }
 
+// Sets the pump interval for one test and puts the one before back.
+struct PumpIntervalScope {
+    explicit PumpIntervalScope(std::chrono::microseconds interval) : before(PumpInterval()) {
+        SetPumpInterval(interval);
+    }
+    ~PumpIntervalScope() { SetPumpInterval(before); }
+    const std::chrono::microseconds before;
+};
+
 TEST(GuiPump, RunsNestedButNeverInsidePaint) {
+    PumpIntervalScope everyCall(std::chrono::microseconds(0));
     TestForm form;
     ASSERT_TRUE(form.Create());
     std::vector<int> order;
@@ -295,6 +305,47 @@ TEST(GuiPump, RunsNestedButNeverInsidePaint) {
     SetQuitting(false);
     EXPECT_EQ(order, (std::vector<int>{3})) << "a quitting program does not pump";
     PumpPendingMessages();
+}
+
+TEST(GuiPump, ProcessesAtMostOncePerInterval) {
+    TestForm form;
+    std::vector<int> order;
+    form.canvas.RawMessage.Bind([&](CWinControl* c, int msg, intptr_t, intptr_t) {
+        order.push_back(msg);
+        if (msg == 1) {
+            c->PostRawMessage(2);
+            PumpPendingMessages(); // a handler's own pump still runs inside a due one
+        }
+        return 1;
+    });
+    ASSERT_TRUE(form.Create());
+    {
+        PumpIntervalScope hour(std::chrono::hours(1));
+        form.canvas.PostRawMessage(1);
+        const auto before = PumpClock::now();
+        PumpPendingMessages(); // the first call after a new interval is due
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        EXPECT_GE(NextPumpDue(), before + std::chrono::minutes(59));
+
+        form.canvas.PostRawMessage(3);
+        for (int i = 0; i < 1000; ++i)
+            PumpPendingMessages(); // within the interval: nothing is processed
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        PumpPendingMessagesNow(); // a wait's pump does not wait for the interval
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    }
+    // Once due again, a waiting message is handled by the next call.
+    PumpIntervalScope frame(std::chrono::milliseconds(200));
+    form.canvas.PostRawMessage(4);
+    PumpPendingMessages();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    form.canvas.PostRawMessage(5);
+    PumpPendingMessages();
+    EXPECT_EQ(order.size(), 4u) << "handled at the next due call, not at once";
+    const auto limit = PumpClock::now() + std::chrono::seconds(5);
+    while (order.size() < 5 && PumpClock::now() < limit)
+        PumpPendingMessages();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
 TEST(GuiMessageBox, TakesTheNextAnswerAndReportsWhatWasAsked) {
@@ -405,4 +456,25 @@ TEST(GuiControls, HyperlinkColoursFollowHoverAndVisit) {
     QApplication::sendEvent(link.Widget(), &leave);
     EXPECT_EQ(link.CurrentTextColour(), 0x111111) << "visited once opened";
     SetPlatformServices(std::move(previous));
+}
+
+TEST(GuiForms, PlaceInWorkAreaKeepsTheWholeWindowOnTheScreen) {
+    const QRect panelled(0, 0, 1366, 728); // 1366 x 768 less a 40-pixel panel
+    const QMargins frame(1, 30, 1, 1);     // borders and a title bar
+    struct Case {
+        QSize client;
+        QRect area;
+        QSize expected;
+    } cases[] = {
+        {{1120, 720}, panelled, {1120, 697}},                 // too tall: shrunk
+        {{916, 695}, panelled, {916, 695}},                   // fits: as designed
+        {{2000, 900}, QRect(0, 0, 1280, 600), {1278, 569}},   // both ways
+        {{640, 480}, QRect(100, 50, 1920, 1000), {640, 480}}, // the area need not start at 0
+    };
+    for (const Case& c : cases) {
+        const QRect r = PlaceInWorkArea(c.client, c.area, frame);
+        EXPECT_EQ(r.size(), c.expected) << c.client.width() << "x" << c.client.height();
+        EXPECT_TRUE(c.area.contains(r.marginsAdded(frame)));
+        EXPECT_LE(std::abs(r.marginsAdded(frame).center().x() - c.area.center().x()), 1);
+    }
 }

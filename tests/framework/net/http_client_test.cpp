@@ -405,3 +405,50 @@ TEST(HttpClient, FailuresAreNamedInChinese) {
     svc.Reply("/ok", FakeReply{500, "error page"});
     EXPECT_TRUE(client.Perform(Get(svc.UrlFor("/ok"))).FailureText().isEmpty());
 }
+
+TEST(HttpClient, SteppedTransferCallsBackWhileWaitingAndEndsAlike) {
+    FakeService svc;
+    FakeReply slow = FakeReply::Html("slow body");
+    slow.latencyMs = 200;
+    svc.Reply("/slow", slow);
+    svc.Reply("/quick", FakeReply::Html("quick body"));
+    rg_WangLaoFangWenLei net;
+    HttpRequest request;
+    request.Url = svc.UrlFor("/slow");
+    int steps = 0;
+    rg_WangYeFangWenXiangYingLei nested;
+    request.BetweenSteps = [&] {
+        // A transfer started from inside the wait, on the same (busy) handle, runs on a
+        // handle of its own instead of waiting for the one it interrupted.
+        if (++steps == 3) {
+            HttpRequest inner;
+            inner.Url = svc.UrlFor("/quick");
+            inner.BetweenSteps = [] { return 1; };
+            nested = net.Perform(inner);
+        }
+        return 5;
+    };
+    const rg_WangYeFangWenXiangYingLei r = net.Perform(request);
+    EXPECT_TRUE(r.Ok());
+    EXPECT_EQ(r.Body, "slow body");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_GE(steps, 10); // 200 ms of waiting in steps of at most 5 ms
+    EXPECT_EQ(nested.Body, "quick body");
+
+    // A time-out holds in steps too, and the handle serves the next transfer.
+    FakeReply never = FakeReply::Html("late");
+    never.latencyMs = 3000;
+    svc.Reply("/never", never);
+    request.Url = svc.UrlFor("/never");
+    request.TimeoutMs = 200;
+    request.BetweenSteps = [] { return 50; };
+    QElapsedTimer t;
+    t.start();
+    const rg_WangYeFangWenXiangYingLei late = net.Perform(request);
+    EXPECT_EQ(late.CurlCode, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_TRUE(late.Body.isEmpty());
+    EXPECT_LT(t.elapsed(), 2500);
+    request.Url = svc.UrlFor("/quick");
+    request.TimeoutMs = 0;
+    EXPECT_EQ(net.Perform(request).Body, "quick body");
+}

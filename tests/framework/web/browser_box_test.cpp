@@ -201,3 +201,29 @@ TEST_F(BrowserBoxTest, KeepsTheStartAddressAcrossANewBrowser) {
     EXPECT_FALSE(form_.box.UserAgent().isEmpty());
     EXPECT_TRUE(IsBrowserEngineUsable());
 }
+
+TEST_F(BrowserBoxTest, EnginesOwnPagesSpeakChinese) {
+    QString unreachable;
+    {
+        PageServer gone; // its port is closed once it has gone
+        unreachable = gone.Url("/login");
+    }
+    bool finished = false;
+    form_.box.LoadFinished.Bind([&](CWinControl*, bool) { return finished = true, 0; });
+    form_.box.Navigate(unreachable);
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, kLimitMs));
+    form_.box.LoadFinished.Unbind();
+    // The engine's error page for the address, in the program's language.
+    QString text;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            text = form_.box.RunScript(QStringLiteral("document.body && document.body.innerText"),
+                                       kLimitMs);
+            return text.contains(QStringLiteral("无法访问"));
+        },
+        kLimitMs))
+        << text.toStdString();
+    ASSERT_TRUE(LoadAndWait(server_.Url("/")));
+    EXPECT_EQ(form_.box.RunScript(QStringLiteral("navigator.language"), kLimitMs),
+              QStringLiteral("\"zh-CN\""));
+}
