@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "app/maker.h"
 #include "framework/gui/gui_app.h"
 
 namespace {
@@ -26,17 +27,6 @@ void AlignEdit(rg_edit_box& edit, Qt::Alignment alignment) {
     if (auto* line = qobject_cast<QLineEdit*>(edit.Widget())) line->setAlignment(alignment);
 }
 } // namespace
-
-// ---- super edit box and banner area
-
-QWidget* BannerArea::MakeWidget(QWidget* parent) {
-    auto* area = new QWidget(parent);
-    QPalette palette = area->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    area->setPalette(palette);
-    area->setAutoFillBackground(true);
-    return area;
-}
 
 // The icons are compiled into this static library; its resource initialiser runs only
 // when called.
@@ -168,6 +158,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
     superEdit(LogBox, 426, 461, 472, 224, 122);
     label(LogLabel, 426, 433, 464, 26, 123, QStringLiteral("采集日志："), 0x8050FF);
     placeholder(InsertDateButton, 401, 315, 124, QStringLiteral("#日期#"), true);
+    Banner.SetHomePage(MakerProductHomePage());
     Banner.CreateInContainer(*this, 0, 0, 919, 91, 125);
     radio(CommentAreaRadio, 127, 193, 88, 26, 126, QStringLiteral("评论区"));
     CommentAreaRadio.SetChecked(true);

@@ -2,6 +2,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "app/banner.h"
 #include "app/login_window.h"
 #include "framework/base/event.h"
 #include "framework/gui/controls.h"
@@ -10,13 +11,6 @@
 #include "widgets/check_box.h"
 #include "widgets/heading_label.h"
 #include "widgets/super_edit.h"
-
-// Where the product banner goes: an empty white area of its rectangle until the banner
-// itself is built.
-class BannerArea : public CWinControl {
-protected:
-    QWidget* MakeWidget(QWidget* parent) override;
-};
 
 // main window
 class rg_ZhuChuangKouLei : public CFormWindow {
@@ -54,7 +48,7 @@ public:
     SuperEditControl LogBox;                    // 122
     rg_label LogLabel;                          // 123 (the collected count)
     rg_VelmarAnNiu1 InsertDateButton;           // 124
-    BannerArea Banner;                          // 125
+    rg_VelmarPinPaiHengFuLei1 Banner;           // 125
     rg_radio_box CommentAreaRadio;              // 126
     SuperEditControl UrlListBox;                // 127
     rg_VelmarAnNiu1 InsertNickButton;           // 128

@@ -10,6 +10,7 @@
 #include "framework/base/text.h"
 #include "framework/gui/gui_services.h"
 #include "net/runtime_check.h"
+#include "widgets/input_box.h"
 #include "widgets/svg_icons.h"
 
 rg_ZhuChuangKouLei::BusyScope::BusyScope(rg_ZhuChuangKouLei& w) : w_(w) {
@@ -65,6 +66,8 @@ int rg_ZhuChuangKouLei::OnClosing(CWinControl*) {
     }
     BindSettings(1);
     SaveSvgIconCache();
+    // The usage notes may still be open in the shared input box: it goes with the window.
+    if (SharedInputBox.HasWindow()) SharedInputBox.DestroyWindowWithoutQuestion();
     return 0;
 }
 

@@ -4,12 +4,16 @@
 //   expand: a node of 10^5 children opened
 //   lookup: a node's parent and next sibling at random nodes, indexes current, in a tree
 //           of 10^6 nodes, and the same in 10^3 nodes (cost independent of the size)
+//   paint:  one page of the tree box painted at 200 scroll positions in a tree of 10^6
+//           nodes, against the tree view, and against itself in 10^3 nodes
 // Each comparison is one entry of kRatios below; more benchmarks add their own entry.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -18,6 +22,8 @@
 #include <vector>
 
 #include "bench/plain_output.h"
+#include "framework/gui/gui_app.h"
+#include "trees/tree_box.h"
 #include "trees/tree_model.h"
 
 namespace {
@@ -234,6 +240,95 @@ void BM_LookupQt1e6(benchmark::State& state) {
     }
 }
 
+// ---- Paint -----------------------------------------------------------------------------
+// One page painted at 200 scroll positions spread over a tree whose nodes are all
+// expanded, in a tree box and in a tree view of the same size and font (offscreen).
+
+constexpr int kPaintPositions = 200;
+constexpr int kPaintWidth = 400, kPaintHeight = 600;
+
+void WaitExposed(QWidget* w) {
+    for (int i = 0; i < 1000 && !(w->windowHandle() && w->windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+// Scroll positions from the first to the last.
+int PaintPosition(int i, int maximum) {
+    return 1 + int(int64_t(maximum - 1) * i / (kPaintPositions - 1));
+}
+
+struct PaintedTree {
+    QWidget window;
+    rg_VelmarShuXingKuang box;
+};
+
+PaintedTree& ShownTree(const std::vector<int>& fanout) {
+    // Kept to the end of the run, like the view above: widgets outlive no application.
+    static auto* trees = new std::map<std::vector<int>, std::unique_ptr<PaintedTree>>;
+    auto& t = (*trees)[fanout];
+    if (!t) {
+        t = std::make_unique<PaintedTree>();
+        const TreeShape& s = Shape(fanout);
+        t->window.resize(kPaintWidth + 20, kPaintHeight + 20);
+        t->box.CreateInWidget(&t->window, QRect(0, 0, kPaintWidth, kPaintHeight), 0);
+        t->box.Redraw = 0;
+        for (size_t i = 0; i < s.levels.size(); ++i)
+            t->box.AddNode(s.captions[i], -1, -1, 0, 2, 0, -1, -1, s.levels[i]);
+        t->box.BuildIndexesNow();
+        t->box.Redraw = 1;
+        t->window.show();
+        WaitExposed(&t->window);
+        t->box.LayoutAndPaint(0);
+    }
+    return *t;
+}
+
+void PaintOurs(benchmark::State& state, const std::vector<int>& fanout) {
+    PaintedTree& t = ShownTree(fanout);
+    if (!(t.box.IsIndex1Current() && t.box.IsIndex3Current() && t.box.IsIndex4Current())) {
+        state.SkipWithError("indexes not current");
+        return;
+    }
+    const int maximum = t.box.VerticalBar.f.Maximum;
+    for (auto _ : state)
+        for (int i = 0; i < kPaintPositions; ++i)
+            t.box.LayoutAndPaint(t.box.NodeAtRow(PaintPosition(i, maximum)));
+    state.counters["rows"] = double(t.box.PageRowNodes.size());
+}
+
+void BM_PaintOurs1e6(benchmark::State& state) {
+    PaintOurs(state, kTree1e6);
+}
+void BM_PaintOurs1e3(benchmark::State& state) {
+    PaintOurs(state, kTree1e3);
+}
+
+void BM_PaintQt1e6(benchmark::State& state) {
+    std::unique_ptr<QStandardItemModel> model = FillQt(Shape(kTree1e6));
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setHeaderHidden(true);
+    view.setFont(FontFromDescription(QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0")));
+    view.setModel(model.get());
+    view.resize(kPaintWidth, kPaintHeight);
+    view.expandAll();
+    view.show();
+    WaitExposed(&view);
+    QScrollBar* bar = view.verticalScrollBar();
+    const int maximum = bar->maximum() + 1;
+    // The page is painted into an image, as ours is.
+    QImage page(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        for (int i = 0; i < kPaintPositions; ++i) {
+            bar->setValue(PaintPosition(i, maximum) - 1);
+            view.viewport()->render(&page);
+        }
+    state.counters["rows"] =
+        double(view.viewport()->height() / std::max(1, view.sizeHintForRow(0)));
+    view.setModel(nullptr);
+}
+
 // The machine is shared: the median of several repetitions steadies the ratios.
 double Fastest(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
@@ -252,6 +347,9 @@ TREE_BENCH(BM_ExpandQt, benchmark::kMillisecond);
 TREE_BENCH(BM_LookupOurs1e6, benchmark::kNanosecond);
 TREE_BENCH(BM_LookupOurs1e3, benchmark::kNanosecond);
 TREE_BENCH(BM_LookupQt1e6, benchmark::kNanosecond);
+TREE_BENCH(BM_PaintOurs1e6, benchmark::kMillisecond);
+TREE_BENCH(BM_PaintQt1e6, benchmark::kMillisecond);
+TREE_BENCH(BM_PaintOurs1e3, benchmark::kMillisecond);
 
 // One line per comparison: `ratio <name>: <numerator median / denominator median>`.
 struct Ratio {
@@ -264,6 +362,8 @@ const Ratio kRatios[] = {
     {"expand_1e5_over_qt", "BM_ExpandOurs", "BM_ExpandQt"},
     {"lookup_1e6_over_qt", "BM_LookupOurs1e6", "BM_LookupQt1e6"},
     {"lookup_1e6_over_1e3", "BM_LookupOurs1e6", "BM_LookupOurs1e3"},
+    {"paint_page_1e6_over_qt", "BM_PaintOurs1e6", "BM_PaintQt1e6"},
+    {"paint_1e6_over_1e3", "BM_PaintOurs1e6", "BM_PaintOurs1e3"},
 };
 
 // Keeps each benchmark's median and minimum CPU time per iteration for the ratio lines. CPU

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <cstdint>
 
@@ -39,8 +40,19 @@ struct ScrollBarFields {
     void LoadFromStream(CObjectStream& s);
 };
 
-// scroll bar: the shell (children, events, input routing). The track and thumb drawing
-// and the thumb drag are added with the tree box, through DrawBody and OnLeftDown.
+// Parts of the bar a redraw can highlight.
+enum ScrollBarPart { kBarTrack = 0, kBarStartBox = 1, kBarEndBox = 2, kBarThumb = 3 };
+
+// The track metrics of one drawing, from Length, Thickness, Maximum, Extent and ThumbStep:
+// sets ThumbLength, PixelsPerStep (0 when the thumb cannot travel: a maximum of 1 or no
+// slack left on the track), the position clamped to 1..Maximum, and ThumbStart.
+void ComputeScrollBarMetrics(ScrollBarFields& f, double dpiFactor);
+// Computes the metrics and draws the bar over the whole canvas, the given part highlighted.
+void PaintScrollBar(ScrollBarFields& f, int part, int pressed, QImage& canvas, double dpiFactor);
+// The position for a press at c along the bar outside the thumb (the track jump).
+int ScrollBarTrackJump(const ScrollBarFields& f, int c);
+
+// scroll bar: end boxes, a track and a rounded thumb; positions 1..Maximum.
 class rg_VelmarGunDongTiao1 : public DrawnControlShell {
 public:
     static constexpr const char* kClassName =
@@ -49,15 +61,17 @@ public:
     ScrollBarFields f;
     rg_HuChiSuoLei PositionLock;
     rg_HuChiSuoLei QueueLock;
-    QList<QByteArray> RedrawQueue;
+    QList<QByteArray> RedrawQueue; // 8 bytes each: part, pressed flag
+
+    rg_VelmarGunDongTiao1();
+    ~rg_VelmarGunDongTiao1() override;
 
     void SetPosition(int position);
     void SetMaximum(int maximum);
     void SetExtent(int extent);
     void UpdateTrackMetrics();
-    // Clamps the position, draws, and reports a position that changed since the last
-    // report. direct 0 pumps the pending window messages first and queues the request;
-    // requests made while one is drawn are drawn after it, identical ones once.
+    // direct 0: a request, merged with identical pending ones and drawn in turn; direct 1:
+    // draw now. Each drawing clamps the position and reports a changed one.
     void Redraw(int part, int pressed, int direct);
     void Repaint() override { Redraw(0, 0, 0); }
     int OnLeftDown(int x, int y, int modifiers);
@@ -77,6 +91,8 @@ public:
     int OnCanvasRightDown(int source, int x, int y, int modifiers) override;
     int OnCanvasRightUp(int source, int x, int y, int modifiers) override;
     int OnCanvasWheel(int source, int notches, int modifiers, int x, int y) override;
+    // Keys on the bar reach its owner as the bar's own KeyDown event.
+    int OnCanvasKeyDown(int source, int key, int modifiers) override;
 
 protected:
     QSize DefaultDesignerSize() const override { return QSize(500, 350); }
@@ -86,5 +102,7 @@ protected:
     virtual void DrawBody(int part, int pressed);
 
 private:
-    void DrawNow(int part, int pressed);
+    void StartHold();
+    // The cursor's screen coordinate along the bar.
+    int CursorCoord() const;
 };

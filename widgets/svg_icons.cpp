@@ -166,9 +166,20 @@ void SetSvgResourceLoader(std::function<QByteArray(int)> loader) {
     Cache().resourceLoader = std::move(loader);
 }
 
+// The icons of this library's own forms are compiled into it; its resource initialiser
+// runs only when called.
+static void InitWidgetResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(widgets);
+        return true;
+    }();
+    (void)done;
+}
+
 QByteArray LoadSvgResource(int resourceId) {
     if (Cache().resourceLoader) return Cache().resourceLoader(resourceId);
     if (resourceId == 0) return {};
+    InitWidgetResources();
     QFile f(QStringLiteral(":/rcdata/%1.svg").arg(resourceId));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

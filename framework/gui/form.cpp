@@ -193,6 +193,8 @@ bool CFormWindow::FilterWindowEvent(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::WindowDeactivate) {
             Deactivated.Raise(this);
         } else if (event->type() == QEvent::WindowTitleChange) {
+            // A title set on the window directly (the version filled in) is the form's too.
+            CWinControl::SetText(Widget()->windowTitle());
         }
     }
     return rg_ZuJianBuJuQi::FilterWindowEvent(watched, event);

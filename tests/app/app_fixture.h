@@ -2,6 +2,7 @@
 // A main window in a temporary program folder, with a fresh configuration and no browser
 // check questions.
 #include <QFile>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -24,6 +25,12 @@ public:
     bool ShellOpen(const QString& target) override {
         opened.append(target);
         return true;
+    }
+    QString WindowTitle(void* window) override {
+        return window ? static_cast<QWidget*>(window)->windowTitle() : QString();
+    }
+    void SetWindowTitle(void* window, const QString& title) override {
+        if (window) static_cast<QWidget*>(window)->setWindowTitle(title);
     }
     QStringList opened;
 };

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -201,27 +200,28 @@ TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFram
     w->UrlListBox.SetText(Address("B"));
     // The click is posted by the service when page 20 is asked for, so it waits in the
     // queue for the run's next pump like a user's click.
-    // Shared with the service's handler, which may still be answering the request that the
-    // stop gave up when the test ends.
-    struct Seen {
+    // The service may still be answering the page cut off by the stop when this body
+    // returns, so its handler owns what it counts.
+    struct Shared {
         std::atomic<int> pages{0};
         std::chrono::steady_clock::time_point clickedAt;
     };
-    auto seen = std::make_shared<Seen>();
-    QPointer<QWidget> window = w->Widget();
-    fake.Service().Route(kComments, [this, seen, window](const testsupport::RecordedRequest& r) {
-        if (++seen->pages == 20) {
-            seen->clickedAt = std::chrono::steady_clock::now();
+    auto shared = std::make_shared<Shared>();
+    std::atomic<int>& pages = shared->pages;
+    std::chrono::steady_clock::time_point& clickedAt = shared->clickedAt;
+    fake.Service().Route(kComments, [this, shared](const testsupport::RecordedRequest& r) {
+        if (++shared->pages == 20) {
+            shared->clickedAt = std::chrono::steady_clock::now();
             QMetaObject::invokeMethod(
-                window, [this] { ClickStart(); }, Qt::QueuedConnection);
+                w->Widget(), [&] { ClickStart(); }, Qt::QueuedConnection);
         }
         return testsupport::FakeReply::Json(fake.ReplyFor(kComments, r.query));
     });
     ClickStart();
     const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - seen->clickedAt);
+        std::chrono::steady_clock::now() - clickedAt);
     EXPECT_LT(unwound.count(), 60);
-    EXPECT_LT(seen->pages.load(), 400);
+    EXPECT_LT(pages.load(), 400);
     EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
     EXPECT_TRUE(w->StopFlag);
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
+#include <functional>
 
 #include "app_fixture.h"
 
@@ -45,8 +46,9 @@ TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
     for (const Rect& r : kRects) {
         QWidget* c = w.ControlWidget(r.id);
         ASSERT_NE(c, nullptr) << r.id;
-        EXPECT_EQ(c->geometry(),
-                  QRect(Scaled(r.x, f), Scaled(r.y, f), Scaled(r.w, f), Scaled(r.h, f)))
+        // The banner snaps its height to end 2 pixels below its bottom line.
+        const int height = r.id == 125 ? int(91 * f) + 2 : Scaled(r.h, f);
+        EXPECT_EQ(c->geometry(), QRect(Scaled(r.x, f), Scaled(r.y, f), Scaled(r.w, f), height))
             << r.id;
         EXPECT_TRUE(c->isVisible()) << r.id;
     }
@@ -89,7 +91,9 @@ TEST_F(AppTest, WithoutStoredSettingsTheControlsShowTheirDesignerValues) {
     EXPECT_EQ(w.StartButton.GetText(), QStringLiteral("开始采集"));
     EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("登录微博"));
     EXPECT_EQ(w.LoginButton.GetTooltip(), QStringLiteral("请先登录再采集"));
-    EXPECT_EQ(w.Title(), QStringLiteral("Velmar·Tarnwick v[版本名称]"));
+    // The banner filled in the version when it was created.
+    EXPECT_EQ(w.Title(), QStringLiteral("Velmar·Tarnwick v2.11.0.0"));
+    EXPECT_EQ(w.Widget()->windowTitle(), QStringLiteral("Velmar·Tarnwick v2.11.0.0"));
     EXPECT_TRUE(w.MinLengthEdit.IsEnabled());
     // The placeholder buttons: "#ID#" hovers white, "#昵称#" keeps its pink.
     EXPECT_EQ(w.InsertIdButton.f.BackColourHover, 0xFFFFFF);
@@ -148,14 +152,9 @@ TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/main_window.png")));
-    // Each control paints something other than a single flat colour inside its rectangle,
-    // except the still empty banner area, which is white.
+    // Each control paints something other than a single flat colour inside its rectangle.
     for (const Rect& r : kRects) {
         const QRect area = QRect(r.x, r.y, r.w, r.h).intersected(shot.rect());
-        if (r.id == 125) {
-            EXPECT_EQ(shot.pixelColor(area.center()), QColor(Qt::white));
-            continue;
-        }
         if (r.id == 122) continue; // the empty log pane is one flat field with a frame
         bool varied = false;
         const QRgb first = shot.pixel(area.topLeft());
@@ -168,4 +167,17 @@ TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {
     // folder icon's colours, not the edit's white.
     const QColor mid = shot.pixelColor(876 + 12, 359 + 12);
     EXPECT_NE(mid, QColor(Qt::white));
+    // The banner: its pictures (the usage-notes picture has green in it) and the sunken
+    // line along its bottom.
+    auto anyPixel = [&shot](const QRect& area, const std::function<bool(QColor)>& test) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (test(shot.pixelColor(x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(anyPixel(QRect(9, 1, 96, 64), [](QColor c) {
+        return c.green() > 120 && c.red() < 80 && c.blue() < 80;
+    }));
+    EXPECT_TRUE(anyPixel(QRect(467, 8, 210, 70), [](QColor c) { return c != Qt::white; }));
+    EXPECT_TRUE(anyPixel(QRect(0, 91, 900, 1), [](QColor c) { return c.lightness() < 200; }));
 }

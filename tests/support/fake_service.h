@@ -64,10 +64,6 @@ public:
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
-    // Stops serving and waits for the replies being made (also those to a client that gave
-    // up); the destructor does it too. Owners whose handlers use their own members stop
-    // the service before those go.
-    void Stop();
     bool IsRunning() const;
     int Port() const { return port_; }
     // "http://127.0.0.1:<port>" (or https); UrlFor(path) appends the path.
@@ -86,6 +82,9 @@ public:
     std::vector<RecordedRequest> RequestsTo(const QString& path) const;
     int CountTo(const QString& path) const { return int(RequestsTo(path).size()); }
     void ClearRequests();
+    // Stops serving and waits for the requests in progress; the destructor does it too.
+    // Owners whose handlers use their own members call it before those go.
+    void Stop();
 
 private:
     struct Impl;

@@ -40,7 +40,10 @@ struct FakeWeiboRequest {
 class FakeWeibo {
 public:
     FakeWeibo();
-    ~FakeWeibo() { service_.Stop(); } // its handlers use the members below
+    // The service's threads read the posts and the cache: stop them before those go.
+    ~FakeWeibo() { service_.Stop(); }
+    FakeWeibo(const FakeWeibo&) = delete;
+    FakeWeibo& operator=(const FakeWeibo&) = delete;
     QString Origin() const { return service_.Origin(); }
     FakeService& Service() { return service_; }
 

@@ -1,0 +1,382 @@
+#include <QMouseEvent>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "app/banner.h"
+#include "app/maker.h"
+#include "app_fixture.h"
+#include "core/charset.h"
+#include "support/fake_service.h"
+#include "widgets/input_box.h"
+
+using apptest::AppTest;
+using testsupport::FakeReply;
+using testsupport::FakeService;
+using testsupport::WaitUntil;
+
+namespace {
+const QString kNewsTip = QStringLiteral("最新推荐包括官方新出软件、升级记录等信息。");
+const QByteArray kNewsSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                            "<rect width=\"10\" height=\"10\" fill=\"#00FF00\"/></svg>";
+
+// What a tooltip's markup shows: rich text is turned into its visible text.
+QString ShownTooltip(const QWidget* w) {
+    const QString tip = w->toolTip();
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument doc;
+    doc.setHtml(tip);
+    return doc.toPlainText();
+}
+
+void PressOn(QWidget* w, Qt::MouseButton button) {
+    QTest::mousePress(w, button, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(w, button, Qt::NoModifier, QPoint(5, 5));
+}
+} // namespace
+
+// The main window's banner with the maker's origin on a fake service.
+class BannerTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        qputenv("TARNWICK_MAKER_ORIGIN", maker.Origin().toUtf8());
+        LogoMovingLeft = 0;
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        qunsetenv("TARNWICK_MAKER_ORIGIN");
+        LogoMovingLeft = 0;
+    }
+    rg_VelmarPinPaiHengFuLei1& Banner() {
+        rg_ZhuChuangKouLei& w = Open();
+        // The tests drive the logo and the news by hand.
+        w.Banner.LogoTimer.Stop();
+        w.Banner.NewsTimer.Stop();
+        return w.Banner;
+    }
+    int LogoLeft(rg_VelmarPinPaiHengFuLei1& b) { return b.LogoButton.WindowRect().x(); }
+
+    FakeService maker;
+};
+
+TEST_F(BannerTest, ChildrenHaveTheirCaptionsTooltipsColoursAndAddresses) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    struct Link {
+        rg_hyperlink_box* link;
+        QString caption, tooltip, address;
+        int colour;
+    };
+    const Link links[] = {
+        {&b.HomeLink, QStringLiteral("软件主页"), QStringLiteral("进入软件主页可以查看最新版本"),
+         MakerProductHomePage(), 0xFF8800},
+        {&b.HelpLink, QStringLiteral("疑点说明"), QStringLiteral("显示有关软件的使用说明"),
+         QString(), 0x00A800},
+        {&b.ContactLink, MakerSupportCaption(), QStringLiteral("使用QQ联系客服"),
+         MakerSupportPage(), 0xFF8800},
+        {&b.NewsLink, QStringLiteral("最新推荐"), kNewsTip, MakerNewsPage(), 0xFF8800},
+    };
+    for (const Link& l : links) {
+        EXPECT_EQ(l.link->Text(), l.caption);
+        EXPECT_EQ(l.link->Widget()->toolTip(), l.tooltip);
+        EXPECT_EQ(l.link->Address(), l.address);
+        EXPECT_EQ(l.link->CurrentTextColour(), l.colour) << l.caption.toStdString();
+        EXPECT_TRUE(l.link->Address().isEmpty() || l.link->Address().startsWith(maker.Origin()));
+    }
+    // Hovered links take their hover colour.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(b.HelpLink.Widget(), &enter);
+    EXPECT_EQ(b.HelpLink.CurrentTextColour(), 0xFF2FA7);
+    QCoreApplication::sendEvent(b.NewsLink.Widget(), &enter);
+    EXPECT_EQ(b.NewsLink.CurrentTextColour(), 0x8050FF);
+
+    for (rg_VelmarAnNiu1* p : {&b.LogoButton, &b.HomePictureButton, &b.ContactPictureButton,
+                               &b.HelpPictureButton, &b.NewsPictureButton}) {
+        EXPECT_EQ(p->f.BackColourHover, 0xFFFFFF);
+        EXPECT_EQ(p->f.BorderColourNormal, 0xFFFFFF);
+        EXPECT_EQ(p->f.HoverBrightness, 30);
+        EXPECT_EQ(p->ViewCanvas.Widget()->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_FALSE(p->f.IconNormal.isNull());
+    }
+    EXPECT_EQ(b.LogoButton.GetTooltip(), QStringLiteral("点击进入官网首页"));
+    EXPECT_EQ(b.NewsPictureButton.f.IconNormal.size(), QSize(55, 55));
+    EXPECT_TRUE(b.LogoBoundLabel.Widget()->isHidden());
+    EXPECT_EQ(b.LogoTimer.Interval(), 0); // stopped by the fixture; 20 before
+}
+
+TEST_F(BannerTest, PicturesOpenTheirAddressesAndTheLogoRightClickStopsAndResumesIt) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    const std::pair<rg_VelmarAnNiu1*, QString> cases[] = {
+        {&b.LogoButton, MakerHomePage()},
+        {&b.ContactPictureButton, MakerSupportPage()},
+        {&b.HomePictureButton, MakerProductHomePage()},
+        {&b.NewsPictureButton, MakerNewsPage()},
+    };
+    for (const auto& [button, address] : cases) {
+        recorder->opened.clear();
+        PressOn(button->ViewCanvas.Widget(), Qt::LeftButton);
+        EXPECT_EQ(recorder->opened, QStringList{address});
+    }
+    b.LogoTimer.SetInterval(20);
+    PressOn(b.LogoButton.ViewCanvas.Widget(), Qt::RightButton);
+    EXPECT_EQ(b.LogoTimer.Interval(), 0);
+    PressOn(b.LogoButton.ViewCanvas.Widget(), Qt::RightButton);
+    EXPECT_EQ(b.LogoTimer.Interval(), 20);
+    int rightClicks = 0;
+    b.BannerRightClicked.Bind([&rightClicks](rg_VelmarPinPaiHengFuLei1&) { return ++rightClicks; });
+    PressOn(b.ContactPictureButton.ViewCanvas.Widget(), Qt::RightButton);
+    PressOn(b.NewsLink.Widget(), Qt::RightButton);
+    EXPECT_EQ(rightClicks, 2);
+}
+
+TEST(BannerPictures, SizeSetFollowsTheDpiFactor) {
+    const std::pair<double, int> sets[] = {{1.0, 1},  {1.25, 2}, {1.26, 3}, {1.5, 3},
+                                           {1.75, 4}, {1.76, 5}, {3.0, 5}};
+    for (const auto& [factor, set] : sets)
+        EXPECT_EQ(rg_VelmarPinPaiHengFuLei1::PictureSetForFactor(factor), set) << factor;
+
+    const std::pair<double, QSize> logos[] = {{1.25, QSize(262, 87)}, {1.26, QSize(318, 105)}};
+    for (const auto& [factor, size] : logos) {
+        SetGuiDpiFactor(factor);
+        rg_VelmarPinPaiHengFuLei1 b;
+        EXPECT_EQ(b.LogoButton.f.IconNormal.size(), size) << factor;
+        EXPECT_FALSE(b.HelpPictureButton.f.IconNormal.isNull());
+    }
+    SetGuiDpiFactor(1.0);
+    // One drawing per group: the largest logo scaled down looks like the smallest one.
+    const QImage small = rg_VelmarPinPaiHengFuLei1::PictureForResource(533);
+    const QImage large = rg_VelmarPinPaiHengFuLei1::PictureForResource(537).scaled(
+        small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(rg_VelmarPinPaiHengFuLei1::PictureForResource(537).size(), QSize(422, 140));
+    EXPECT_EQ(rg_VelmarPinPaiHengFuLei1::PictureForResource(552).size(), QSize(96, 112));
+    EXPECT_TRUE(rg_VelmarPinPaiHengFuLei1::PictureForResource(553).isNull());
+    int far = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            if (std::abs(qGray(small.pixel(x, y)) - qGray(large.pixel(x, y))) > 80) ++far;
+    EXPECT_LT(far, small.width() * small.height() / 20);
+}
+
+TEST_F(BannerTest, LogoGlidesBetweenTheBoundRightOfTheNewsPictureAndTheRightEdge) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    EXPECT_EQ(LogoLeft(b), 467);
+    // 20 pixels right of the rightmost picture (the news picture, 314 + 96).
+    EXPECT_EQ(b.LogoBoundLabel.WindowRect().x(), 430);
+    EXPECT_EQ(b.LogoRightBound(), b.ClientWidth() - 10);
+    b.OnTimer(&b.LogoTimer);
+    EXPECT_EQ(LogoLeft(b), 468);
+    int ticks = 0;
+    while (!LogoMovingLeft && ++ticks < 1000)
+        b.OnTimer(&b.LogoTimer);
+    // Turned once its right edge passed the client width less 10.
+    EXPECT_EQ(LogoLeft(b) + 210, b.ClientWidth() - 10 + 1);
+    while (LogoMovingLeft && ++ticks < 2000)
+        b.OnTimer(&b.LogoTimer);
+    EXPECT_EQ(LogoLeft(b), 429);
+    b.OnTimer(&b.LogoTimer);
+    EXPECT_EQ(LogoLeft(b), 430);
+}
+
+TEST_F(BannerTest, NoHomePageHidesItsLinkAndPictureAndTheBoundFollowsTheVisiblePictures) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    b.SetHomePage(QStringLiteral("-1"));
+    EXPECT_TRUE(b.HomeLink.Widget()->isHidden());
+    EXPECT_TRUE(b.HomePictureButton.Widget()->isHidden());
+    EXPECT_EQ(b.HomePageUrl, QStringLiteral("-1"));
+    EXPECT_EQ(b.LogoBoundLabel.WindowRect().x(), 430);
+    // Without the news picture the contact picture is the last one.
+    b.NewsPictureButton.Hide();
+    b.SetHomePage(QStringLiteral("-1"));
+    EXPECT_EQ(b.LogoBoundLabel.WindowRect().x(), 112 + 96 + 20);
+    b.SetHomePage(QStringLiteral("https://example.org/p"));
+    EXPECT_FALSE(b.HomeLink.Widget()->isHidden());
+    EXPECT_EQ(b.HomeLink.Address(), QStringLiteral("https://example.org/p"));
+    EXPECT_EQ(b.LogoBoundLabel.WindowRect().x(), 212 + 96 + 20);
+}
+
+TEST_F(BannerTest, HeightSnapsBackAfterAResizeAndTheLineStretches) {
+    SetGuiDpiFactor(1.5);
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    EXPECT_EQ(b.Widget()->height(), 136 + 2);
+    EXPECT_EQ(b.SeparatorLabel.WindowRect(), QRect(0, 136, b.ClientWidth(), 3));
+    b.Resize(1000, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.Widget()->size(), QSize(1000, 138));
+    EXPECT_EQ(b.SeparatorLabel.WindowRect().width(), 1000);
+}
+
+TEST(BannerItems, EnabledSlotsStandAtTheRightAndBoundTheLogo) {
+    SetGuiDpiFactor(1.0);
+    CFormWindow host;
+    ASSERT_TRUE(host.Create());
+    rg_VelmarPinPaiHengFuLei1 b;
+    b.ItemFlags[0] = 1;
+    b.ItemFlags[2] = 1;
+    b.NewsDelaySeconds = 0;
+    ASSERT_TRUE(b.CreateInContainer(host, 0, 0, 1000, 91, 125));
+    EXPECT_EQ(b.ItemButtons[0].WindowRect(), QRect(1000 - 96 - 10, 1, 96, 64));
+    EXPECT_EQ(b.ItemButtons[2].WindowRect(), QRect(1000 - 3 * 96 - 10, 1, 96, 64));
+    EXPECT_FALSE(b.ItemButtons[1].HasWindow());
+    EXPECT_EQ(b.ItemLinks[2].WindowRect(), QRect(1000 - 3 * 96 - 10, 66, 96, 22));
+    EXPECT_EQ(b.FirstItemButton, &b.ItemButtons[0]);
+    EXPECT_EQ(b.LastItemButton, &b.ItemButtons[2]);
+    EXPECT_EQ(b.ItemsRightOffset, 3 * 96 + 10);
+    EXPECT_EQ(b.LogoRightBound(), 1000 - 96 - 10 - 10);
+    EXPECT_FALSE(b.NewsTimer.IsRunning()); // a delay below 1 s leaves it stopped
+    QList<int> clicked;
+    b.BannerItemClicked.Bind([&clicked](rg_VelmarPinPaiHengFuLei1&, int i) {
+        clicked << i;
+        return 0;
+    });
+    PressOn(b.ItemButtons[2].ViewCanvas.Widget(), Qt::LeftButton);
+    PressOn(b.ItemLinks[0].Widget(), Qt::LeftButton);
+    EXPECT_EQ(clicked, (QList<int>{2, 0}));
+    host.DestroyWindow();
+}
+
+// ---- the news download
+
+TEST_F(BannerTest, NewsStartsTwoSecondsAfterCreationWithoutRefererOrCookie) {
+    maker.Reply(QStringLiteral("/news/news.svg"), FakeReply(200, kNewsSvg, "image/svg+xml"));
+    maker.Reply(QStringLiteral("/news/news.txt"), FakeReply(200, "**X", "text/plain"));
+    rg_ZhuChuangKouLei& w = Open();
+    w.CookieText = QStringLiteral("SUB=secret");
+    EXPECT_EQ(w.Banner.NewsTimer.Interval(), 2000);
+    ASSERT_TRUE(WaitUntil([&w] { return w.Banner.NewsPictureButton.GetTooltip() == u"X"; }, 8000));
+    EXPECT_FALSE(w.Banner.NewsTimer.IsRunning());
+    ASSERT_EQ(maker.CountTo(QStringLiteral("/news/news.svg")), 1);
+    for (const auto& r : maker.Requests()) {
+        EXPECT_FALSE(r.HasHeader("Referer")) << r.path.toStdString();
+        EXPECT_FALSE(r.HasHeader("Cookie")) << r.path.toStdString();
+    }
+    EXPECT_EQ(w.Banner.NewsPictureButton.f.SvgNormal, kNewsSvg);
+}
+
+TEST_F(BannerTest, NewsTextSetsOrExtendsTheTooltipsOnlyWhenMarked) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    // The news text is in the ANSI code page (GBK).
+    QByteArray gbk = TextToUtf16Bytes(QStringLiteral("**新版本"));
+    Utf16BytesToAnsi(gbk);
+    ASSERT_EQ(gbk.size(), 2 + 6);
+    const std::pair<QByteArray, QString> cases[] = {
+        {"**X", QStringLiteral("X")},
+        {"*X", kNewsTip + QStringLiteral("X")},
+        {"*", kNewsTip},
+        {"X*", kNewsTip},
+        {"", kNewsTip},
+        {gbk, QStringLiteral("新版本")},
+        {"**<b>bold</b>", QStringLiteral("<b>bold</b>")},
+    };
+    for (const auto& [body, tooltip] : cases) {
+        b.NewsPictureButton.SetTooltip(kNewsTip);
+        b.NewsLink.SetTooltip(kNewsTip);
+        maker.Reply(QStringLiteral("/news/news.txt"), FakeReply(200, body, "text/plain"));
+        b.OnTimer(&b.NewsTimer);
+        EXPECT_EQ(b.NewsPictureButton.GetTooltip(), tooltip) << body.toStdString();
+        EXPECT_EQ(b.NewsLink.Tooltip(), tooltip) << body.toStdString();
+        // Shown exactly as written, never as rich text.
+        EXPECT_EQ(ShownTooltip(b.NewsPictureButton.ViewCanvas.Widget()), tooltip);
+        EXPECT_EQ(ShownTooltip(b.NewsLink.Widget()), tooltip);
+    }
+}
+
+TEST_F(BannerTest, OnlyAWholeSvgReplacesTheNewsPicture) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    const QByteArray builtIn = b.NewsPictureButton.f.SvgNormal;
+    const QImage builtInImage = b.NewsPictureButton.f.IconNormal;
+    ASSERT_FALSE(builtIn.isEmpty());
+    // An error page and a cut-off picture leave the built-in one.
+    for (const QByteArray& body :
+         {QByteArray("<html>not found</html>"), kNewsSvg.left(kNewsSvg.size() - 6)}) {
+        maker.Reply(QStringLiteral("/news/news.svg"), FakeReply(200, body, "image/svg+xml"));
+        b.OnTimer(&b.NewsTimer);
+        EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
+        EXPECT_EQ(b.NewsPictureButton.f.IconNormal, builtInImage);
+    }
+    maker.Reply(QStringLiteral("/news/news.svg"), FakeReply(200, kNewsSvg, "image/svg+xml"));
+    b.OnTimer(&b.NewsTimer);
+    EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, kNewsSvg);
+    const QImage icon = b.NewsPictureButton.f.IconNormal;
+    ASSERT_EQ(icon.size(), QSize(55, 55));
+    EXPECT_EQ(icon.pixelColor(27, 27), QColor(0, 255, 0));
+}
+
+TEST_F(BannerTest, AFailedDownloadChangesNothing) {
+    qputenv("TARNWICK_MAKER_ORIGIN", "http://127.0.0.1:1");
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    const QByteArray builtIn = b.NewsPictureButton.f.SvgNormal;
+    b.OnTimer(&b.NewsTimer);
+    EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
+    EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
+    EXPECT_EQ(b.NewsLink.Tooltip(), kNewsTip);
+}
+
+TEST_F(BannerTest, AWindowGoneDuringTheDownloadEndsIt) {
+    FakeReply slow(200, kNewsSvg, "image/svg+xml");
+    slow.latencyMs = 300;
+    maker.Reply(QStringLiteral("/news/news.svg"), slow);
+    maker.Reply(QStringLiteral("/news/news.txt"), FakeReply(200, "**X", "text/plain"));
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    const QByteArray builtIn = b.NewsPictureButton.f.SvgNormal;
+    QTimer::singleShot(50, [this] { window->DestroyWindow(); });
+    b.OnTimer(&b.NewsTimer);
+    EXPECT_FALSE(b.HasWindow());
+    EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
+    EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
+    EXPECT_EQ(maker.CountTo(QStringLiteral("/news/news.txt")), 0);
+}
+
+// ---- the usage notes
+
+TEST_F(BannerTest, HelpLinkAndPictureShowTheHelpTextInTheInformationBox) {
+    ProgramHelpText = BuiltInHelpText();
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    for (QWidget* target : std::initializer_list<QWidget*>{
+             b.HelpLink.Widget(), b.HelpPictureButton.ViewCanvas.Widget()}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&seen] {
+            ASSERT_TRUE(WaitUntil([] { return SharedInputBox.HasWindow(); }));
+            EXPECT_EQ(SharedInputBox.Title(), QStringLiteral("疑点说明"));
+            EXPECT_EQ(SharedInputBox.TextArea.Text(), ProgramHelpText);
+            EXPECT_TRUE(SharedInputBox.TextArea.IsReadOnly());
+            seen = true;
+            SharedInputBox.Close();
+        });
+        // The press waits inside the box until it is closed.
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(SharedInputBox.HasWindow());
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    }
+    EXPECT_TRUE(recorder->opened.isEmpty());
+
+    // An owner that answers the help event keeps the box shut.
+    b.HelpLinkClicked.Bind([](rg_VelmarPinPaiHengFuLei1&) { return 1; });
+    PressOn(b.HelpLink.Widget(), Qt::LeftButton);
+    EXPECT_FALSE(SharedInputBox.HasWindow());
+}
+
+TEST_F(BannerTest, ClosingTheMainWindowTakesTheOpenHelpBoxWithIt) {
+    ProgramHelpText = QStringLiteral("help");
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    bool wasOpen = false;
+    QTimer::singleShot(0, [this, &wasOpen] {
+        ASSERT_TRUE(WaitUntil([] { return SharedInputBox.HasWindow(); }));
+        wasOpen = true;
+        window->Close();
+    });
+    QTest::mousePress(b.HelpLink.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(wasOpen);
+    EXPECT_FALSE(SharedInputBox.HasWindow());
+    EXPECT_TRUE(WaitUntil([this] { return !window->HasWindow(); }));
+}
+
+TEST_F(BannerTest, APressOnTheBannerItselfRaisesItsClick) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    int clicks = 0;
+    b.BannerClicked.Bind([&clicks](rg_VelmarPinPaiHengFuLei1&) { return ++clicks, 0; });
+    // Between the news link and the logo's path there is only the banner.
+    QTest::mousePress(b.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 40));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(recorder->opened.isEmpty());
+}

@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <set>
+
+#include "core/text_files.h"
+#include "framework/base/platform_services.h"
+#include "framework/gui/gui_app.h"
+#include "framework/gui/gui_services.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "widgets/control_binding.h"
+#include "widgets/input_box.h"
+#include "widgets/super_edit.h"
+
+namespace {
+rg_VelmarShuRuKuangLei& Box() {
+    return SharedInputBox;
+}
+
+// Runs the action inside the box's wait, once its window is there.
+void WhileShown(std::function<void()> action) {
+    QTimer::singleShot(0, [action] {
+        ASSERT_TRUE(testsupport::WaitUntil([] { return Box().HasWindow(); }));
+        action();
+    });
+}
+
+void Click(rg_VelmarAnNiu1& button) {
+    ASSERT_TRUE(button.HasWindow());
+    QTest::mousePress(button.ViewCanvas.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseRelease(button.ViewCanvas.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+}
+
+// Types into the text area as the user would.
+void Type(const QString& text) {
+    QTest::keyClicks(Box().TextArea.Edit(), text);
+}
+
+void PressEscape() {
+    QTest::keyClick(Box().TextArea.Edit(), Qt::Key_Escape);
+}
+
+void Drop(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+class InputBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetGuiDpiFactor(1.0);
+        ClearNextMessageBoxAnswers();
+        SetMessageBoxObserver([this](const ShownMessageBox& b) { asked.push_back(b); });
+    }
+    void TearDown() override {
+        SetMessageBoxObserver(nullptr);
+        ClearNextMessageBoxAnswers();
+        SetKeyStateQuery(nullptr);
+        Box().DestroyWindow();
+        Box().TextArea.SetText(QString());
+    }
+    std::vector<ShownMessageBox> asked;
+};
+} // namespace
+
+TEST_F(InputBoxTest, InformationBoxIsReadOnlyGreyWithOnlyACloseButtonWhicheverWayItCloses) {
+    const std::pair<const char*, std::function<void()>> closers[] = {
+        {"close button", [] { Click(Box().CloseButton); }},
+        {"escape", [] { PressEscape(); }},
+        {"title bar", [] { Box().Close(); }},
+    };
+    for (const auto& [name, close] : closers) {
+        bool checked = false;
+        WhileShown([&checked, close = close] {
+            rg_VelmarShuRuKuangLei& b = Box();
+            ASSERT_NE(b.TextArea.Edit(), nullptr);
+            ASSERT_NE(b.Toolbar.Widget(), nullptr);
+            ASSERT_NE(b.OkButton.Widget(), nullptr);
+            ASSERT_NE(b.CloseButton.Widget(), nullptr);
+            EXPECT_EQ(b.Title(), QStringLiteral("信息："));
+            EXPECT_EQ(b.Widget()->windowTitle(), QStringLiteral("信息："));
+            EXPECT_TRUE(b.TextArea.Edit()->isReadOnly());
+            EXPECT_EQ(b.TextArea.Edit()->palette().color(QPalette::Base), QColor(0xEC, 0xEC, 0xEC));
+            EXPECT_EQ(b.TextArea.Text(), QStringLiteral("a\r\nb"));
+            EXPECT_TRUE(b.Toolbar.Widget()->isHidden());
+            EXPECT_TRUE(b.OkButton.Widget()->isHidden());
+            EXPECT_FALSE(b.CloseButton.Widget()->isHidden());
+            EXPECT_EQ(b.CloseButton.GetText(), QStringLiteral("关闭"));
+            EXPECT_TRUE(b.Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+            // Typing changes nothing, so closing asks nothing.
+            Type(QStringLiteral("x"));
+            checked = true;
+            close();
+        });
+        EXPECT_EQ(ShowInputBox(QStringLiteral("a\r\nb"), QString(), QString()), 0) << name;
+        EXPECT_TRUE(checked) << name;
+        EXPECT_FALSE(Box().HasWindow()) << name;
+        EXPECT_EQ(Box().Confirmed, 0);
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, OkHandsBackTheEditedTextAndEveryOtherWayKeepsTheResult) {
+    QString result = QStringLiteral("before");
+    WhileShown([] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(b.Title(), QStringLiteral("输入："));
+        EXPECT_FALSE(b.TextArea.Edit()->isReadOnly());
+        EXPECT_EQ(b.TextArea.Edit()->palette().color(QPalette::Base), QColor(Qt::white));
+        EXPECT_FALSE(b.Toolbar.Widget()->isHidden());
+        EXPECT_TRUE(b.ImportContentButton.Widget()->isHidden());
+        EXPECT_TRUE(b.ImportPathButton.Widget()->isHidden());
+        EXPECT_EQ(b.CloseButton.GetText(), QStringLiteral("取消"));
+        b.TextArea.Edit()->moveCursor(QTextCursor::End);
+        Type(QStringLiteral("!"));
+        Click(b.OkButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("line1\r\nline2"), QStringLiteral("prompt"), QString(),
+                           &result),
+              1);
+    EXPECT_EQ(result, QStringLiteral("line1\r\nline2!"));
+    EXPECT_EQ(Box().Confirmed, 1);
+
+    // Unedited "确定" hands back what was passed in.
+    WhileShown([] { Click(Box().OkButton); });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("same"), QString(), QStringLiteral("T"), &result), 1);
+    EXPECT_EQ(result, QStringLiteral("same"));
+
+    // "取消" after an edit closes without a question and leaves the result alone.
+    WhileShown([] {
+        Type(QStringLiteral("zzz"));
+        Click(Box().CloseButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("x"), QString(), QStringLiteral("T"), &result), 0);
+    EXPECT_EQ(result, QStringLiteral("same"));
+    EXPECT_EQ(Box().Confirmed, 0);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, ClosingAfterAnEditAsksAndCancelKeepsTheBoxOpen) {
+    QString result = QStringLiteral("kept");
+    int stillOpen = -1;
+    WhileShown([&stillOpen] {
+        Type(QStringLiteral("edit"));
+        PushNextMessageBoxAnswer(mb::IdCancel);
+        PressEscape();
+        stillOpen = Box().HasWindow();
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Box().Close();
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("a"), QString(), QString(), &result), 0);
+    EXPECT_EQ(stillOpen, 1);
+    EXPECT_EQ(result, QStringLiteral("kept"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, QStringLiteral("内容已经修改，确认要放弃？"));
+    EXPECT_EQ(asked[0].title, QStringLiteral("信息:"));
+    EXPECT_EQ(asked[0].type, 0x3001);
+}
+
+TEST_F(InputBoxTest, AnUntouchedTextWithLineBreaksClosesWithoutAQuestion) {
+    QString result;
+    for (const QString& content :
+         {QStringLiteral("a\r\nb\r\n"), QStringLiteral("\r\n\r\nc"), QStringLiteral("x\u00A0y")}) {
+        WhileShown([] { Box().Close(); });
+        EXPECT_EQ(ShowInputBox(content, QString(), QString(), &result), 0);
+        EXPECT_FALSE(Box().HasWindow());
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, ASecondShowingWhileOpenReturnsAtOnce) {
+    int inner = -1;
+    QString result = QStringLiteral("r");
+    WhileShown([&inner, &result] {
+        inner = ShowInputBox(QStringLiteral("other"), QString(), QStringLiteral("second"), &result);
+        EXPECT_EQ(Box().Title(), QStringLiteral("first"));
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("one"));
+        Click(Box().CloseButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("one"), QString(), QStringLiteral("first")), 0);
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(result, QStringLiteral("r"));
+}
+
+TEST_F(InputBoxTest, RestoreClearAndPaste) {
+    Platform().SetClipboardText(QStringLiteral("from\r\nclipboard"));
+    QString result;
+    WhileShown([] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        Click(b.ClearButton);
+        EXPECT_EQ(b.TextArea.Text(), QString());
+        Click(b.PasteButton);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("from\r\nclipboard"));
+        Click(b.RestoreButton);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("start\r\ntext"));
+        Click(b.CloseButton);
+    });
+    ShowInputBox(QStringLiteral("start\r\ntext"), QString(), QString(), &result);
+
+    // "-1" keeps the text area's content, and that content is what "恢复" brings back; an
+    // untouched box then closes without a question.
+    WhileShown([] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("start\r\ntext"));
+        Click(b.ClearButton);
+        Click(b.RestoreButton);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("start\r\ntext"));
+        b.Close();
+    });
+    ShowInputBox(QStringLiteral("-1"), QString(), QString(), &result);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(InputBoxTest, DroppedLocalFilesReplaceTheTextOnlyInTheInputMode) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Write(QStringLiteral("one.txt"), "1") &&
+                dir.Write(QStringLiteral("two.log"), "2"));
+    const QList<QUrl> files = {QUrl::fromLocalFile(dir.File(QStringLiteral("one.txt"))),
+                               QUrl::fromLocalFile(dir.File(QStringLiteral("two.log")))};
+    QString result;
+    bool ctrl = false;
+    SetKeyStateQuery([&ctrl](int32_t key) { return key == 0x11 && ctrl; });
+    WhileShown([&] {
+        QWidget* viewport = Box().TextArea.Edit()->viewport();
+        Drop(viewport, {QUrl(QStringLiteral("https://example.org/a.txt"))});
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("text"));
+        Drop(viewport, files);
+        EXPECT_EQ(Box().TextArea.Text(), dir.File(QStringLiteral("one.txt")) +
+                                             QStringLiteral("\r\n") +
+                                             dir.File(QStringLiteral("two.log")));
+        ctrl = true;
+        Drop(viewport, files);
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("one\r\ntwo"));
+        Click(Box().OkButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("text"), QString(), QString(), &result), 1);
+    EXPECT_EQ(result, QStringLiteral("one\r\ntwo"));
+
+    ctrl = false;
+    WhileShown([&] {
+        Drop(Box().TextArea.Edit()->viewport(), files);
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("info"));
+        Click(Box().CloseButton);
+    });
+    ShowInputBox(QStringLiteral("info"), QString(), QString());
+}
+
+TEST_F(InputBoxTest, LayoutFollowsTheMeasuredPromptAndTheFormKeepsAMinimumSize) {
+    QString result;
+    const QString prompt = QString(200, QChar(u'国'));
+    WhileShown([&prompt] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(b.Widget()->size(), QSize(884, 610));
+        EXPECT_GT(b.Metrics.f.Width, 0);
+        EXPECT_GT(b.Metrics.f.Height, 0);
+        const int W = b.ClientWidth(), H = b.ClientHeight();
+        const int promptHeight = CountWrappedLines(prompt, W - 12, &b.Metrics);
+        EXPECT_GT(promptHeight, b.Metrics.f.Height); // wrapped onto several lines
+        EXPECT_EQ(b.PromptEdit.WindowRect(), QRect(5, 5, W - 10, promptHeight));
+        const QRect text = b.TextArea.WindowRect();
+        EXPECT_EQ(text.top(), 5 + promptHeight + 5);
+        EXPECT_EQ(text.width(), W - 10);
+        const QRect bar = b.Toolbar.WindowRect();
+        EXPECT_EQ(bar.width(), 445 + 136); // up to the last import button's right edge
+        EXPECT_EQ(text.height(), H - bar.height() - (5 + promptHeight) - 15);
+        EXPECT_EQ(bar.topLeft(), QPoint(5, text.bottom() + 1 + 5));
+        const QRect close = b.CloseButton.WindowRect();
+        EXPECT_EQ(close.left(), W - 96 - 5);
+        EXPECT_EQ(close.top(), bar.top() + bar.height() / 2 - close.height() / 2);
+        EXPECT_EQ(b.OkButton.WindowRect(), QRect(close.left() - 96 - 5, close.top(), 96, 45));
+        EXPECT_TRUE(b.TextArea.Edit()->hasFocus() || !b.Widget()->isActiveWindow());
+
+        // Dragged ever smaller, the form stops at its minimum; nothing gets a negative size.
+        b.Widget()->resize(1, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.Widget()->size(), b.MinimumClientSize());
+        EXPECT_GT(b.TextArea.WindowRect().height(), 0);
+        EXPECT_GT(b.PromptEdit.WindowRect().height(), 0);
+        b.Close();
+    });
+    ShowInputBox(QStringLiteral("t"), prompt, QString(), &result);
+}
+
+TEST_F(InputBoxTest, ImportButtonsTakeFileContentsOrPaths) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Write(QStringLiteral("a.txt"), "\xEF\xBB\xBF"
+                                                   "alpha") &&
+                dir.Write(QStringLiteral("b.htm"), "beta"));
+    const QStringList files = {dir.File(QStringLiteral("a.txt")),
+                               dir.File(QStringLiteral("b.htm"))};
+    std::set<int32_t> held;
+    SetKeyStateQuery([&held](int32_t key) { return held.count(key) != 0; });
+    struct Case {
+        rg_VelmarAnNiu1 rg_VelmarShuRuKuangLei::*button;
+        std::set<int32_t> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {&rg_VelmarShuRuKuangLei::ImportContentButton, {}, QStringLiteral("alpha\r\nbeta")},
+        {&rg_VelmarShuRuKuangLei::ImportContentButton,
+         {0x11},
+         QStringLiteral("old\r\nalpha\r\nbeta")},
+        {&rg_VelmarShuRuKuangLei::ImportPathButton, {}, files.join(QStringLiteral("\r\n"))},
+        {&rg_VelmarShuRuKuangLei::ImportPathButton, {0x11, 0x12}, QStringLiteral("old\r\na\r\nb")},
+    };
+    for (const Case& c : cases) {
+        WhileShown([&] {
+            held = c.keys;
+            PushNextFileDialogAnswer(files);
+            Box().OnCommandButtons(Box().*c.button);
+            EXPECT_EQ(Box().TextArea.Text(), c.expected);
+            // A cancelled dialog changes nothing.
+            PushNextFileDialogAnswer({});
+            Box().OnCommandButtons(Box().*c.button);
+            EXPECT_EQ(Box().TextArea.Text(), c.expected);
+            Box().DestroyWindowWithoutQuestion();
+        });
+        QString result;
+        ShowInputBox(QStringLiteral("old"), QString(), QString(), &result);
+    }
+}
+
+TEST(InputBoxCommands, StripCommandTagTakesTheTextAfterAnEarlyTag) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("【a】b"), QStringLiteral("b")},
+        {QStringLiteral("【自定义】x"), QStringLiteral("x")},
+        {QStringLiteral("123【e】f"), QStringLiteral("f")},
+        {QStringLiteral("abcd【e】f"), QStringLiteral("abcd【e】f")},
+        {QStringLiteral("【open"), QStringLiteral("【open")},
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QString(), QString()},
+    };
+    for (const auto& [in, out] : cases) {
+        QString text = in;
+        EXPECT_EQ(StripCommandTag(text), out) << in.toStdString();
+        EXPECT_EQ(text, out);
+    }
+}
+
+// ---- the command list
+
+namespace {
+const QString kSection = QStringLiteral("测试.指令");
+
+QStringList Items() {
+    QStringList texts;
+    for (const rg_VelmarXiangMu& item : Box().CommandList.f.Items)
+        texts << item.Text;
+    return texts;
+}
+
+// Picks a row as the user does: opens the list and closes it over that row.
+void Choose(int row) {
+    rg_VelmarZuGeKuang1& list = Box().CommandList;
+    list.ToggleList();
+    list.f.HoverRow = row;
+    list.ToggleList();
+}
+
+class CommandListTest : public InputBoxTest {
+protected:
+    void SetUp() override {
+        InputBoxTest::SetUp();
+        GlobalConfig.Reset();
+    }
+    void TearDown() override {
+        InputBoxTest::TearDown();
+        GlobalConfig.Reset();
+    }
+    // Shows the input box with the commands and runs the action inside it.
+    void WithCommands(const QString& commands, const QString& section,
+                      std::function<void()> action) {
+        WhileShown([action] {
+            action();
+            Box().DestroyWindowWithoutQuestion();
+        });
+        QString result;
+        ShowInputBox(QStringLiteral("content"), QString(), QString(), &result, commands,
+                     QStringLiteral("指令："), section);
+    }
+};
+} // namespace
+
+TEST_F(CommandListTest, CallerCommandsAloneGiveANumberedListWithoutOwnCommandButtons) {
+    WithCommands(QStringLiteral("a\r\nb"), QString(), [] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_EQ(Items(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_FALSE(b.CommandList.Widget()->isHidden());
+        EXPECT_EQ(b.CommandList.f.NumberItems, 1);
+        EXPECT_EQ(b.CommandList.GetCaption(), QStringLiteral("指令："));
+        EXPECT_EQ(b.CommandList.GetSelectedIndex(), -1);
+        // Nowhere to keep own commands: their buttons are hidden, and nothing is stored.
+        for (rg_VelmarAnNiu1* button : {&b.AddButton, &b.DeleteButton, &b.ModifyButton})
+            EXPECT_TRUE(button->Widget()->isHidden());
+        b.SaveCustomCommands();
+        // The list stands between the prompt and the text area.
+        const QRect list = b.CommandList.WindowRect();
+        EXPECT_EQ(list.top(), b.PromptEdit.WindowRect().bottom() + 1 + 5);
+        EXPECT_EQ(b.TextArea.WindowRect().top(), list.bottom() + 1 + 5);
+        EXPECT_EQ(b.AddButton.WindowRect().left(), list.right() + 1 + 7);
+    });
+    EXPECT_TRUE(GlobalConfig.Sections.isEmpty());
+
+    // Lines of LF alone are commands too, one a line.
+    WithCommands(QStringLiteral("a|1\nb\nc"), QString(), [] {
+        EXPECT_EQ(Items(),
+                  (QStringList{QStringLiteral("a|1"), QStringLiteral("b"), QStringLiteral("c")}));
+    });
+    // Without commands there is no list.
+    WithCommands(QString(), kSection, [] {
+        EXPECT_TRUE(Box().CommandList.Widget()->isHidden());
+        EXPECT_TRUE(Box().AddButton.Widget()->isHidden());
+        EXPECT_TRUE(Items().isEmpty());
+    });
+}
+
+TEST_F(CommandListTest, AddedCommandsStandAboveTheCallersAndAreKeptUnderTheirSection) {
+    WithCommands(QStringLiteral("a\r\nb"), kSection, [] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        EXPECT_FALSE(b.AddButton.Widget()->isHidden());
+        b.TextArea.SetText(QStringLiteral(" x \r\n\r\ny"));
+        Click(b.AddButton);
+        EXPECT_EQ(Items(),
+                  (QStringList{QStringLiteral("【自定义】x"), QStringLiteral("【自定义】y"),
+                               QStringLiteral("[-]"), QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(b.CommandList.f.Items[0].IconIndex, 1);
+        EXPECT_EQ(b.CommandList.f.Items[2].IconIndex, -1);
+        EXPECT_EQ(b.CommandList.GetSelectedIndex(), 0);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral(" x \r\n\r\ny"));
+        EXPECT_EQ(b.SkipNextChoice, 0);
+        // The next real choice is not swallowed.
+        Choose(3);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("a"));
+    });
+    EXPECT_EQ(GlobalConfig.GetValue(kSection, QStringLiteral("自定义"), QString()),
+              QStringLiteral("x\u001Ey"));
+    EXPECT_EQ(Box().OwnCommands, QStringLiteral("x\r\ny"));
+
+    // The next showing reads them back.
+    WithCommands(QStringLiteral("a\r\nb"), kSection, [] {
+        EXPECT_EQ(Items(),
+                  (QStringList{QStringLiteral("【自定义】x"), QStringLiteral("【自定义】y"),
+                               QStringLiteral("[-]"), QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(Box().CommandList.GetSelectedIndex(), -1);
+    });
+}
+
+TEST_F(CommandListTest, ChoosingPutsTheCommandWithoutItsTagAndSeparatorsChangeNothing) {
+    GlobalConfig.CurrentSection = kSection;
+    GlobalConfig.SetText(QStringLiteral("自定义"), QStringLiteral("x"));
+    WithCommands(QStringLiteral("【a】b\r\nabcd【e】f"), kSection, [] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        const std::pair<int, QString> picks[] = {
+            {0, QStringLiteral("x")}, {2, QStringLiteral("b")}, {3, QStringLiteral("abcd【e】f")}};
+        for (const auto& [row, text] : picks) {
+            Choose(row);
+            EXPECT_EQ(b.TextArea.Text(), text) << row;
+        }
+        // "[-]" is no command: neither a pick nor a chosen event with it selected changes
+        // the text.
+        Choose(1);
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("abcd【e】f"));
+        b.CommandList.SelectIndex(1);
+        b.OnCommandSelected();
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("abcd【e】f"));
+        // Nor is a disabled row.
+        b.CommandList.f.Items[2].Style = 1;
+        b.CommandList.SelectIndex(2);
+        b.OnCommandSelected();
+        EXPECT_EQ(b.TextArea.Text(), QStringLiteral("abcd【e】f"));
+    });
+}
+
+TEST_F(CommandListTest, DeleteAndModifyWorkOnOwnCommandsOnly) {
+    GlobalConfig.CurrentSection = kSection;
+    GlobalConfig.SetText(QStringLiteral("自定义"), QStringLiteral("x\r\ny"));
+    WithCommands(QStringLiteral("a\r\nb"), kSection, [this] {
+        rg_VelmarShuRuKuangLei& b = Box();
+        // A caller's command selected: a notice each, nothing changes.
+        b.CommandList.SelectIndex(3);
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.DeleteButton);
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.ModifyButton);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[0].text, QStringLiteral("请先选择一个你自己的添加的指令才能删除！"));
+        EXPECT_EQ(asked[1].text, QStringLiteral("请先选择一个你自己的添加的指令才能修改！"));
+        EXPECT_EQ(asked[1].title, QStringLiteral("信息:"));
+        EXPECT_EQ(Items().size(), 5);
+
+        // Modify takes the first line of the text.
+        b.CommandList.SelectIndex(1);
+        b.TextArea.SetText(QStringLiteral("\r\n z \r\nw"));
+        Click(b.ModifyButton);
+        EXPECT_EQ(b.CommandList.GetItemText(1), QStringLiteral("【自定义】z"));
+        EXPECT_EQ(b.OwnCommands, QStringLiteral("x\r\nz"));
+        b.TextArea.SetText(QStringLiteral(" \r\n"));
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.ModifyButton);
+        EXPECT_EQ(asked.back().text, QStringLiteral("指令为空，不能修改！"));
+        PushNextMessageBoxAnswer(mb::IdOk);
+        Click(b.AddButton);
+        EXPECT_EQ(asked.back().text, QStringLiteral("指令为空，不能添加！"));
+
+        // Deleting the last own command takes the separator with it.
+        b.CommandList.SelectIndex(0);
+        Click(b.DeleteButton);
+        EXPECT_EQ(b.OwnCommands, QStringLiteral("z"));
+        b.CommandList.SelectIndex(0);
+        Click(b.DeleteButton);
+        EXPECT_EQ(Items(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    });
+    EXPECT_EQ(GlobalConfig.GetValue(kSection, QStringLiteral("自定义"), QStringLiteral("-")),
+              QString());
+}
