@@ -643,7 +643,13 @@ int DirTreeCore::OnRenameDone(int32_t node, const QString& startText, const QStr
         const QString old = RemoveTrailingBackslash(NodePath(node));
         if (!old.startsWith(QLatin1Char('/'))) return 1;
         const QString target = PathFolder(old) + QLatin1Char('/') + newText;
-        return RenameWithoutReplacing(old, target) ? 0 : 1;
+        if (!RenameWithoutReplacing(old, target)) return 1;
+        // The owner shows the selected path (the picker's edit): tell it the new one, or
+        // it would keep offering a folder that no longer exists.
+        NodeLocator l;
+        Tree().SetNode(node, newText, -1, -1, 0, -1, -1, -1, -1, l, 1);
+        if (node == Tree().SelectedNode) RaiseReadEvent(0);
+        return 0;
     }
     case dirkind::Item: {
         if (!IsFavourite(node) || newText.isEmpty() || newText == startText) return 1;

@@ -115,14 +115,15 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
         break;
     case 3:
         idx->parent.reserve(size_t(n));
-        idx->level.reserve(size_t(n));
+        idx->family.reserve(size_t(n));
         break;
     default:
         idx->previous.reserve(size_t(n));
         idx->next.assign(size_t(n), 0);
         break;
     }
-    std::vector<int32_t> stack; // open nodes, one per level
+    std::vector<int32_t> stack;  // open nodes, one per level
+    std::vector<int32_t> lastAt; // index 3: the last node seen at each level, or -1
     int32_t prevLevel = -1;
     int p = 0;
     int i = 0;
@@ -145,12 +146,18 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
             }
             stack.push_back(i);
             break;
-        case 3:
+        case 3: {
             stack.resize(size_t(level) + 1);
             stack[size_t(level)] = i;
-            idx->parent.push_back(level == 0 ? -1 : stack[size_t(level) - 1]);
-            idx->level.push_back(level);
+            const int32_t parent = level == 0 ? -1 : stack[size_t(level) - 1];
+            idx->parent.push_back(parent);
+            if (int32_t(lastAt.size()) < level + 1) lastAt.resize(size_t(level) + 1, -1);
+            if (level > prevLevel) lastAt[size_t(level)] = -1; // first child of its parent
+            if (lastAt[size_t(level)] >= 0) idx->family[size_t(lastAt[size_t(level)])].next = i;
+            lastAt[size_t(level)] = i;
+            idx->family.push_back({p, level, parent, 0});
             break;
+        }
         default: {
             if (int32_t(stack.size()) < level + 1) stack.resize(size_t(level) + 1, -1);
             if (level > prevLevel) stack[size_t(level)] = -1; // first child of its parent
@@ -367,28 +374,28 @@ int TreeBoxModel::FindMarker(int from) const {
     return FindMarkerIn(nodeBuffer_.constData(), int(nodeBuffer_.size()), from);
 }
 
-int TreeBoxModel::FindMarkerBackwards(int from) const {
-    const char* d = nodeBuffer_.constData();
-    for (int p = std::min(from, int(nodeBuffer_.size()) - M); p >= 0; --p)
-        if (d[p] == 1 && d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4) return p;
+// The last marker starting at or before `last` for which accept(offset) holds.
+template <class Accept> int FindMarkerBackwardsIn(const char* d, int last, Accept accept) {
+    for (int p = last; p >= 0; --p) {
+        const void* hit = memrchr(d, 1, size_t(p) + 1);
+        if (!hit) return -1;
+        p = int(static_cast<const char*>(hit) - d);
+        if (d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4 && accept(p)) return p;
+    }
     return -1;
+}
+
+int TreeBoxModel::FindMarkerBackwards(int from) const {
+    return FindMarkerBackwardsIn(nodeBuffer_.constData(),
+                                 std::min(from, int(nodeBuffer_.size()) - M),
+                                 [](int) { return true; });
 }
 
 // The last marker at or before `from` that is followed by the int32 level.
 int TreeBoxModel::FindPatternBackwards(int from, int32_t level) const {
     const char* d = nodeBuffer_.constData();
-    for (int p = std::min(from, int(nodeBuffer_.size()) - M - 4); p >= 0; --p)
-        if (d[p] == 1 && d[p + 1] == 2 && d[p + 2] == 3 && d[p + 3] == 4 &&
-            LoadInt(d + p + M) == level)
-            return p;
-    return -1;
-}
-
-// The first marker at or after `from` that is followed by the int32 level.
-int TreeBoxModel::FindPatternForwards(int from, int32_t level) const {
-    for (int m = FindMarker(from); m >= 0; m = FindMarker(m + 1))
-        if (m + M + 4 <= nodeBuffer_.size() && ReadInt(m + M) == level) return m;
-    return -1;
+    return FindMarkerBackwardsIn(d, std::min(from, int(nodeBuffer_.size()) - M - 4),
+                                 [&](int p) { return LoadInt(d + p + M) == level; });
 }
 
 int32_t TreeBoxModel::ReadInt(int offset) const {
@@ -556,12 +563,17 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
         running = after;
     } else if (CurrentIndex(1, i1)) {
         // The next entry gives the record's end without a search.
+        const TreeOffsetIndex* i3 = nullptr;
+        if (CurrentIndex(3, i3)) {
+            const TreeOffsetIndex::Family* f = i3->family.data();
+            const int32_t end = node + 1 < nodeCount_ ? f[node + 1].start : size;
+            SetChecked(locator, f[node].start, end - 1, f[node].level);
+            return 1;
+        }
         const char* e = i1->starts.constData();
         const int32_t start = LoadInt(e + 6 * node + 2);
         const int32_t end = node + 1 < nodeCount_ ? LoadInt(e + 6 * (node + 1) + 2) : size;
-        const TreeOffsetIndex* i3 = nullptr;
-        const int32_t level = CurrentIndex(3, i3) ? i3->level[size_t(node)] : ReadInt(end - F);
-        SetChecked(locator, start, end - 1, level);
+        SetChecked(locator, start, end - 1, ReadInt(end - F));
         return 1;
     } else {
         p = 0;
@@ -728,11 +740,11 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
     if (level <= 0) return none();
     const TreeOffsetIndex *i1 = nullptr, *i3 = nullptr;
     if (CurrentIndex(3, i3) && CurrentIndex(1, i1)) {
-        const int32_t parent = i3->parent[size_t(node)];
+        const TreeOffsetIndex::Family* f = i3->family.data();
+        const int32_t parent = f[node].parent;
         if (parent < 0) return none();
-        const char* e = i1->starts.constData();
-        const int32_t start = LoadInt(e + 6 * parent + 2);
-        const int32_t last = LoadInt(e + 6 * (parent + 1) + 2) - 1; // parent < node
+        const int32_t start = f[parent].start;
+        const int32_t last = f[parent + 1].start - 1; // parent < node
         if (out) SetChecked(*out, start, last, level - 1);
         if (outMarker) *outMarker = last - F - M + 1;
         return parent;
@@ -827,12 +839,19 @@ int TreeBoxModel::GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator
     const int32_t level = LevelOf(locator);
     const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
     if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
-        const int32_t s = i4->next[size_t(node)];
+        // Index 3's table holds the same answer beside the node's other figures, one
+        // memory line instead of three.
+        const TreeOffsetIndex* i3 = nullptr;
+        const TreeOffsetIndex::Family* f = CurrentIndex(3, i3) ? i3->family.data() : nullptr;
+        const int32_t s = f ? f[node].next : i4->next[size_t(node)];
         if (s <= 0) return -1;
         if (out) {
             const char* e = i1->starts.constData();
-            const int32_t end = s + 1 < nodeCount_ ? LoadInt(e + 6 * (s + 1) + 2) : size;
-            SetChecked(*out, LoadInt(e + 6 * s + 2), end - 1, level);
+            const int32_t begin = f ? f[s].start : LoadInt(e + 6 * s + 2);
+            const int32_t end = s + 1 >= nodeCount_ ? size
+                                : f                 ? f[s + 1].start
+                                                    : LoadInt(e + 6 * (s + 1) + 2);
+            SetChecked(*out, begin, end - 1, level);
         }
         if (outInt) *outInt = -2;
         return s;

@@ -10,7 +10,8 @@
 //   byte, +18 text colour, +22 text back colour (int32, absent in compact records)
 // F is 26, or 18 with compact records. A node is its 0-based record number.
 //
-// Thread safety: every method runs on the UI thread. Index jobs work on a private copy of
+// Thread safety: every method runs on the UI thread, except OnPoolTask (the index pool's
+// workers) and the static BuildIndex (any thread). Index jobs work on a private copy of
 // the buffer and publish results tagged with the generation they were built for; every
 // structural edit bumps the generation, so a result is used only while its tag matches,
 // and otherwise the scanning path answers. The UI thread never waits for a job.
@@ -55,16 +56,24 @@ struct NodeLocator {
 
 // One offset index as a job built it, tagged with the buffer generation it describes.
 // Which arrays are filled depends on the index: 1 `starts` (03 04 + int32 start per node,
-// then a closing 03 04), 2 `subtreeEnd`, 3 `parent` (and each node's `level`, which its
-// scan has at hand, so a located node needs no read of its record), 4 `previous` and
-// `next`.
+// then a closing 03 04), 2 `subtreeEnd`, 3 `parent` and `family`, 4 `previous` and `next`.
+// `family` repeats, per node, what a lookup of its parent or next sibling needs, side by
+// side: one memory line per node instead of one per array in a large tree. It is read
+// only while indexes 1, 3 (and 4 for `next`) are current, so it answers as they would.
 struct TreeOffsetIndex {
+    struct Family {
+        int32_t start; // record start offset
+        int32_t level;
+        int32_t parent; // -1 for a top-level node
+        int32_t next;   // next sibling, 0 for none
+        bool operator==(const Family&) const = default;
+    };
     uint64_t generation = 0;
     int32_t nodeCount = 0;
     QByteArray starts;
     std::vector<int32_t> subtreeEnd;
     std::vector<int32_t> parent;
-    std::vector<int32_t> level;
+    std::vector<Family> family;
     std::vector<int32_t> previous;
     std::vector<int32_t> next;
 };
@@ -261,7 +270,6 @@ private:
     int FindMarker(int from) const;
     int FindMarkerBackwards(int from) const;
     int FindPatternBackwards(int from, int32_t level) const;
-    int FindPatternForwards(int from, int32_t level) const;
     int32_t ReadInt(int offset) const;
     uint8_t ReadByte(int offset) const;
     bool IsBadLocator(const NodeLocator& l) const;

@@ -37,6 +37,10 @@ TEST(OffsetIndexes, ArraysOfASmallTree) {
     EXPECT_EQ(m.PublishedIndex(1)->starts, starts);
     EXPECT_EQ(m.PublishedIndex(2)->subtreeEnd, Ints({2, 0, 0, 4, 0}));
     EXPECT_EQ(m.PublishedIndex(3)->parent, Ints({-1, 0, 0, -1, 3}));
+    using F = TreeOffsetIndex::Family; // start, level, parent, next sibling
+    EXPECT_EQ(m.PublishedIndex(3)->family,
+              (std::vector<F>{
+                  {0, 0, -1, 3}, {34, 1, 0, 2}, {68, 1, 0, 0}, {102, 0, -1, 0}, {136, 1, 3, 0}}));
     EXPECT_EQ(m.PublishedIndex(4)->previous, Ints({-1, -1, 1, 0, -1}));
     EXPECT_EQ(m.PublishedIndex(4)->next, Ints({3, 2, 0, 0, 0}));
     EXPECT_EQ(m.ReadIndex1Entry(3), 102);

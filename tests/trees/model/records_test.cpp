@@ -41,6 +41,12 @@ TEST_P(RecordLayout, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(m.GetNodeType(0, l), 7);
     EXPECT_EQ(m.GetNodeTextColour(0, l), -1);
     EXPECT_EQ(l, (NodeLocator{0, c.recordSize - 1, 0, 3}));
+    // The check byte at +17 is there in compact records too.
+    ASSERT_EQ(m.SetCheckState(0, 1, 0, l, 1), 1);
+    EXPECT_EQ(uint8_t(m.NodeBuffer()[f + 17]), 1);
+    EXPECT_EQ(m.GetNodeCheck(0, l), 1);
+    QList<int> checked;
+    EXPECT_EQ(m.CollectCheckedNodes(checked, nullptr, nullptr, nullptr), 1);
     // The event carries the record's fields.
     ASSERT_EQ(m.added.size(), 1u);
     EXPECT_EQ(m.added[0], std::make_pair(QStringLiteral("ab"), 0));
@@ -274,9 +280,19 @@ TEST(NodeBuffer, FamilyQueries) {
         int node, parent, top, prev, next, hasChildren;
     } rows[] = {{0, -1, -1, -1, 4, 1}, {1, 0, 0, -1, 3, 1},   {2, 1, 0, -1, -1, 0},
                 {3, 0, 0, 1, -1, 0},   {4, -1, -1, 0, -1, 1}, {5, 4, 4, -1, -1, 0}};
-    for (bool indexed : {false, true}) {
-        if (indexed) m.BuildIndexesNow();
-        ASSERT_EQ(m.IsIndex4Current(), indexed ? 1 : 0);
+    // No index, all four, and each of 1, 3 and 4 missing: every path answers alike.
+    for (int missing : {0, -1, 1, 3, 4}) {
+        SCOPED_TRACE(missing);
+        if (missing == 0) {
+            m.MarkIndexStale(1);
+            m.MarkIndexStale(2);
+            m.MarkIndexStale(3);
+            m.MarkIndexStale(4);
+        } else {
+            m.BuildIndexesNow();
+            if (missing > 0) m.MarkIndexStale(missing);
+        }
+        ASSERT_EQ(m.IsIndex4Current(), missing == 0 || missing == 4 ? 0 : 1);
         for (auto r : rows) {
             SCOPED_TRACE(r.node);
             NodeLocator l;
@@ -285,6 +301,19 @@ TEST(NodeBuffer, FamilyQueries) {
             EXPECT_EQ(m.GetPreviousSibling(r.node, l, nullptr, 0, nullptr), r.prev);
             EXPECT_EQ(m.GetNextSibling(r.node, l, nullptr, 0, nullptr), r.next);
             EXPECT_EQ(m.HasChildren(r.node, l), r.hasChildren);
+            NodeLocator fresh, scanned;
+            m.LocateNode(r.node, fresh, 0);
+            TreeBoxModel plain;
+            AddLevels(plain, {0, 1, 2, 1, 0, 1});
+            plain.LocateNode(r.node, scanned, 0);
+            EXPECT_EQ(fresh, scanned);
+            NodeLocator sib, want;
+            if (r.next > 0) {
+                NodeLocator k;
+                m.GetNextSibling(r.node, k, &sib, 0, nullptr);
+                plain.LocateNode(r.next, want, 0);
+                EXPECT_EQ(sib, want);
+            }
         }
         // 3 (last child of 0) has no next sibling although 5 has its level under 4.
         NodeLocator l3, out;

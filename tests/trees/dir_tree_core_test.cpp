@@ -1,0 +1,613 @@
+// The directory tree over a bare node model: roots, favourites, paths, loading, selection
+// by path, the menu's states and every command, on a temporary folder tree.
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "tests/trees/dir_tree_fixture.h"
+
+namespace dirtest {
+namespace {
+
+using Menu = rg_VelmarMuLuShuKuangCaiChanLei;
+
+TEST_F(DirTreeTest, RootsAndPlaceholdersFollowVisibleSubfolders) {
+    Mkdir(QStringLiteral("Desktop/a/x"));
+    Mkdir(QStringLiteral("Desktop/b"));
+    ASSERT_TRUE(dir.Write(QStringLiteral("Desktop/b/file.txt"), "x"));
+    Mkdir(QStringLiteral("Desktop/.hidden/inner"));
+    Mkdir(QStringLiteral("Documents/.only-hidden/inner"));
+    Mkdir(QStringLiteral("sys/3/sub"));
+    tree.BuildTree();
+
+    QStringList top;
+    for (int n = 0; n < tree.model.NodeCount(); ++n) {
+        NodeLocator l;
+        if (tree.model.GetNodeLevel(n, l) == 0) top << tree.model.GetNodeText(n, l);
+    }
+    EXPECT_EQ(top, (QStringList{"桌面", "我的文档", "我的电脑", "系统夹", "收藏夹"}));
+    const int desktop = Find(QStringLiteral("桌面"));
+    EXPECT_EQ(ChildCaptions(desktop), QStringList{"+"});
+    EXPECT_TRUE(ChildCaptions(Find(QStringLiteral("我的文档"))).isEmpty()); // only a hidden one
+    const int computer = Find(QStringLiteral("我的电脑"));
+    NodeLocator l;
+    EXPECT_EQ(tree.model.GetNodeState(computer, l), 2);
+    EXPECT_EQ(ChildCaptions(computer),
+              (QStringList{QStringLiteral(" (") + P(QStringLiteral("root")) + QStringLiteral(")"),
+                           QStringLiteral("Data (x) (") + P(QStringLiteral("root/mnt/data")) +
+                               QStringLiteral(")")}));
+    EXPECT_EQ(Kind(computer + 1), dirkind::SystemDrive);
+    EXPECT_EQ(ChildCaptions(Find(QStringLiteral("系统夹"))), SystemFolderCaptions());
+    EXPECT_EQ(ChildCaptions(Find(QStringLiteral("程序菜单组"))), QStringList{"+"});
+
+    tree.LoadChildren(desktop);
+    EXPECT_EQ(ChildCaptions(desktop), (QStringList{"a", "b"}));
+    const int a = Find(QStringLiteral("a"));
+    EXPECT_EQ(ChildCaptions(a), QStringList{"+"});
+    EXPECT_TRUE(ChildCaptions(Find(QStringLiteral("b"))).isEmpty());
+    EXPECT_EQ(Kind(a), dirkind::Folder);
+    NodeLocator al;
+    EXPECT_EQ(tree.model.GetNodeSelectedIcon(a, al), dirkind::SelectedFolder);
+}
+
+TEST_F(DirTreeTest, FreshConfigurationGetsTheProgramFolderAsDefaultFavourite) {
+    tree.BuildTree();
+    const int group = Find(QStringLiteral("收藏夹"), 0);
+    ASSERT_EQ(ChildCaptions(group), QStringList{"本软件所在目录"});
+    EXPECT_EQ(tree.NodePath(group + 1), P(QStringLiteral("program/")));
+    const QString section = QStringLiteral("目录树_收藏夹");
+    EXPECT_EQ(GlobalConfig.GetValue(section, QStringLiteral("1700000000名称"), QString()),
+              QStringLiteral("本软件所在目录"));
+    EXPECT_EQ(GlobalConfig.GetValue(section, QStringLiteral("1700000000路径"), QString()),
+              P(QStringLiteral("program/")));
+    EXPECT_EQ(GlobalConfig.CurrentSection, section);
+}
+
+TEST_F(DirTreeTest, FavouritesComeInTextOrderOfTheirKeys) {
+    const QString section = QStringLiteral("目录树_收藏夹");
+    GlobalConfig.SetValue(section, QStringLiteral("999999999名称"), QStringLiteral("older"));
+    GlobalConfig.SetValue(section, QStringLiteral("999999999路径"), P(QStringLiteral("sys/1/")));
+    GlobalConfig.SetValue(section, QStringLiteral("1000000000名称"), QStringLiteral("newer"));
+    GlobalConfig.SetValue(section, QStringLiteral("1000000000路径"), P(QStringLiteral("gone/")));
+    tree.BuildTree();
+    const int group = Find(QStringLiteral("收藏夹"), 0);
+    EXPECT_EQ(ChildCaptions(group), (QStringList{"newer", "older"}));
+    EXPECT_EQ(tree.NodePath(Find(QStringLiteral("older"))), P(QStringLiteral("sys/1/")));
+    // A favourite whose folder is gone keeps its path but cannot be loaded or selected.
+    EXPECT_EQ(tree.NodePath(Find(QStringLiteral("newer"))), P(QStringLiteral("gone/")));
+}
+
+TEST_F(DirTreeTest, NodePathByKind) {
+    Mkdir(QStringLiteral("root/mnt/data/d1/d2"));
+    tree.BuildTree();
+    const int data = Find(QStringLiteral("Data (x) (") + P(QStringLiteral("root/mnt/data)")));
+    ASSERT_GE(data, 0);
+    tree.LoadChildren(data);
+    tree.LoadChildren(Find(QStringLiteral("d1")));
+    struct Case {
+        int node;
+        QString path;
+    } cases[] = {
+        {Find(QStringLiteral("桌面")), P(QStringLiteral("Desktop/"))},
+        {Find(QStringLiteral("我的文档")), P(QStringLiteral("Documents/"))},
+        {Find(QStringLiteral("我的电脑")), QStringLiteral("我的电脑")},
+        {Find(QStringLiteral("系统夹")), QStringLiteral("系统夹")},
+        {Find(QStringLiteral("收藏夹"), 0), QStringLiteral("收藏夹")},
+        {data, P(QStringLiteral("root/mnt/data/"))},
+        {Find(QStringLiteral("临时文件目录")), P(QStringLiteral("sys/8/"))},
+        {Find(QStringLiteral("d2")), P(QStringLiteral("root/mnt/data/d1/d2/"))},
+        {tree.model.NodeCount(), QString()},
+        {-5, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree.NodePath(c.node), c.path) << c.node;
+
+    Select(tree.model.NodeCount() + 3); // a selection out of range is dropped
+    EXPECT_EQ(tree.SelectedPath(), QString());
+    EXPECT_EQ(tree.model.SelectedNode, -1);
+}
+
+TEST_F(DirTreeTest, AFolderChainThatReachesNoRootHasNoPath) {
+    // A folder record at the top with the selection on itself used to recurse without end.
+    tree.model.AddNode(QStringLiteral("stray"), dirkind::Folder, -1, 0, 0, 0, -1, -1, 0);
+    tree.model.AddNode(QStringLiteral("child"), dirkind::Folder, -1, 0, 0, 0, -1, -1, 1);
+    Select(1);
+    EXPECT_EQ(tree.NodePath(1), QString());
+    EXPECT_EQ(tree.SelectedPath(), QString());
+}
+
+TEST_F(DirTreeTest, SelectPathLoadsOnTheWayAndTakesTheLongestMount) {
+    Mkdir(QStringLiteral("Desktop/one/two/three"));
+    Mkdir(QStringLiteral("root/mnt/data/d1/d2"));
+    Mkdir(QStringLiteral("root/plain/sub"));
+    tree.BuildTree();
+    QList<int> causes;
+    tree.ReadPath.Bind([&](CWinControl*, int cause) {
+        causes << cause;
+        return 0;
+    });
+
+    const int three = tree.SelectPath(P(QStringLiteral("Desktop/one/two/three")));
+    ASSERT_GE(three, 0);
+    EXPECT_EQ(tree.model.SelectedNode, three);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Desktop/one/two/three/")));
+    EXPECT_EQ(causes, QList<int>{0});
+
+    const int d2 =
+        tree.SelectPath(QStringLiteral("  ") + P(QStringLiteral("root/mnt/data/d1/d2/")));
+    ASSERT_GE(d2, 0);
+    EXPECT_EQ(Parent(Parent(d2)),
+              Find(QStringLiteral("Data (x) (") + P(QStringLiteral("root/mnt/data)"))));
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("root/mnt/data/d1/d2/")));
+
+    EXPECT_EQ(tree.SelectPath(P(QStringLiteral("root/plain/sub"))), tree.model.SelectedNode);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("root/plain/sub/")));
+    EXPECT_EQ(tree.SelectPath(P(QStringLiteral("Desktop"))), Find(QStringLiteral("桌面")));
+    // Folder names may start with a blank here; a piece of the path is taken as it stands.
+    Mkdir(QStringLiteral("Desktop/ lead"));
+    tree.OnMenuCommand(rg_VelmarMuLuShuKuangCaiChanLei::kReloadChildren);
+    ASSERT_GE(tree.SelectPath(P(QStringLiteral("Desktop/ lead"))), 0);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Desktop/ lead/")));
+
+    for (const QString& missing :
+         {P(QStringLiteral("Desktop/one/nope")), P(QStringLiteral("Desktop/ONE/two")),
+          QStringLiteral("relative/path"), QString(), QStringLiteral("我的电脑")})
+        EXPECT_EQ(tree.SelectPath(missing), -1) << missing.toStdString();
+}
+
+TEST_F(DirTreeTest, TheDesktopCountsOnlyAsThePathsStart) {
+    // A folder whose path holds the desktop's path further in is found under its mount,
+    // not cut down to a path under the desktop.
+    const QString inner = QStringLiteral("root/copy") + P(QStringLiteral("Desktop/x"));
+    Mkdir(inner);
+    tree.BuildTree();
+    ASSERT_GE(tree.SelectPath(P(inner)), 0);
+    EXPECT_EQ(tree.SelectedPath(), P(inner) + QLatin1Char('/'));
+}
+
+TEST_F(DirTreeTest, SelectPathOrReloadFindsAFolderMadeAfterTheBuild) {
+    Mkdir(QStringLiteral("Desktop/early"));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    Mkdir(QStringLiteral("Desktop/late"));
+    EXPECT_EQ(tree.SelectPath(P(QStringLiteral("Desktop/late"))), -1);
+    tree.SelectPathOrReload(P(QStringLiteral("Desktop/late")));
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Desktop/late/")));
+}
+
+TEST_F(DirTreeTest, ReloadMovesALaterSelectionByTheChangeInRecords) {
+    Mkdir(QStringLiteral("Desktop/a/1"));
+    Mkdir(QStringLiteral("Desktop/a/2"));
+    Mkdir(QStringLiteral("Desktop/a/3/x"));
+    Mkdir(QStringLiteral("Documents/doc"));
+    tree.BuildTree();
+    const int desktop = Find(QStringLiteral("桌面"));
+    tree.LoadChildren(desktop);
+    tree.LoadChildren(Find(QStringLiteral("a"))); // a: 1, 2, 3, + (four records under a)
+    ASSERT_GE(tree.SelectPath(P(QStringLiteral("Documents/doc"))), 0);
+    QList<int> reads;
+    tree.ReadPath.Bind([&](CWinControl*, int) {
+        reads << tree.model.SelectedNode;
+        return 0;
+    });
+    // Reloading the desktop replaces a and its four loaded records (six) by two (a, +).
+    tree.LoadChildren(desktop);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Documents/doc/")));
+    ASSERT_FALSE(reads.isEmpty());
+    EXPECT_EQ(reads.last(), tree.model.SelectedNode);
+
+    // A selection inside the replaced records goes to the reloaded node.
+    tree.LoadChildren(Find(QStringLiteral("a")));
+    ASSERT_GE(tree.SelectPath(P(QStringLiteral("Desktop/a/2"))), 0);
+    tree.LoadChildren(desktop);
+    EXPECT_EQ(tree.model.SelectedNode, desktop);
+}
+
+TEST_F(DirTreeTest, ExpandingLoadsOnceAndSwallowsTheReadOfItsOwnSelectionChange) {
+    Mkdir(QStringLiteral("Desktop/a/b"));
+    Mkdir(QStringLiteral("Documents/doc"));
+    tree.BuildTree();
+    ASSERT_GE(tree.SelectPath(P(QStringLiteral("Documents/doc"))), 0);
+    int reads = 0;
+    tree.ReadPath.Bind([&](CWinControl*, int) {
+        ++reads;
+        return 0;
+    });
+    const int desktop = Find(QStringLiteral("桌面"));
+    EXPECT_EQ(tree.OnTreeExpanding(desktop), 0);
+    EXPECT_EQ(ChildCaptions(desktop), QStringList{"a"});
+    EXPECT_EQ(reads, 1); // once, for the shifted selection
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Documents/doc/")));
+    // Loaded already: expanding again reads nothing from disk.
+    Mkdir(QStringLiteral("Desktop/new"));
+    tree.OnTreeExpanding(desktop);
+    EXPECT_EQ(ChildCaptions(desktop), QStringList{"a"});
+}
+
+TEST_F(DirTreeTest, TheMarkFollowsTheSelectionUntilABatchMarking) {
+    Mkdir(QStringLiteral("Desktop/a"));
+    Mkdir(QStringLiteral("Desktop/b"));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    auto marked = [&] {
+        QList<int> nodes;
+        tree.model.CollectCheckedNodes(nodes, nullptr, nullptr, nullptr);
+        return nodes;
+    };
+    tree.model.SelectNode(Find(QStringLiteral("a")));
+    EXPECT_EQ(marked(), QList<int>{Find(QStringLiteral("a"))});
+    tree.model.SelectNode(Find(QStringLiteral("b")));
+    EXPECT_EQ(marked(), QList<int>{Find(QStringLiteral("b"))});
+    // A right click selects without moving the mark or reading.
+    tree.OnTreeNodeSelected(Find(QStringLiteral("a")), 3, 0);
+    EXPECT_EQ(marked(), QList<int>{Find(QStringLiteral("b"))});
+
+    tree.model.SelectNode(Find(QStringLiteral("桌面")));
+    tree.OnMenuCommand(Menu::kMarkChildren);
+    const QList<int> both{Find(QStringLiteral("a")), Find(QStringLiteral("b"))};
+    QList<int> now = marked();
+    EXPECT_TRUE(now.contains(both[0]) && now.contains(both[1]));
+    tree.model.SelectNode(Find(QStringLiteral("我的文档")));
+    now = marked();
+    EXPECT_TRUE(now.contains(both[0]) && now.contains(both[1])) << "a selection leaves batch marks";
+    tree.model.SelectNode(Find(QStringLiteral("桌面")));
+    ctrlDown = true;
+    tree.OnMenuCommand(Menu::kMarkChildren);
+    now = marked();
+    EXPECT_FALSE(now.contains(both[0]) || now.contains(both[1]));
+}
+
+TEST_F(DirTreeTest, MenuStatesByNodeKind) {
+    Mkdir(QStringLiteral("Desktop/f"));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    const int ids[] = {Menu::kOpen,     Menu::kNewFolder,      Menu::kDelete,      Menu::kRename,
+                       Menu::kCopyPath, Menu::kReloadChildren, Menu::kAddFavourite};
+    const int always[] = {Menu::kRead, Menu::kCopyName, Menu::kJumpToClipboardPath,
+                          Menu::kMarkChildren, Menu::kRebuild};
+    struct Case {
+        int node;
+        const char* states; // the seven items above, in order
+    } cases[] = {
+        {Find(QStringLiteral("系统夹")), "0000000"},
+        {Find(QStringLiteral("我的电脑")), "0000000"},
+        {Find(QStringLiteral("收藏夹"), 0), "0000000"},
+        {Find(QStringLiteral("f")), "1111111"},
+        {Find(QStringLiteral("我的电脑")) + 1, "1101110"},
+        {Find(QStringLiteral("本软件所在目录")), "1111110"},
+        {Find(QStringLiteral("系统字体")), "1100110"},
+        {Find(QStringLiteral("桌面")), "1100110"},
+        {-1, "1100110"},
+        {tree.model.NodeCount() + 2, "1100110"},
+    };
+    for (const Case& c : cases) {
+        Select(c.node);
+        tree.UpdateMenuStates();
+        QString got;
+        for (int id : ids)
+            got += tree.ContextMenu.IsItemEnabled(id) ? '1' : '0';
+        EXPECT_EQ(got, QString::fromLatin1(c.states)) << c.node;
+        for (int id : always)
+            EXPECT_TRUE(tree.ContextMenu.IsItemEnabled(id)) << id;
+    }
+}
+
+TEST_F(DirTreeTest, RightClickShowsTheMenuRunsTheChoiceAndReportsItsClose) {
+    tree.BuildTree();
+    Select(Find(QStringLiteral("系统夹")));
+    QList<QMenu*> closed;
+    tree.MenuClosed.Bind([&](CWinControl*, QMenu* menu) {
+        closed << menu;
+        return 0;
+    });
+    tree.popupAnswer = Menu::kCopyName;
+    tree.OnRightClick();
+    EXPECT_EQ(tree.shownPopups, 1);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("系统夹"));
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0], tree.ContextMenu.FirstSubMenu());
+}
+
+TEST_F(DirTreeTest, CopyKeysNeedCtrlAndASelection) {
+    tree.BuildTree();
+    const int data = Find(QStringLiteral("Data (x) (") + P(QStringLiteral("root/mnt/data)")));
+    Platform().SetClipboardText(QStringLiteral("before"));
+    Select(-1);
+    tree.OnTreeKey('C', modkey::Ctrl);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("before"));
+    Select(data);
+    tree.OnTreeKey('C', 0);
+    EXPECT_EQ(Platform().ClipboardText(), QStringLiteral("before"));
+    tree.OnTreeKey('C', modkey::Ctrl | modkey::Shift);
+    EXPECT_EQ(Platform().ClipboardText(),
+              QStringLiteral("Data (x) (") + P(QStringLiteral("root/mnt/data)")));
+    tree.OnTreeKey('C', modkey::Ctrl);
+    EXPECT_EQ(Platform().ClipboardText(), P(QStringLiteral("root/mnt/data/")));
+}
+
+TEST_F(DirTreeTest, OpenShowsOnlyAnExistingFolder) {
+    const QString section = QStringLiteral("目录树_收藏夹");
+    ASSERT_TRUE(dir.Write(QStringLiteral("tool.sh"), "#!/bin/sh\n"));
+    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a program"));
+    GlobalConfig.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("tool.sh")));
+    GlobalConfig.SetValue(section, QStringLiteral("2名称"), QStringLiteral("an address"));
+    GlobalConfig.SetValue(section, QStringLiteral("2路径"),
+                          QStringLiteral("https://example.invalid/"));
+    tree.BuildTree();
+    for (const char* caption : {"a program", "an address"}) {
+        Select(Find(QString::fromUtf8(caption)));
+        tree.OnTreeKey(vk::F1 + 2, 0);
+    }
+    EXPECT_TRUE(shell->opened.isEmpty());
+    Select(Find(QStringLiteral("桌面")));
+    tree.OnTreeKey(vk::F1 + 2, 0);
+    ASSERT_EQ(shell->opened.size(), 1);
+    EXPECT_EQ(shell->opened[0], QUrl::fromLocalFile(P(QStringLiteral("Desktop/"))).toString());
+}
+
+TEST_F(DirTreeTest, DeleteAsksThenTrashesAndDropsTheNodeOnlyWhenTrashed) {
+    Mkdir(QStringLiteral("Desktop/keep"));
+    Mkdir(QStringLiteral("Desktop/doomed"));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+
+    Select(Find(QStringLiteral("doomed")));
+    PushNextMessageBoxAnswer(mb::IdCancel);
+    tree.OnTreeKey(vk::Delete, 0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("确定要删除到回收站吗？") + P(QStringLiteral("Desktop/doomed/")));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("信息:"));
+    EXPECT_EQ(boxes[0].type, 0x31);
+    EXPECT_TRUE(fake->trashed.isEmpty());
+
+    fake->failTrash = true;
+    PushNextMessageBoxAnswer(mb::IdOk);
+    tree.OnTreeKey(vk::Delete, 0);
+    EXPECT_EQ(fake->trashed.size(), 1);
+    EXPECT_GE(Find(QStringLiteral("doomed")), 0);
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/doomed"))));
+
+    fake->failTrash = false;
+    PushNextMessageBoxAnswer(mb::IdOk);
+    tree.OnTreeKey(vk::Delete, 0);
+    EXPECT_EQ(Find(QStringLiteral("doomed")), -1);
+    EXPECT_FALSE(PathExists(P(QStringLiteral("Desktop/doomed"))));
+    EXPECT_EQ(ChildCaptions(Find(QStringLiteral("桌面"))), QStringList{"keep"});
+
+    // A system-group item cannot be deleted: the key does nothing.
+    boxes.clear();
+    Select(Find(QStringLiteral("系统字体")));
+    tree.OnTreeKey(vk::Delete, 0);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DirTreeTest, DeletingAFavouriteNamesItsFolderAndTrashesItOnlyWithCtrl) {
+    const QString section = QStringLiteral("目录树_收藏夹");
+    Mkdir(QStringLiteral("fav1"));
+    Mkdir(QStringLiteral("fav2"));
+    for (int i : {1, 2}) {
+        GlobalConfig.SetValue(section, QStringLiteral("%1名称").arg(i),
+                              QStringLiteral("F%1").arg(i));
+        GlobalConfig.SetValue(section, QStringLiteral("%1路径").arg(i),
+                              P(QStringLiteral("fav%1/").arg(i)));
+    }
+    tree.BuildTree();
+
+    Select(Find(QStringLiteral("F1")));
+    PushNextMessageBoxAnswer(mb::IdOk);
+    tree.OnMenuCommand(Menu::kDelete);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("确定要删除收藏项吗？F1\r\n") +
+                                 P(QStringLiteral("fav1/")) +
+                                 QStringLiteral("\r\n(如果需要连同收藏指向的文件夹一起删除，"
+                                                "请按下Ctrl键再点击确定按钮)"));
+    EXPECT_EQ(Find(QStringLiteral("F1")), -1);
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("fav1"))));
+    EXPECT_FALSE(GlobalConfig.HasSection(section) &&
+                 GlobalConfig.GetValue(section, QStringLiteral("1名称"), QStringLiteral("-")) !=
+                     QStringLiteral("-"));
+
+    ctrlDown = true;
+    Select(Find(QStringLiteral("F2")));
+    PushNextMessageBoxAnswer(mb::IdOk);
+    tree.OnMenuCommand(Menu::kDelete);
+    EXPECT_EQ(fake->trashed, QStringList{P(QStringLiteral("fav2/"))});
+    EXPECT_FALSE(PathExists(P(QStringLiteral("fav2"))));
+    EXPECT_EQ(GlobalConfig.GetValue(section, QStringLiteral("2路径"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    EXPECT_TRUE(ChildCaptions(Find(QStringLiteral("收藏夹"), 0)).isEmpty());
+}
+
+TEST_F(DirTreeTest, TwoFavouritesAddedInOneSecondBothSurviveARebuild) {
+    Mkdir(QStringLiteral("Desktop/a/sub"));
+    Mkdir(QStringLiteral("Desktop/b"));
+    tree.BuildTree(); // the default favourite takes 1700000000
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    GlobalConfig.CurrentSection = QStringLiteral("elsewhere"); // another user moved it
+    for (const char* name : {"a", "b"}) {
+        Select(Find(QString::fromUtf8(name)));
+        tree.OnTreeKey(vk::F1 + 6, 0);
+    }
+    const int group = Find(QStringLiteral("收藏夹"), 0);
+    EXPECT_EQ(ChildCaptions(group), (QStringList{"本软件所在目录", "a", "b"}));
+    EXPECT_EQ(ChildCaptions(Find(QStringLiteral("a"), 1)), QStringList{"+"});
+    EXPECT_EQ(GlobalConfig.GetValue(QStringLiteral("elsewhere"), QStringLiteral("1700000001名称"),
+                                    QString()),
+              QString());
+    tree.BuildTree();
+    EXPECT_EQ(ChildCaptions(Find(QStringLiteral("收藏夹"), 0)),
+              (QStringList{"本软件所在目录", "a", "b"}));
+    EXPECT_EQ(tree.NodePath(Find(QStringLiteral("b"), 1)), P(QStringLiteral("Desktop/b/")));
+}
+
+TEST_F(DirTreeTest, JumpToTheClipboardsPath) {
+    Mkdir(QStringLiteral("Desktop/x/y"));
+    ASSERT_TRUE(dir.Write(QStringLiteral("Desktop/x/y/file.txt"), "x"));
+    tree.BuildTree();
+    Platform().SetClipboardText(P(QStringLiteral("Desktop/x/y/file.txt")));
+    tree.OnMenuCommand(Menu::kJumpToClipboardPath);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Desktop/x/y/")));
+    Platform().SetClipboardText(P(QStringLiteral("Desktop/x")));
+    tree.OnMenuCommand(Menu::kJumpToClipboardPath);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Desktop/x/")));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    Platform().SetClipboardText(P(QStringLiteral("nowhere")));
+    tree.OnMenuCommand(Menu::kJumpToClipboardPath);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("剪贴板中的路径不存在：") + P(QStringLiteral("nowhere")));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("信息:"));
+    EXPECT_EQ(boxes[0].type, mb::Ok);
+}
+
+TEST_F(DirTreeTest, NewFolderUnderLoadedAndUnloadedFolders) {
+    const QRegularExpression pattern(QStringLiteral("^新文件夹1700000000[1-9][0-9]{2}$"));
+    EXPECT_TRUE(pattern.match(DirTreeCore::NewFolderName()).hasMatch());
+
+    Mkdir(QStringLiteral("Desktop/loaded/z"));
+    Mkdir(QStringLiteral("Desktop/unloaded/m"));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    tree.LoadChildren(Find(QStringLiteral("loaded")));
+
+    // Children already there: the new folder is appended last and selected.
+    Select(Find(QStringLiteral("loaded")));
+    tree.OnMenuCommand(Menu::kNewFolder);
+    QStringList children = ChildCaptions(Find(QStringLiteral("loaded")));
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(children[0], QStringLiteral("z"));
+    EXPECT_TRUE(pattern.match(children[1]).hasMatch()) << children[1].toStdString();
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/loaded/")) + children[1]));
+    EXPECT_EQ(tree.SelectedPath(),
+              P(QStringLiteral("Desktop/loaded/")) + children[1] + QLatin1Char('/'));
+    EXPECT_EQ(tree.renameStarts, QList<int>{tree.model.SelectedNode});
+
+    // Behind a placeholder: the children are loaded and the new one found among them.
+    Select(Find(QStringLiteral("unloaded")));
+    tree.NewFolder();
+    children = ChildCaptions(Find(QStringLiteral("unloaded")));
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(children[0], QStringLiteral("m"));
+    EXPECT_EQ(tree.SelectedPath(),
+              P(QStringLiteral("Desktop/unloaded/")) + children[1] + QLatin1Char('/'));
+
+    // On a group node there is nothing to create in.
+    Select(Find(QStringLiteral("系统夹")));
+    tree.NewFolder();
+    EXPECT_EQ(tree.renameStarts.size(), 2);
+}
+
+TEST_F(DirTreeTest, NewFolderThatCannotBeMadeIsReported) {
+    ASSERT_TRUE(dir.Write(QStringLiteral("afile"), "x"));
+    const QString section = QStringLiteral("目录树_收藏夹");
+    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a file"));
+    GlobalConfig.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("afile")));
+    tree.BuildTree();
+    Select(Find(QStringLiteral("a file")));
+    tree.NewFolder();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("创建文件夹失败：") +
+                                         P(QStringLiteral("afile/新文件夹"))));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("信息:"));
+    EXPECT_TRUE(tree.renameStarts.isEmpty());
+}
+
+TEST_F(DirTreeTest, RenamingAFolderMovesTheEditedOneAndNeverEscapesOrReplaces) {
+    Mkdir(QStringLiteral("Desktop/edited/inner"));
+    Mkdir(QStringLiteral("Desktop/other"));
+    Mkdir(QStringLiteral("Desktop/taken"));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    const int edited = Find(QStringLiteral("edited"));
+    QString caption = QStringLiteral("edited");
+    EXPECT_EQ(tree.OnBeforeRename(edited, caption), 0);
+
+    struct Case {
+        QString name;
+    } refused[] = {{QStringLiteral("..")},
+                   {QStringLiteral(".")},
+                   {QStringLiteral("../escaped")},
+                   {QStringLiteral("a/b")},
+                   {QStringLiteral("x") + QChar(0)},
+                   {QStringLiteral("taken")},
+                   {QString()},
+                   {QStringLiteral("edited")}};
+    for (const Case& c : refused) {
+        EXPECT_EQ(tree.OnRenameDone(edited, QStringLiteral("edited"), c.name), 1)
+            << c.name.toStdString();
+        EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/edited/inner"))));
+    }
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/taken"))));
+    EXPECT_FALSE(PathExists(P(QStringLiteral("escaped"))));
+
+    // The selection moved on before the commit: the edited folder is the one renamed.
+    QStringList read;
+    tree.ReadPath.Bind([&](CWinControl*, int) {
+        read << tree.SelectedPath();
+        return 0;
+    });
+    Select(Find(QStringLiteral("other")));
+    EXPECT_EQ(tree.OnRenameDone(edited, QStringLiteral("edited"), QStringLiteral("renamed")), 0);
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/renamed/inner"))));
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/other"))));
+    EXPECT_TRUE(read.isEmpty()); // the selected folder's path did not change
+
+    // Renaming the selected folder tells the owner its new path.
+    Select(Find(QStringLiteral("other")));
+    EXPECT_EQ(tree.OnRenameDone(Find(QStringLiteral("other")), QStringLiteral("other"),
+                                QStringLiteral("moved")),
+              0);
+    EXPECT_EQ(read, QStringList{P(QStringLiteral("Desktop/moved/"))});
+}
+
+TEST_F(DirTreeTest, RenamingFavouritesSystemItemsAndMounts) {
+    tree.BuildTree();
+    const int favourite = Find(QStringLiteral("本软件所在目录"));
+    QString caption = QStringLiteral("本软件所在目录");
+    EXPECT_EQ(tree.OnBeforeRename(favourite, caption), 0);
+    GlobalConfig.CurrentSection = QStringLiteral("elsewhere");
+    EXPECT_EQ(tree.OnRenameDone(favourite, caption, QStringLiteral("程序")), 0);
+    EXPECT_EQ(GlobalConfig.GetValue(QStringLiteral("目录树_收藏夹"),
+                                    QStringLiteral("1700000000名称"), QString()),
+              QStringLiteral("程序"));
+    EXPECT_EQ(tree.NodePath(favourite), P(QStringLiteral("program/"))); // the path stays
+
+    QString item = QStringLiteral("系统字体");
+    EXPECT_EQ(tree.OnBeforeRename(Find(item), item), 1);
+    QString group = QStringLiteral("系统夹");
+    EXPECT_EQ(tree.OnBeforeRename(Find(group), group), 1);
+
+    // A mount's caption: the editor opens on the label alone, and the caption goes back.
+    const QString full = QStringLiteral("Data (x) (") + P(QStringLiteral("root/mnt/data)"));
+    const int data = Find(full);
+    QString start = full;
+    EXPECT_EQ(tree.OnBeforeRename(data, start), 1);
+    EXPECT_EQ(tree.renameStarts, QList<int>{data});
+    NodeLocator l;
+    EXPECT_EQ(tree.model.GetNodeText(data, l), QStringLiteral("Data (x)"));
+    QString bare = QStringLiteral("Data (x)");
+    EXPECT_EQ(tree.OnBeforeRename(data, bare), 0);
+    EXPECT_EQ(tree.OnRenameDone(data, bare, QStringLiteral("New label")), 1);
+    l.Clear();
+    EXPECT_EQ(tree.model.GetNodeText(data, l), full);
+    EXPECT_EQ(tree.NodePath(data), P(QStringLiteral("root/mnt/data/")));
+}
+
+TEST_F(DirTreeTest, RebuildKeepsTheSelectedFolder) {
+    Mkdir(QStringLiteral("Documents/deep/er"));
+    tree.BuildTree();
+    ASSERT_GE(tree.SelectPath(P(QStringLiteral("Documents/deep/er"))), 0);
+    tree.OnMenuCommand(Menu::kRebuild);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("Documents/deep/er/")));
+    int reads = 0;
+    tree.ReadPath.Bind([&](CWinControl*, int cause) {
+        reads += cause == 0;
+        return 0;
+    });
+    tree.OnTreeKey(vk::F1 + 4, 0);
+    EXPECT_EQ(reads, 1);
+}
+
+} // namespace
+} // namespace dirtest

@@ -1,0 +1,163 @@
+#pragma once
+// A directory tree over a bare node model, with its roots in a temporary folder:
+//   root/            the file system holding "/" (mount), with root/mnt/data nested in it
+//   Desktop/, Documents/, sys/0 .. sys/8, program/
+#include <QDir>
+#include <QMenu>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "core/config_store.h"
+#include "core/print_qstring.h"
+#include "core/text_files.h"
+#include "framework/base/platform_services.h"
+#include "framework/base/program_folder.h"
+#include "framework/gui/keys.h"
+#include "support/temp_dir.h"
+#include "trees/dir_services.h"
+#include "trees/dir_tree_core.h"
+#include "widgets/control_binding.h"
+
+namespace dirtest {
+
+class FakeRoots : public DirTreeRoots {
+public:
+    explicit FakeRoots(const QString& base) : base_(base) {}
+    QString DesktopFolder() const override { return base_ + QStringLiteral("Desktop/"); }
+    QString DocumentsFolder() const override { return base_ + QStringLiteral("Documents/"); }
+    QList<DirMount> Mounts() const override {
+        return {
+            DirMount{base_ + QStringLiteral("root"), QString(), true},
+            DirMount{base_ + QStringLiteral("root/mnt/data"), QStringLiteral("Data (x)"), false}};
+    }
+    QStringList SystemFolders() const override {
+        QStringList list;
+        for (int i = 0; i < 9; ++i)
+            list << base_ + QStringLiteral("sys/%1/").arg(i);
+        return list;
+    }
+    bool MoveToTrash(const QString& path) const override {
+        trashed << path;
+        if (failTrash) return false;
+        const QString name = QDir(path).dirName();
+        return QDir().rename(path, base_ + QStringLiteral("trash/") + name);
+    }
+    bool failTrash = false;
+    mutable QStringList trashed;
+
+private:
+    QString base_;
+};
+
+class RecordingServices : public PlatformServices {
+public:
+    bool ShellOpen(const QString& target) override {
+        opened << target;
+        return true;
+    }
+    QStringList opened;
+};
+
+// Hands the model's selection events to the directory tree, as the tree box does.
+class EventModel : public TreeBoxModel {
+public:
+    DirTreeCore* owner = nullptr;
+    int RaiseNodeEvent(int32_t node, int32_t cause, int32_t unchanged) override {
+        return owner ? owner->OnTreeNodeSelected(node, cause, unchanged) : 0;
+    }
+};
+
+class TestDirTree : public DirTreeCore {
+public:
+    TestDirTree() {
+        model.owner = this;
+        model.SetCompactRecords(1);
+    }
+    TreeBoxModel& Tree() override { return model; }
+    bool HasBoxWindow() const override { return true; }
+    void BeginRenameNode(int32_t node) override { renameStarts << node; }
+    int TrackPopup(QMenu* popup) override {
+        shownPopups++;
+        return popupAnswer;
+    }
+
+    EventModel model;
+    QList<int> renameStarts;
+    int popupAnswer = 0, shownPopups = 0;
+};
+
+class DirTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.IsValid());
+        for (const char* p : {"root/mnt/data", "Desktop", "Documents", "program", "trash"})
+            Mkdir(QString::fromUtf8(p));
+        for (int i = 0; i < 9; ++i)
+            Mkdir(QStringLiteral("sys/%1").arg(i));
+        auto roots = std::make_unique<FakeRoots>(dir.Path());
+        fake = roots.get();
+        previousRoots = SetDirRoots(std::move(roots));
+        auto services = std::make_unique<RecordingServices>();
+        shell = services.get();
+        previousServices = SetPlatformServices(std::move(services));
+        SetProgramFolderForTesting(dir.File(QStringLiteral("program/")));
+        GlobalConfig.Reset();
+        SetDirTreeClockForTesting([] { return int64_t(1700000000); });
+        SetMessageBoxObserver([this](const ShownMessageBox& b) { boxes.append(b); });
+        SetKeyStateQuery([this](int32_t key) { return key == 0x11 && ctrlDown; });
+    }
+    void TearDown() override {
+        ClearNextMessageBoxAnswers();
+        SetMessageBoxObserver(nullptr);
+        SetKeyStateQuery(nullptr);
+        SetDirTreeClockForTesting(nullptr);
+        SetDirRoots(std::move(previousRoots));
+        SetPlatformServices(std::move(previousServices));
+        SetProgramFolderForTesting(QString());
+        GlobalConfig.Reset();
+    }
+
+    void Mkdir(const QString& relative) { ASSERT_TRUE(QDir().mkpath(dir.File(relative))); }
+    QString P(const QString& relative) const { return dir.File(relative); }
+
+    // The node whose caption and level match, or -1.
+    int Find(const QString& caption, int level = -1) { return FindIn(tree.model, caption, level); }
+    static int FindIn(TreeBoxModel& m, const QString& caption, int level = -1) {
+        for (int n = 0; n < m.NodeCount(); ++n) {
+            NodeLocator l;
+            if (m.GetNodeText(n, l) == caption && (level < 0 || m.GetNodeLevel(n, l) == level))
+                return n;
+        }
+        return -1;
+    }
+    QStringList ChildCaptions(int node) {
+        QList<int> children;
+        tree.model.CollectChildren(-1, &children, nullptr, node);
+        QStringList out;
+        for (int c : children) {
+            NodeLocator l;
+            out << tree.model.GetNodeText(c, l);
+        }
+        return out;
+    }
+    int Parent(int node) {
+        NodeLocator l;
+        return tree.model.GetParentNode(node, l, nullptr, 0, nullptr);
+    }
+    int Kind(int node) {
+        NodeLocator l;
+        return tree.model.GetNodeType(node, l);
+    }
+    void Select(int node) { tree.model.SelectedNode = node; }
+
+    testsupport::TempDir dir;
+    FakeRoots* fake = nullptr;
+    RecordingServices* shell = nullptr;
+    std::unique_ptr<DirTreeRoots> previousRoots;
+    std::unique_ptr<PlatformServices> previousServices;
+    TestDirTree tree;
+    QList<ShownMessageBox> boxes;
+    bool ctrlDown = false;
+};
+
+} // namespace dirtest
