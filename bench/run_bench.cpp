@@ -351,7 +351,7 @@ double BareFetchSeconds() {
 }
 
 struct Figures {
-    std::vector<double> windowWall, engineWall, engineCpu, leanWall, leanCpu, bare;
+    std::vector<double> windowWall, windowCpu, engineWall, engineCpu, leanWall, leanCpu, bare;
 };
 Figures g_figures;
 double g_lateOverEarly = 0;
@@ -365,6 +365,7 @@ void BM_Runs(benchmark::State& state) {
             g_figures.engineWall.push_back(engine.wall);
             g_figures.engineCpu.push_back(engine.cpu);
             g_figures.windowWall.push_back(window.wall);
+            g_figures.windowCpu.push_back(window.cpu);
             g_figures.leanWall.push_back(lean.wall);
             g_figures.leanCpu.push_back(lean.cpu);
             g_figures.bare.push_back(BareFetchSeconds());
@@ -375,6 +376,7 @@ void BM_Runs(benchmark::State& state) {
         state.counters["engine_ms_per_page"] = Median(g_figures.engineWall) * 1e3 / pages;
         state.counters["lean_ms_per_page"] = Median(g_figures.leanWall) * 1e3 / pages;
         state.counters["bare_fetch_ms_per_page"] = Median(g_figures.bare) * 1e3 / pages;
+        state.counters["window_cpu_ms_per_page"] = Median(g_figures.windowCpu) * 1e3 / pages;
         state.counters["engine_cpu_ms_per_page"] = Median(g_figures.engineCpu) * 1e3 / pages;
         state.counters["lean_cpu_ms_per_page"] = Median(g_figures.leanCpu) * 1e3 / pages;
     }

@@ -55,7 +55,20 @@ void rg_VelmarAnNiu1::Repaint() {
 void rg_VelmarAnNiu1::SetText(const QString& text) {
     f.Caption = text;
     f.MultiLine = text.contains(QLatin1Char('\n')) ? 1 : 0;
-    Repaint();
+    QWidget* window = Window();
+    if (!window) return; // nothing to paint yet
+    // A caption may change many times between two frames (a collection run sets one per
+    // page): the picture is drawn once, at the next pass of the event loop.
+    if (captionPaintPosted_) return;
+    captionPaintPosted_ = true;
+    QMetaObject::invokeMethod(
+        window,
+        [this, alive = AliveToken()] {
+            if (alive.expired()) return;
+            captionPaintPosted_ = false;
+            Repaint();
+        },
+        Qt::QueuedConnection);
 }
 
 void rg_VelmarAnNiu1::SetFontText(const QString& fontText) {

@@ -23,6 +23,7 @@ public:
     void SetIconRenderWidth(int width);
     void SetIconRenderHeight(int height);
 
+    // The caption changes at once; its picture at the next pass of the event loop.
     void SetText(const QString& text) override;
     QString GetText() const { return f.Caption; }
     QString Text() const override { return f.Caption; }
@@ -78,4 +79,7 @@ protected:
     void OnCreated() override;
     void OnResized() override;
     void OnShown() override;
+
+private:
+    bool captionPaintPosted_ = false; // a caption change waits for its picture
 };

@@ -310,7 +310,7 @@ int rg_VelmarYanSeXuanZeChuangKouLei::PopUpAt(QWidget* anchor, int colour) {
     SetVisible(true);
     w->show();
     while (HasWindow()) {
-        PumpPendingMessages();
+        PumpPendingMessagesNow(); // a modal wait: events as they come
         if (IsQuitting()) break;
         QThread::msleep(10);
     }

@@ -72,7 +72,8 @@ void rg_label::Apply() {
 
 void rg_label::SetText(const QString& text) {
     caption_ = text;
-    Apply();
+    // Only the text changed: a label set for every collected line need not restyle.
+    if (auto* l = static_cast<QLabel*>(Widget())) l->setText(TextToWidget(caption_));
 }
 void rg_label::SetTextColour(int colour) {
     textColour_ = colour;

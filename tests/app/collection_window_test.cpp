@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "app/main_window.h"
@@ -220,6 +224,38 @@ TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFram
     EXPECT_LT(pages.load(), 400);
     EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
     EXPECT_TRUE(w->StopFlag);
+}
+
+// On a real X display: a click of the real mouse on the start button, made while pages
+// come back to back, is seen by the run's next pump and stops it.
+TEST_F(CollectionWindowTest, RealClickOnTheDisplayStopsARunningCollection) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    fake.AddPost({.postCode = "X", .pages = 2000, .entriesPerPage = 20});
+    w->UrlListBox.SetText(Address("X"));
+    QWidget* button = w->ControlWidget(129);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->Widget()));
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    QProcess move;
+    move.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                           QString::number(centre.y())});
+    ASSERT_TRUE(move.waitForFinished(5000) && move.exitCode() == 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QCursor::pos() == centre; }));
+    std::chrono::steady_clock::time_point clickedAt;
+    QTimer::singleShot(300, [&] {
+        clickedAt = std::chrono::steady_clock::now();
+        QProcess::startDetached(QStringLiteral("xdotool"),
+                                {QStringLiteral("click"), QStringLiteral("1")});
+    });
+    ClickStart();
+    const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - clickedAt);
+    EXPECT_LT(fake.QueriesTo(kComments).size(), 2000);
+    EXPECT_LT(unwound.count(), 1000) << "xdotool starts, clicks, and the run unwinds";
+    std::printf("stopped %lld ms after xdotool was started\n",
+                static_cast<long long>(unwound.count()));
+    EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
 }
 
 TEST_F(CollectionWindowTest, MergeWritesEveryLineOfTheRunToOneFile) {

@@ -76,8 +76,11 @@ QStringList FakeWeibo::QueriesTo(const QString& path) const {
 }
 
 void FakeWeibo::ClearRequests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.clear();
+    }
+    service_.ClearRequests(); // the service's own record too, so neither grows without end
 }
 
 const FakeWeiboPost* FakeWeibo::PostById(const QString& id) const {

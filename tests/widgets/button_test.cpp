@@ -44,6 +44,30 @@ struct ButtonInWindow {
 };
 } // namespace
 
+TEST(Button, CaptionsSetBetweenTwoPassesArePaintedOnceWithTheLast) {
+    ButtonInWindow w("Start");
+    ButtonFields expected = w.button.f;
+    QImage first(120, 40, QImage::Format_ARGB32_Premultiplied);
+    PaintButton(expected, first);
+    ASSERT_EQ(w.button.ViewPicture(), first);
+    for (int page = 1; page <= 50; ++page)
+        w.button.SetText(QStringLiteral("Page %1").arg(page));
+    EXPECT_EQ(w.button.GetText(), QStringLiteral("Page 50")); // the caption itself at once
+    EXPECT_EQ(w.button.ViewPicture(), first) << "the picture waits for the event loop";
+    QCoreApplication::processEvents();
+    expected.Caption = QStringLiteral("Page 50");
+    QImage last(120, 40, QImage::Format_ARGB32_Premultiplied);
+    PaintButton(expected, last);
+    EXPECT_EQ(w.button.ViewPicture(), last);
+
+    // A button gone before the event loop's pass leaves nothing behind to paint.
+    auto* gone = new rg_VelmarAnNiu1;
+    ASSERT_TRUE(gone->CreateInContainer(&w.window, 150, 10, 120, 40));
+    gone->SetText(QStringLiteral("x"));
+    delete gone;
+    QCoreApplication::processEvents();
+}
+
 TEST(Button, DoubleClickWithFocusClicksTwice) {
     ButtonInWindow w("Go");
     w.Focus();
