@@ -1,8 +1,11 @@
 // The folder picker shown modally on the offscreen platform: OK, Cancel, the close box,
 // Escape, typed, pasted and dropped paths.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -182,6 +185,80 @@ TEST_F(FolderPickerTest, NewMakesAFolderThatTheUserNamesAndOkTakes) {
     EXPECT_EQ(editorText, children[0]);
     EXPECT_EQ(result, P(QStringLiteral("Desktop/parent/named/")));
     EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/parent/named"))));
+}
+
+// On a real X display (skipped offscreen), as a user: the picker is modal over its owner,
+// a right click on a folder pops the menu up at the pointer, "读入" from it fills the edit,
+// and a click on "确定" hands the folder back.
+TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    Mkdir(QStringLiteral("Desktop/alpha"));
+    auto xdotool = [](const QPoint& at, int button) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QString::number(button)});
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    };
+    CFormWindow owner;
+    ASSERT_TRUE(owner.Create());
+    owner.ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.Widget()));
+
+    QStringList edits;
+    bool popupShown = false, ownerBlocked = false;
+    // The menu runs its own loop inside the right click's handler: it is answered from a
+    // timer, which that loop serves.
+    QTimer menuAnswer;
+    menuAnswer.setInterval(20);
+    QAction* read = nullptr;
+    QObject::connect(&menuAnswer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !read) return;
+        menuAnswer.stop();
+        popupShown = true;
+        xdotool(menu->mapToGlobal(menu->actionGeometry(read).center()), 1);
+    });
+    Picker* shown = nullptr;
+    QTimer::singleShot(20000, [&] { // a failed step must not leave the test waiting
+        if (shown) shown->Close();
+    });
+    Picker::SetShownHookForTesting([&](Picker& p) {
+        shown = &p;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Widget()));
+            ownerBlocked = QApplication::activeModalWidget() == p.Widget();
+            rg_VelmarShuXingKuang& t = p.FolderTree.TreeBox;
+            // Open the desktop, then stand on it.
+            ASSERT_GE(p.FolderTree.SelectPath(P(QStringLiteral("Desktop/alpha"))), 0);
+            ASSERT_GE(p.FolderTree.SelectPath(P(QStringLiteral("Desktop"))), 0);
+            edits << p.PathEdit.Text();
+            const int alpha = FindIn(t, QStringLiteral("alpha"));
+            const int row = int(t.PageRowNodes.indexOf(alpha));
+            ASSERT_GE(row, 0);
+            const QPoint caption((t.PageSpanLeft[row] + t.PageSpanRight[row]) / 2,
+                                 t.Margin + row * (t.RowHeight + t.RowGap) + t.RowHeight / 2);
+            read = p.FolderTree.ContextMenu.Item(rg_VelmarMuLuShuKuangCaiChanLei::kRead);
+            menuAnswer.start();
+            ASSERT_TRUE(xdotool(t.ViewCanvas.Widget()->mapToGlobal(caption), 3));
+            ASSERT_TRUE(testsupport::WaitUntil(
+                [&] { return p.PathEdit.Text() == P(QStringLiteral("Desktop/alpha/")); }));
+            edits << p.PathEdit.Text();
+            QWidget* ok = p.OkButton.ViewCanvas.Widget();
+            ASSERT_TRUE(xdotool(ok->mapToGlobal(ok->rect().center()), 1));
+        });
+    });
+    const QString result =
+        BrowseForFolder(QStringLiteral("选择保存到的目录："), P(QStringLiteral("nowhere")), &owner);
+    EXPECT_TRUE(ownerBlocked);
+    EXPECT_TRUE(popupShown);
+    EXPECT_EQ(
+        edits.join(QLatin1Char('|')).toStdString(),
+        (P(QStringLiteral("Desktop/")) + QLatin1Char('|') + P(QStringLiteral("Desktop/alpha/")))
+            .toStdString());
+    EXPECT_EQ(result, P(QStringLiteral("Desktop/alpha/")));
+    owner.DestroyWindow();
 }
 
 } // namespace
