@@ -169,6 +169,9 @@ void DrawnControlShell::HandleResize(int width, int height) {
     if (!HasWindow() || width <= 0 || height <= 0) return;
     LayoutChildren(width, height);
     DrawCanvas.FitBufferToWindow();
+    // A component shown after a resize while hidden hears of its size before its visible
+    // canvas does: the copied picture must not be cut to the canvas's old size.
+    ViewCanvas.FitBufferToWindow();
     OnResized();
 }
 

@@ -338,6 +338,11 @@ TEST_F(Combo, LongListOpensDownwardWithItsScrollBar) {
     EXPECT_FALSE(bar->Window()->isHidden());
     EXPECT_EQ(bar->Window()->geometry(),
               QRect(300 - bar->Window()->width() - 1, 30, bar->Window()->width(), 470));
+    // The bar, made at its designer size while hidden, shows its whole picture once shown.
+    const QImage barPicture = bar->ViewPicture();
+    ASSERT_EQ(barPicture.height(), 470);
+    EXPECT_EQ(barPicture.pixel(9, 470 - 3), bar->DrawCanvasPicture().pixel(9, 470 - 3));
+    EXPECT_NE(barPicture.pixel(9, 470 - 3) & 0xFFFFFF, 0xFFFFFFu);
 
     // The wheel scrolls the open list one row and chooses nothing.
     int chosen = 0;

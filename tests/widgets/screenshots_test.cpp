@@ -67,6 +67,25 @@ TEST(Screenshots, OpenComboListAndColourChooser) {
         ASSERT_TRUE(shot.save(ShotPath(QStringLiteral("combo_colour_list_open.png"))));
     }
     {
+        // A long list with its scroll bar, the current item brought into view.
+        QWidget top;
+        top.resize(300, 260);
+        rg_VelmarZuGeKuang1 combo;
+        combo.CreateInContainer(&top, 10, 10, 280, 30);
+        top.show();
+        ASSERT_TRUE(WaitUntil([&] { return combo.f.Shown != 0; }));
+        QStringList lines;
+        for (int i = 1; i <= 40; ++i)
+            lines.append(QStringLiteral("第 %1 项").arg(i));
+        combo.SetItemsText(lines.join(QStringLiteral("\r\n")));
+        combo.SelectIndex(12);
+        combo.ToggleList();
+        ASSERT_NE(combo.ScrollBarRef(), nullptr);
+        EXPECT_FALSE(combo.ScrollBarRef()->Window()->isHidden());
+        const QImage shot = top.grab().toImage();
+        ASSERT_TRUE(shot.save(ShotPath(QStringLiteral("combo_long_list_open.png"))));
+    }
+    {
         rg_VelmarYanSeXuanZeChuangKouLei chooser;
         ASSERT_TRUE(chooser.Create(nullptr));
         chooser.Widget()->show();
