@@ -10,6 +10,7 @@
 #include "framework/base/text.h"
 #include "framework/gui/gui_services.h"
 #include "net/runtime_check.h"
+#include "trees/folder_picker.h"
 #include "widgets/input_box.h"
 #include "widgets/svg_icons.h"
 
@@ -125,9 +126,8 @@ int rg_ZhuChuangKouLei::HandleButtonClick(rg_VelmarAnNiu1* source) {
     } else if (source == &LoginButton) {
         RunLoginCommand();
     } else if (source == &SaveDirButton) {
-        const QString chosen =
-            ShowFolderDialog(QStringLiteral("选择保存到的目录："), SaveDirEdit.Text(), Widget());
-        if (!chosen.isEmpty()) SaveDirEdit.SetText(chosen);
+        SaveDirEdit.SetText(
+            BrowseForFolder(QStringLiteral("选择保存到的目录："), SaveDirEdit.Text(), this));
     } else if (source == &StartButton) {
         BusyScope busy(*this);
         RunCollection();

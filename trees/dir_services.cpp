@@ -208,6 +208,10 @@ QStringList DirTreeRoots::SystemFolders() const {
 }
 
 bool DirTreeRoots::MoveToTrash(const QString& path) const {
+    // Qt makes the home trash inside the user's data folder only when that folder exists;
+    // without it the "trash" lands in the working folder. A fresh account has none yet.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data)) return false;
     return QFile::moveToTrash(RemoveTrailingBackslash(path));
 }
 

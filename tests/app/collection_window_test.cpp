@@ -2,8 +2,10 @@
 // button is pressed with the mouse, as a user would.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "support/output_files.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "trees/folder_picker.h"
 #include "widgets/control_binding.h"
 
 namespace {
@@ -58,8 +61,9 @@ protected:
             r->SetChecked(r == &radio);
     }
     // A left click in the middle of the start button; returns when the run it starts ends.
-    void ClickStart() {
-        QWidget* button = w->ControlWidget(129);
+    void ClickStart() { ClickButton(129); }
+    void ClickButton(int id) {
+        QWidget* button = w->ControlWidget(id);
         ASSERT_NE(button, nullptr);
         const QPoint centre = button->rect().center();
         QWidget* target = button->childAt(centre) ? button->childAt(centre) : button;
@@ -313,6 +317,35 @@ TEST_F(CollectionWindowTest, ClosingDuringAStalledFetchAbortsItAtOnce) {
     EXPECT_EQ(fake.QueriesTo(kComments).size(), 2);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Widget() || !w->Widget()->isVisible(); }));
     EXPECT_EQ(saveDir.Read("评论区-1644114654-H.txt"), FileBytes(PageLines(1, 1)));
+}
+
+TEST_F(CollectionWindowTest, AFolderPickedWithTheChooseDirectoryButtonReceivesTheRun) {
+    testsupport::TempDir target;
+    ASSERT_TRUE(QDir().mkpath(target.File(QStringLiteral("picked/inner"))));
+    fake.AddPost({.postCode = "P", .pages = 1, .entriesPerPage = 2});
+    w->UrlListBox.SetText(Address("P"));
+    QString title;
+    bool modal = false;
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting([&](rg_VelmarLiuLanWenJianGaLei& p) {
+        QTimer::singleShot(0, [&] {
+            title = p.PromptLabel.Text();
+            modal = QApplication::activeModalWidget() == p.Widget();
+            // The picker opened on the save directory; the user picks another folder.
+            p.FolderTree.SelectPath(target.File(QStringLiteral("picked")));
+            QWidget* ok = p.OkButton.ViewCanvas.Widget();
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        });
+    });
+    ClickButton(101);
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(nullptr);
+    EXPECT_EQ(title, QStringLiteral("选择保存到的目录："));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(w->SaveDirEdit.Text(), target.File(QStringLiteral("picked/")));
+
+    ClickStart();
+    EXPECT_EQ(target.Read(QStringLiteral("picked/评论区-1644114654-P.txt")),
+              FileBytes(PageLines(1, 2)));
+    EXPECT_FALSE(saveDir.Exists("评论区-1644114654-P.txt"));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "app_fixture.h"
 #include "framework/gui/gui_services.h"
+#include "trees/folder_picker.h"
 
 using apptest::AppTest;
 
@@ -43,13 +46,21 @@ TEST_F(AppTest, PlaceholderButtonsInsertAtTheCaretReplacingTheSelection) {
 
 TEST_F(AppTest, ChooseDirectoryTakesThePickedFolderAndACancelChangesNothing) {
     rg_ZhuChuangKouLei& w = Open();
-    w.SaveDirEdit.SetText(QStringLiteral("/tmp/before"));
-    PushNextFileDialogAnswer({});
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("out"))));
+    w.SaveDirEdit.SetText(QStringLiteral("/tmp/before-missing"));
+    std::function<void(rg_VelmarLiuLanWenJianGaLei&)> answer;
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(
+        [&](rg_VelmarLiuLanWenJianGaLei& p) { QTimer::singleShot(0, [&] { answer(p); }); });
+    answer = [](rg_VelmarLiuLanWenJianGaLei& p) { p.OnButton(p.CancelButton); };
     w.HandleButtonClick(&w.SaveDirButton);
-    EXPECT_EQ(w.SaveDirEdit.Text(), QStringLiteral("/tmp/before"));
-    PushNextFileDialogAnswer({dir.Path() + QStringLiteral("out")});
+    EXPECT_EQ(w.SaveDirEdit.Text(), QStringLiteral("/tmp/before-missing"));
+    answer = [&](rg_VelmarLiuLanWenJianGaLei& p) {
+        p.PathEdit.SetText(dir.File(QStringLiteral("out")));
+        p.OnButton(p.OkButton);
+    };
     w.HandleButtonClick(&w.SaveDirButton);
-    EXPECT_EQ(w.SaveDirEdit.Text(), dir.Path() + QStringLiteral("out"));
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(nullptr);
+    EXPECT_EQ(w.SaveDirEdit.Text(), dir.File(QStringLiteral("out")));
 }
 
 TEST_F(AppTest, RightClickOpensTheSaveDirectoryOnlyWhenItIsAnExistingFolder) {

@@ -188,6 +188,26 @@ TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/"))));
 }
 
+TEST(DirTrash, AUserWithoutADataFolderYetStillGetsTheTrash) {
+    // A fresh account has no ~/.local/share: the trash must be made there, not in the
+    // working folder.
+    TempDir dir, work;
+    MakeFolders(dir, {"doomed"});
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    const QString oldWork = QDir::currentPath();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("fresh/share"))));
+    QDir::setCurrent(work.Path());
+    const bool moved = DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/")));
+    QDir::setCurrent(oldWork);
+    if (old.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("fresh/share/Trash/files/doomed"))).isDir());
+    EXPECT_FALSE(PathExists(work.File(QStringLiteral("files"))));
+}
+
 TEST(DirFavourites, NumbersStayDistinctWithinOneSecond) {
     SetDirTreeClockForTesting([] { return int64_t(1700000000); });
     rg_VelmarPeiZhiLei config;

@@ -1,0 +1,265 @@
+// The folder picker shown modally on the offscreen platform: OK, Cancel, the close box,
+// Escape, typed, pasted and dropped paths.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "support/wait_until.h"
+#include "tests/trees/dir_tree_fixture.h"
+#include "trees/folder_picker.h"
+
+namespace dirtest {
+namespace {
+
+using Picker = rg_VelmarLiuLanWenJianGaLei;
+
+void Press(rg_VelmarAnNiu1& button) {
+    QWidget* canvas = button.ViewCanvas.Widget();
+    ASSERT_NE(canvas, nullptr);
+    const QPoint centre = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre);
+}
+
+class FolderPickerTest : public DirTreeTest {
+protected:
+    void TearDown() override {
+        Picker::SetShownHookForTesting(nullptr);
+        DirTreeTest::TearDown();
+    }
+    // Runs BrowseForFolder; act runs once the picker is up, from the event loop.
+    QString Browse(const QString& initial, std::function<void(Picker&)> act) {
+        Picker::SetShownHookForTesting(
+            [act](Picker& p) { QTimer::singleShot(0, [&p, act] { act(p); }); });
+        return BrowseForFolder(QStringLiteral("选择保存到的目录："), initial);
+    }
+};
+
+TEST_F(FolderPickerTest, ShowsTheInitialFolderAndTheTitle) {
+    Mkdir(QStringLiteral("Documents/out"));
+    QString edit, prompt, title;
+    const QString result = Browse(P(QStringLiteral("Documents/out")), [&](Picker& p) {
+        edit = p.PathEdit.Text();
+        prompt = p.PromptLabel.Text();
+        title = p.Title();
+        Press(p.CancelButton);
+    });
+    EXPECT_EQ(result, P(QStringLiteral("Documents/out")));
+    EXPECT_EQ(edit, P(QStringLiteral("Documents/out/")));
+    EXPECT_EQ(prompt, QStringLiteral("选择保存到的目录："));
+    EXPECT_EQ(title, QStringLiteral("选择文件夹"));
+}
+
+TEST_F(FolderPickerTest, OkTakesOnlyAnExistingFolderNamedInFull) {
+    Mkdir(QStringLiteral("Documents/typed"));
+    Mkdir(QStringLiteral("Desktop/picked"));
+    ASSERT_TRUE(dir.Write(QStringLiteral("Documents/a-file.txt"), "x"));
+    const QString initial = P(QStringLiteral("missing-initial"));
+    struct Case {
+        QString typed, expected;
+    } cases[] = {
+        {P(QStringLiteral("Documents/typed")), P(QStringLiteral("Documents/typed"))}, // as typed
+        {P(QStringLiteral("Documents/nope")), initial},
+        {P(QStringLiteral("Documents/a-file.txt")), initial},
+        {QStringLiteral("Documents/typed"), initial},
+        {QStringLiteral("我的电脑"), initial},
+        {QString(), initial},
+    };
+    for (const Case& c : cases) {
+        const QString result = Browse(initial, [&](Picker& p) {
+            p.PathEdit.SetText(c.typed);
+            Press(p.OkButton);
+        });
+        EXPECT_EQ(result, c.expected) << c.typed.toStdString();
+    }
+    // A folder picked in the tree comes back in the tree's form, ending with "/".
+    const QString picked = Browse(initial, [&](Picker& p) {
+        p.FolderTree.SelectPath(P(QStringLiteral("Desktop/picked")));
+        Press(p.OkButton);
+    });
+    EXPECT_EQ(picked, P(QStringLiteral("Desktop/picked/")));
+    // "我的电脑" selected: its caption is no folder.
+    const QString computer = Browse(initial, [&](Picker& p) {
+        p.FolderTree.TreeBox.SelectNode(FindIn(p.FolderTree.TreeBox, QStringLiteral("我的电脑")));
+        EXPECT_EQ(p.PathEdit.Text(), QStringLiteral("我的电脑"));
+        Press(p.OkButton);
+    });
+    EXPECT_EQ(computer, initial);
+}
+
+TEST_F(FolderPickerTest, CancelCloseBoxAndEscapeKeepTheInitialPath) {
+    Mkdir(QStringLiteral("Desktop/elsewhere"));
+    const QString initial = P(QStringLiteral("Documents/"));
+    std::function<void(Picker&)> ways[] = {
+        [](Picker& p) { Press(p.CancelButton); },
+        [](Picker& p) { p.Widget()->close(); },
+        [](Picker& p) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(p.Widget(), &escape);
+        },
+    };
+    for (auto& way : ways) {
+        const QString result = Browse(initial, [&](Picker& p) {
+            p.FolderTree.SelectPath(P(QStringLiteral("Desktop/elsewhere")));
+            way(p);
+        });
+        EXPECT_EQ(result, initial);
+    }
+}
+
+TEST_F(FolderPickerTest, AnInitialFolderMadeSinceTheTreeWasBuiltIsFound) {
+    Mkdir(QStringLiteral("Desktop/old"));
+    Picker picker;
+    QString edit;
+    Picker::SetShownHookForTesting([&](Picker& p) {
+        QTimer::singleShot(0, [&] {
+            edit = p.PathEdit.Text();
+            Press(p.OkButton);
+        });
+    });
+    // First showing builds the tree and loads the desktop's children.
+    picker.ShowAndGetPath(QStringLiteral("t"), P(QStringLiteral("Desktop/old")));
+    Mkdir(QStringLiteral("Desktop/new"));
+    const QString result =
+        picker.ShowAndGetPath(QStringLiteral("t"), P(QStringLiteral("Desktop/new")));
+    EXPECT_EQ(edit, P(QStringLiteral("Desktop/new/")));
+    EXPECT_EQ(result, P(QStringLiteral("Desktop/new/")));
+}
+
+TEST_F(FolderPickerTest, PasteAndDropMoveTheTree) {
+    Mkdir(QStringLiteral("Desktop/pasted"));
+    Mkdir(QStringLiteral("Documents/holder/inner"));
+    ASSERT_TRUE(dir.Write(QStringLiteral("Documents/holder/file.txt"), "x"));
+    QStringList seen;
+    int margin = -1, buttonWidth = -1;
+    const QString result = Browse(QString(), [&](Picker& p) {
+        if (auto* line = qobject_cast<QLineEdit*>(p.PathEdit.Widget()))
+            margin = line->textMargins().right();
+        buttonWidth = p.PastePathButton.ClientWidth();
+        Platform().SetClipboardText(P(QStringLiteral("Desktop/pasted")));
+        Press(p.PastePathButton);
+        seen << p.PathEdit.Text() << p.FolderTree.SelectedPath();
+        p.OnPathsDropped(&p.FolderTree, {P(QStringLiteral("Documents/holder/file.txt"))});
+        seen << p.FolderTree.SelectedPath();
+        p.FolderTree.SelectPath(P(QStringLiteral("Desktop/pasted")));
+        p.OnPathsDropped(&p.FolderTree, {P(QStringLiteral("Documents/holder/inner"))});
+        seen << p.FolderTree.SelectedPath();
+        p.OnPathsDropped(nullptr, {P(QStringLiteral("Desktop/pasted/x"))}); // not from the tree
+        seen << p.FolderTree.SelectedPath();
+        Press(p.OkButton);
+    });
+    EXPECT_EQ(
+        seen.join(QLatin1Char('|')).toStdString(),
+        QStringList({P(QStringLiteral("Desktop/pasted/")), P(QStringLiteral("Desktop/pasted/")),
+                     P(QStringLiteral("Documents/holder/")), P(QStringLiteral("Documents/holder/")),
+                     P(QStringLiteral("Documents/holder/"))})
+            .join(QLatin1Char('|'))
+            .toStdString());
+    EXPECT_EQ(result, P(QStringLiteral("Documents/holder/")));
+    EXPECT_EQ(margin, buttonWidth + 6);
+}
+
+TEST_F(FolderPickerTest, NewMakesAFolderThatTheUserNamesAndOkTakes) {
+    Mkdir(QStringLiteral("Desktop/parent"));
+    QStringList children;
+    QString editorText;
+    const QString result = Browse(P(QStringLiteral("Desktop/parent")), [&](Picker& p) {
+        Press(p.NewFolderButton);
+        children =
+            QDir(P(QStringLiteral("Desktop/parent"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        auto* editor = qobject_cast<QLineEdit*>(p.FolderTree.TreeBox.RenameEdit.Widget());
+        ASSERT_TRUE(editor && editor->isVisible());
+        editorText = editor->text();
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("named"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Press(p.OkButton);
+    });
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_TRUE(children[0].startsWith(QStringLiteral("新文件夹")));
+    EXPECT_EQ(editorText, children[0]);
+    EXPECT_EQ(result, P(QStringLiteral("Desktop/parent/named/")));
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/parent/named"))));
+}
+
+// On a real X display (skipped offscreen), as a user: the picker is modal over its owner,
+// a right click on a folder pops the menu up at the pointer, "读入" from it fills the edit,
+// and a click on "确定" hands the folder back.
+TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    Mkdir(QStringLiteral("Desktop/alpha"));
+    auto xdotool = [](const QPoint& at, int button) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QString::number(button)});
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    };
+    CFormWindow owner;
+    ASSERT_TRUE(owner.Create());
+    owner.ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.Widget()));
+
+    QStringList edits;
+    bool popupShown = false, ownerBlocked = false;
+    // The menu runs its own loop inside the right click's handler: it is answered from a
+    // timer, which that loop serves.
+    QTimer menuAnswer;
+    menuAnswer.setInterval(20);
+    QAction* read = nullptr;
+    QObject::connect(&menuAnswer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !read) return;
+        menuAnswer.stop();
+        popupShown = true;
+        xdotool(menu->mapToGlobal(menu->actionGeometry(read).center()), 1);
+    });
+    Picker* shown = nullptr;
+    QTimer::singleShot(20000, [&] { // a failed step must not leave the test waiting
+        if (shown) shown->Close();
+    });
+    Picker::SetShownHookForTesting([&](Picker& p) {
+        shown = &p;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Widget()));
+            ownerBlocked = QApplication::activeModalWidget() == p.Widget();
+            rg_VelmarShuXingKuang& t = p.FolderTree.TreeBox;
+            // Open the desktop, then stand on it.
+            ASSERT_GE(p.FolderTree.SelectPath(P(QStringLiteral("Desktop/alpha"))), 0);
+            ASSERT_GE(p.FolderTree.SelectPath(P(QStringLiteral("Desktop"))), 0);
+            edits << p.PathEdit.Text();
+            const int alpha = FindIn(t, QStringLiteral("alpha"));
+            const int row = int(t.PageRowNodes.indexOf(alpha));
+            ASSERT_GE(row, 0);
+            const QPoint caption((t.PageSpanLeft[row] + t.PageSpanRight[row]) / 2,
+                                 t.Margin + row * (t.RowHeight + t.RowGap) + t.RowHeight / 2);
+            read = p.FolderTree.ContextMenu.Item(rg_VelmarMuLuShuKuangCaiChanLei::kRead);
+            menuAnswer.start();
+            ASSERT_TRUE(xdotool(t.ViewCanvas.Widget()->mapToGlobal(caption), 3));
+            ASSERT_TRUE(testsupport::WaitUntil(
+                [&] { return p.PathEdit.Text() == P(QStringLiteral("Desktop/alpha/")); }));
+            edits << p.PathEdit.Text();
+            QWidget* ok = p.OkButton.ViewCanvas.Widget();
+            ASSERT_TRUE(xdotool(ok->mapToGlobal(ok->rect().center()), 1));
+        });
+    });
+    const QString result =
+        BrowseForFolder(QStringLiteral("选择保存到的目录："), P(QStringLiteral("nowhere")), &owner);
+    EXPECT_TRUE(ownerBlocked);
+    EXPECT_TRUE(popupShown);
+    EXPECT_EQ(
+        edits.join(QLatin1Char('|')).toStdString(),
+        (P(QStringLiteral("Desktop/")) + QLatin1Char('|') + P(QStringLiteral("Desktop/alpha/")))
+            .toStdString());
+    EXPECT_EQ(result, P(QStringLiteral("Desktop/alpha/")));
+    owner.DestroyWindow();
+}
+
+} // namespace
+} // namespace dirtest
