@@ -63,6 +63,9 @@ int rg_ZhuChuangKouLei::OnClosing(CWinControl*) {
         closePending_ = true;
         StopFlag = true;
         if (LoginWindowVisible()) LoginWindow.HarvestNow();
+        // The usage notes wait in a loop of their own, possibly above the run: they go now,
+        // or the run beneath could not end while they stay open.
+        if (SharedInputBox.HasWindow()) SharedInputBox.DestroyWindowWithoutQuestion();
         return 1;
     }
     BindSettings(1);

@@ -19,6 +19,7 @@
 
 #include "core/config_store.h"
 #include "core/text_helpers.h"
+#include "framework/base/platform_services.h"
 
 namespace {
 
@@ -342,7 +343,12 @@ bool RenameWithoutReplacing(const QString& from, const QString& to) {
 
 bool OpenFolderInFileManager(const QString& path) {
     if (!QDir::isAbsolutePath(path) || !IsExistingFolder(path)) return false;
-    return OpenUrl(QUrl::fromLocalFile(WithSlash(path)).toString(QUrl::FullyEncoded)) != 0;
+    // The shell gets a file address; a failure names the folder as the user knows it, and
+    // that is what goes on the clipboard, not the encoded address.
+    const QString folder = WithSlash(path);
+    if (Platform().ShellOpen(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded))) return true;
+    ReportOpenFailure(folder);
+    return false;
 }
 
 // ---- favourites -------------------------------------------------------------------------

@@ -128,6 +128,11 @@ int rg_VelmarLiuLanWenJianGaLei::OnPathsDropped(CWinControl* source, const QStri
 }
 
 int rg_VelmarLiuLanWenJianGaLei::OnButton(rg_VelmarAnNiu1& source) {
+    // A press on a drawn button leaves the focus where it was, so a name still being typed
+    // in the tree is taken first: OK then reads the folder under its new name, not a path
+    // that the rename moves away as the form closes.
+    rg_VelmarShuXingKuang& tree = FolderTree.TreeBox;
+    if (tree.RenameEdit.IsVisible()) tree.CommitRename(&tree.RenameEdit);
     if (&source == &PastePathButton) {
         PathEdit.SetText(Platform().ClipboardText());
         FolderTree.SelectPathOrReload(PathEdit.Text());

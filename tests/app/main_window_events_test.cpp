@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "framework/gui/gui_services.h"
 #include "trees/folder_picker.h"
+#include "widgets/input_box.h"
 
 using apptest::AppTest;
 
@@ -141,6 +142,30 @@ TEST_F(AppTest, ACloseDuringARunStopsItAndClosesOnceItHasUnwound) {
     GlobalConfig.CurrentSection = QStringLiteral("主界面.保存设置");
     EXPECT_EQ(GlobalConfig.GetText(QStringLiteral("编辑框保存模板"), QString()),
               QStringLiteral("kept #ID#"));
+}
+
+// The usage notes wait inside a loop of their own above the run: a close must take the box
+// away, or the run below it can never end and the close never happens.
+TEST_F(AppTest, ACloseDuringARunTakesTheOpenHelpBoxAwaySoTheRunCanEnd) {
+    rg_ZhuChuangKouLei& w = Open();
+    ProgramHelpText = QStringLiteral("help");
+    bool boxGone = false;
+    {
+        rg_ZhuChuangKouLei::BusyScope run(w);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(testsupport::WaitUntil([] { return SharedInputBox.HasWindow(); }));
+            EXPECT_FALSE(w.Close());
+            boxGone = !SharedInputBox.HasWindow();
+            if (!boxGone) SharedInputBox.Close(); // let the test go on
+        });
+        QWidget* link = w.Banner.HelpLink.Widget();
+        QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_TRUE(boxGone);
+        EXPECT_TRUE(w.StopFlag);
+        EXPECT_TRUE(w.HasWindow()); // never under the running run
+    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !w.HasWindow(); }));
 }
 
 TEST_F(AppTest, AClickOnTheDrawnButtonReachesTheDispatcher) {

@@ -171,6 +171,26 @@ TEST(DirOpen, OnlyAnExistingFolderIsOpenedAndAsAFileUrl) {
     EXPECT_EQ(url.toLocalFile(), dir.File(QStringLiteral("with blank/")));
 }
 
+// The shell gets a file address, but when it cannot open it the user is told the folder as
+// they know it and finds that on the clipboard, not a percent-encoded address.
+TEST(DirOpen, AFailedOpenNamesAndCopiesTheFolderItself) {
+    TempDir dir;
+    MakeFolders(dir, {"含 空格"});
+    auto previous = SetPlatformServices(std::make_unique<PlatformServices>()); // opens nothing
+    QStringList shown;
+    SetMessageBoxObserver([&](const ShownMessageBox& box) { shown << box.text; });
+    EXPECT_FALSE(OpenFolderInFileManager(dir.File(QStringLiteral("含 空格"))));
+    SetMessageBoxObserver(nullptr);
+    const QString clipboard = Platform().ClipboardText();
+    SetPlatformServices(std::move(previous));
+
+    const QString folder = dir.File(QStringLiteral("含 空格/"));
+    EXPECT_EQ(clipboard, folder);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("打开失败：") + folder +
+                            QStringLiteral("\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！"));
+}
+
 TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     TempDir dir;
     MakeFolders(dir, {"data", "doomed/inner"});

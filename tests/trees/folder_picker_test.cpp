@@ -187,6 +187,25 @@ TEST_F(FolderPickerTest, NewMakesAFolderThatTheUserNamesAndOkTakes) {
     EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/parent/named"))));
 }
 
+// A name still in the editor when OK is pressed is the folder's name: OK hands back the
+// folder under that name, never the generated one that the rename then moves away.
+TEST_F(FolderPickerTest, OkWithTheNewFoldersNameStillInTheEditorTakesThatName) {
+    Mkdir(QStringLiteral("Desktop/parent"));
+    const QString result = Browse(P(QStringLiteral("Desktop/parent")), [&](Picker& p) {
+        Press(p.NewFolderButton);
+        auto* editor = qobject_cast<QLineEdit*>(p.FolderTree.TreeBox.RenameEdit.Widget());
+        ASSERT_TRUE(editor && editor->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("named"));
+        Press(p.OkButton);
+    });
+    EXPECT_EQ(result, P(QStringLiteral("Desktop/parent/named/")));
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/parent/named"))));
+    EXPECT_EQ(
+        QDir(P(QStringLiteral("Desktop/parent"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("named")});
+}
+
 // On a real X display (skipped offscreen), as a user: the picker is modal over its owner,
 // a right click on a folder pops the menu up at the pointer, "读入" from it fills the edit,
 // and a click on "确定" hands the folder back.
