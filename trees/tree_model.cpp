@@ -1104,21 +1104,21 @@ int TreeBoxModel::OnPoolTask(int taskNumber, int, int, const QString&, const QSt
     return 0;
 }
 
-int TreeBoxModel::IsIndex1Current() {
+int TreeBoxModel::IsIndexCurrent(int which) {
     const TreeOffsetIndex* i;
-    return CurrentIndex(1, i) ? 1 : 0;
+    return CurrentIndex(which, i) ? 1 : 0;
+}
+int TreeBoxModel::IsIndex1Current() {
+    return IsIndexCurrent(1);
 }
 int TreeBoxModel::IsIndex2Current() {
-    const TreeOffsetIndex* i;
-    return CurrentIndex(2, i) ? 1 : 0;
+    return IsIndexCurrent(2);
 }
 int TreeBoxModel::IsIndex3Current() {
-    const TreeOffsetIndex* i;
-    return CurrentIndex(3, i) ? 1 : 0;
+    return IsIndexCurrent(3);
 }
 int TreeBoxModel::IsIndex4Current() {
-    const TreeOffsetIndex* i;
-    return CurrentIndex(4, i) ? 1 : 0;
+    return IsIndexCurrent(4);
 }
 
 int32_t TreeBoxModel::ReadIndex1Entry(int32_t n) {

@@ -287,6 +287,7 @@ private:
     void ApplyStateChange(int32_t node, const NodeLocator& locator, uint8_t oldState,
                           uint8_t newState);
     bool CurrentIndex(int which, const TreeOffsetIndex*& out);
+    int IsIndexCurrent(int which);
     void AdoptPublished(int which);
 
     QByteArray nodeBuffer_;
