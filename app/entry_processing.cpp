@@ -58,13 +58,14 @@ EntryValues ReadEntryValues(rg_VelmarJSONLei& reply, int index, const QString& o
     }
 
     const QString profile = field(user, kProfileUrl);
-    if (profile.isEmpty())
-        v.homePage = origin + QStringLiteral("/u/") + v.userId;
-    else
-        v.homePage = origin +
-                     (profile.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-                     profile;
+    v.homePage = UserHomePage(origin, profile, v.userId);
     return v;
+}
+
+QString UserHomePage(const QString& origin, const QString& profile, const QString& userId) {
+    if (profile.isEmpty()) return origin + QStringLiteral("/u/") + userId;
+    return origin + (profile.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           profile;
 }
 
 QString FillEntryLine(const QString& lineTemplate, const EntryValues& values) {

@@ -26,6 +26,9 @@ extern const QString kEntryPlaceholders;
 // Reads entry `index` of the reply's "data" array. Missing fields give empty values; the
 // home page falls back to origin + "/u/" + the user ID.
 EntryValues ReadEntryValues(rg_VelmarJSONLei& reply, int index, const QString& origin);
+// The user's home page: the origin with the profile address, or "/u/" and the user ID
+// when the reply gives none.
+QString UserHomePage(const QString& origin, const QString& profile, const QString& userId);
 
 // Fills the template with the entry's values (placeholders matched regardless of ASCII
 // case, each value filling its placeholder whole) and trims the blanks at both ends.

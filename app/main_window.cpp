@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
@@ -10,6 +9,7 @@
 
 #include "app/maker.h"
 #include "framework/gui/gui_app.h"
+#include "widgets/svg_icons.h"
 
 namespace {
 const QString kFont11 = QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0");
@@ -17,11 +17,6 @@ const QString kFont15 = QStringLiteral("微软雅黑, 15, 0, 0, 0, 0, 0");
 const QString kFont9 = QStringLiteral("微软雅黑, 9, 0, 0, 0, 0, 0");
 const QString kFont13 = QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0");
 const QString kInsertTip = QStringLiteral("点击插入到保存模板");
-
-QByteArray IconSource(int id) {
-    QFile file(QStringLiteral(":/rcdata/%1.svg").arg(id));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void AlignEdit(rg_edit_box& edit, Qt::Alignment alignment) {
     if (auto* line = qobject_cast<QLineEdit*>(edit.Widget())) line->setAlignment(alignment);
@@ -115,7 +110,7 @@ void rg_ZhuChuangKouLei::CreateChildren() {
         h.CreateInContainer(*this, x, y, w, ht, id);
     };
     auto iconButton = [](rg_VelmarAnNiu1& b, int resource) {
-        b.f.SvgNormal = IconSource(resource);
+        b.f.SvgNormal = SvgResourceFile(resource);
     };
 
     // 101: the choose-directory button inside the save-directory edit's right end.

@@ -4,9 +4,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <map>
 
 #include "bench/plain_output.h"
+#include "bench/ratio_reporter.h"
 #include "trees/dir_services.h"
 #include "trees/dir_tree_core.h"
 
@@ -82,17 +82,6 @@ void BM_QDirListing20k(benchmark::State& state) {
 
 BENCHMARK(BM_LoadChildren20k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QDirListing20k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

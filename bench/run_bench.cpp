@@ -279,12 +279,7 @@ EntryValues LeanEntry(simdjson::ondemand::object entry, const QString& origin) {
         v.date = stamp[0];
         v.time = stamp[1];
     }
-    if (profile.isEmpty())
-        v.homePage = origin + QStringLiteral("/u/") + v.userId;
-    else
-        v.homePage = origin +
-                     (profile.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-                     profile;
+    v.homePage = UserHomePage(origin, profile, v.userId);
     return v;
 }
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
-#include <map>
 #include <string>
 
 #include "bench/plain_output.h"
+#include "bench/ratio_reporter.h"
 #include "core/charset.h"
 #include "core/template_fill.h"
 
@@ -109,19 +109,6 @@ BENCHMARK(BM_FillTemplate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectConvertGbk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareIconvGbk)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {} // no colour escapes before the ratio lines
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.error_occurred == false)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -129,6 +129,13 @@ public:
         out_.resize(qsizetype(used_));
         return std::move(out_);
     }
+    // Writes what the converter still holds (a stateful charset's closing shift) and
+    // takes the output.
+    QByteArray Finish(iconv_t cd) {
+        while (iconv(cd, nullptr, nullptr, cursor(), room()) == size_t(-1) && errno == E2BIG)
+            Grow();
+        return Take();
+    }
 
 private:
     QByteArray out_;
@@ -160,10 +167,7 @@ bool IconvDecode(const QByteArray& charset, const char* data, size_t size, QByte
             left = 0;
         }
     }
-    while (iconv(cd.get(), nullptr, nullptr, sink.cursor(), sink.room()) == size_t(-1) &&
-           errno == E2BIG)
-        sink.Grow();
-    out = sink.Take();
+    out = sink.Finish(cd.get());
     return true;
 }
 
@@ -211,10 +215,7 @@ bool IconvEncode(const QByteArray& charset, const char* units, size_t count, QBy
             left = 0;
         }
     }
-    while (iconv(cd.get(), nullptr, nullptr, sink.cursor(), sink.room()) == size_t(-1) &&
-           errno == E2BIG)
-        sink.Grow();
-    out = sink.Take();
+    out = sink.Finish(cd.get());
     return true;
 }
 

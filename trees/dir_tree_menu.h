@@ -1,10 +1,8 @@
 #pragma once
 #include <QString>
-#include <map>
 #include <memory>
 
-class QAction;
-class QMenu;
+#include "widgets/menu_definition.h"
 
 // context menu of the directory tree box: read, open, rename, delete, new folder, copy
 // name and path, jump to the clipboard's path, batch marking, reload, add favourite,
@@ -45,6 +43,5 @@ public:
     bool IsEqual(const rg_VelmarMuLuShuKuangCaiChanLei& o) const { return holder_ == o.holder_; }
 
 private:
-    struct Holder;
-    std::shared_ptr<Holder> holder_;
+    std::shared_ptr<DefinedMenu> holder_;
 };

@@ -1,21 +1,16 @@
 #include "trees/folder_picker.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/gui/gui_app.h"
 #include "trees/dir_services.h"
+#include "widgets/svg_icons.h"
 
 namespace {
 std::function<void(rg_VelmarLiuLanWenJianGaLei&)> g_shownHook;
 const QString kPasteTip = QStringLiteral("可以直接粘贴文件夹地址，再点击确定");
-
-QByteArray IconSource(int id) {
-    QFile file(QStringLiteral(":/rcdata/%1.svg").arg(id));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 rg_VelmarLiuLanWenJianGaLei::rg_VelmarLiuLanWenJianGaLei() {
@@ -56,7 +51,7 @@ void rg_VelmarLiuLanWenJianGaLei::CreateChildren() {
                          const QString& caption, const QString& font, int icon, int iconSize) {
         b.SetFontText(font);
         b.SetText(caption);
-        b.f.SvgNormal = IconSource(icon);
+        b.f.SvgNormal = SvgResourceFile(icon);
         b.f.IconRenderWidth = iconSize;
         b.f.IconRenderHeight = iconSize;
         b.CreateInContainer(*this, x, y, w, h, id);

@@ -727,6 +727,14 @@ int TreeBoxModel::HasChildren(int32_t node, NodeLocator& locator) {
     return ReadInt(m + M) == LevelOf(locator) + 1 ? 1 : 0;
 }
 
+int32_t TreeBoxModel::EarlierNodeAt(int start, int32_t node, const NodeLocator& locator) {
+    const TreeOffsetIndex* i1 = nullptr;
+    if (CurrentIndex(1, i1)) return FindInIndex1(start, node, 1);
+    NodeLocator span;
+    span.Set(start, locator.last, 0);
+    return node - CountNodesInRange(span) + 1;
+}
+
 int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
                                 int32_t* outMarker) {
     const int F = fixedPartLength_;
@@ -753,14 +761,7 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
     const int h = FindPatternBackwards(locator.start - M - F, level - 1);
     if (h < 0) return none();
     const int start = StartOfRecordWithMarker(h);
-    int parent;
-    if (CurrentIndex(1, i1)) {
-        parent = FindInIndex1(start, node, 1);
-    } else {
-        NodeLocator span;
-        span.Set(start, locator.last, 0);
-        parent = node - CountNodesInRange(span) + 1;
-    }
+    const int parent = EarlierNodeAt(start, node, locator);
     if (out) out->Set(start, h + M + F - 1, level - 1);
     if (outMarker) *outMarker = h;
     return parent;
@@ -819,14 +820,7 @@ int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLoc
     const int h = FindPatternBackwards(locator.start - M - F, level);
     if (h < 0 || (p != -1 && h < p)) return -1;
     const int start = StartOfRecordWithMarker(h);
-    int s;
-    if (CurrentIndex(1, i1)) {
-        s = FindInIndex1(start, node, 1);
-    } else {
-        NodeLocator span;
-        span.Set(start, locator.last, 0);
-        s = node - CountNodesInRange(span) + 1;
-    }
+    const int s = EarlierNodeAt(start, node, locator);
     if (out) out->Set(start, h + M + F - 1, level);
     return s;
 }
@@ -1110,21 +1104,21 @@ int TreeBoxModel::OnPoolTask(int taskNumber, int, int, const QString&, const QSt
     return 0;
 }
 
-int TreeBoxModel::IsIndex1Current() {
+int TreeBoxModel::IsIndexCurrent(int which) {
     const TreeOffsetIndex* i;
-    return CurrentIndex(1, i) ? 1 : 0;
+    return CurrentIndex(which, i) ? 1 : 0;
+}
+int TreeBoxModel::IsIndex1Current() {
+    return IsIndexCurrent(1);
 }
 int TreeBoxModel::IsIndex2Current() {
-    const TreeOffsetIndex* i;
-    return CurrentIndex(2, i) ? 1 : 0;
+    return IsIndexCurrent(2);
 }
 int TreeBoxModel::IsIndex3Current() {
-    const TreeOffsetIndex* i;
-    return CurrentIndex(3, i) ? 1 : 0;
+    return IsIndexCurrent(3);
 }
 int TreeBoxModel::IsIndex4Current() {
-    const TreeOffsetIndex* i;
-    return CurrentIndex(4, i) ? 1 : 0;
+    return IsIndexCurrent(4);
 }
 
 int32_t TreeBoxModel::ReadIndex1Entry(int32_t n) {

@@ -277,6 +277,9 @@ private:
     void SetChecked(NodeLocator& locator, int32_t start, int32_t last, int32_t level) const;
     int32_t LevelOf(const NodeLocator& locator) const;
     int StartOfRecordWithMarker(int marker) const;
+    // The number of the record starting at `start`, which lies before `node`'s record:
+    // from the offset index when it is current, else by counting the records between.
+    int32_t EarlierNodeAt(int start, int32_t node, const NodeLocator& locator);
     // Writes one record; the caption must already be clean.
     void WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
                      int32_t selectedIcon, int32_t value, int32_t state) const;
@@ -284,6 +287,7 @@ private:
     void ApplyStateChange(int32_t node, const NodeLocator& locator, uint8_t oldState,
                           uint8_t newState);
     bool CurrentIndex(int which, const TreeOffsetIndex*& out);
+    int IsIndexCurrent(int which);
     void AdoptPublished(int which);
 
     QByteArray nodeBuffer_;

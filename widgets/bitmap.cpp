@@ -1,5 +1,6 @@
 #include "widgets/bitmap.h"
 
+#include <QBuffer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -317,6 +318,15 @@ bool CFBitMap::MeanFilter3x3(const CFBitMap& source, CFBitMap& destination) {
 
 QString ByteToDecimalText(int n) {
     return QString::number(n & 0xFF);
+}
+
+QByteArray ImagePngBytes(const QImage& image) {
+    QByteArray bytes;
+    if (image.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 void rg_ZengJiangWeiTuLei::CopyFrom(const rg_ZengJiangWeiTuLei& other) {

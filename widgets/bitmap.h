@@ -73,6 +73,10 @@ public:
 // The decimal text of n & 0xFF.
 QString ByteToDecimalText(int n);
 
+// The image as the bytes of a PNG file, as the controls stream their pictures; empty for
+// a null image.
+QByteArray ImagePngBytes(const QImage& image);
+
 // rg_ZengJiangWeiTuLei: enhanced bitmap (owner of one in-memory BMP image).
 class rg_ZengJiangWeiTuLei {
 public:

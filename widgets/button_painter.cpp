@@ -1,6 +1,5 @@
 #include "widgets/button_painter.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -14,15 +13,6 @@
 #include "widgets/text_measure.h"
 
 namespace {
-QByteArray ImageBytes(const QImage& image) {
-    QByteArray bytes;
-    if (image.isNull()) return bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QImage ImageFromBytes(const QByteArray& bytes) {
     if (bytes.isEmpty()) return {};
     return QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -107,8 +97,8 @@ void DrawCheckMark(QPainter& p, ButtonFields& f, int x, int y, int size, bool fi
 
 void ButtonFields::SaveToStream(CObjectStream& s) const {
     ForEachStreamField([&](const auto&... v) { s.WriteAll(v...); }, *this);
-    s.WriteAll(ImageBytes(IconNormal), ImageBytes(IconHover), ImageBytes(IconPressed),
-               ImageBytes(IconDisabled));
+    s.WriteAll(ImagePngBytes(IconNormal), ImagePngBytes(IconHover), ImagePngBytes(IconPressed),
+               ImagePngBytes(IconDisabled));
     ForEachColourField([&](const auto&... v) { s.WriteAll(v...); }, *this);
 }
 

@@ -1,7 +1,5 @@
 #include "widgets/picture_group.h"
 
-#include <QBuffer>
-
 #include "widgets/bitmap.h"
 #include "widgets/svg_icons.h"
 
@@ -62,22 +60,11 @@ int rg_VelmarTuPianZu::GetImageHeight(int index) const {
     return index >= 0 && index < Images.size() ? Images[index].height() : 0;
 }
 
-namespace {
-QByteArray ImageBytes(const QImage& image) {
-    QByteArray bytes;
-    if (image.isNull()) return bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-} // namespace
-
 void rg_VelmarTuPianZu::SaveToStream(CObjectStream& s) const {
     s.WriteAll(MaxWidth, MaxHeight);
     s.Write(int32_t(Images.size()));
     for (const QImage& image : Images)
-        s.Write(ImageBytes(image));
+        s.Write(ImagePngBytes(image));
     s.Write(int32_t(DrawModes.size()));
     for (int mode : DrawModes)
         s.Write(int32_t(mode));

@@ -17,66 +17,27 @@
 namespace {
 std::function<QAction*(QMenu*, QPoint)> g_execHook;
 
-struct MenuRow {
-    int level;
-    const char16_t* caption;
-    const char16_t* name;
-    int id;
-    int separator;
-};
-constexpr MenuRow kRows[] = {
-    {0, u"顶级菜单", u"顶级菜单", 9000, 0},
-    {1, u"撤销(&U)", u"撤销", 9001, 0},
+// level, caption, name, id, separator
+constexpr MenuDefinitionRow kRows[] = {
+    {0, u"顶级菜单", u"顶级菜单", 9000},
+    {1, u"撤销(&U)", u"撤销", 9001},
     {1, u"", u"", 0, 1},
-    {1, u"剪切(&C)", u"剪切", 9002, 0},
-    {1, u"复制(&O)", u"复制", 9003, 0},
-    {1, u"粘贴(&P)", u"粘贴", 9004, 0},
-    {1, u"删除(&D)", u"删除", 9005, 0},
+    {1, u"剪切(&C)", u"剪切", 9002},
+    {1, u"复制(&O)", u"复制", 9003},
+    {1, u"粘贴(&P)", u"粘贴", 9004},
+    {1, u"删除(&D)", u"删除", 9005},
     {1, u"", u"", 0, 1},
-    {1, u"全选(&A)", u"全选", 9006, 0},
+    {1, u"全选(&A)", u"全选", 9006},
 };
 } // namespace
 
 QString rg_ChaoJiBianJiKuangYouJianCaiChanLei::GetMenuDefinition() const {
-    QStringList lines{QStringLiteral("1")};
-    for (const MenuRow& r : kRows) {
-        lines << QString::number(r.level) << QString::fromUtf16(r.caption)
-              << QString::fromUtf16(r.name) << QString::number(r.id) << QString() << QString()
-              << QStringLiteral("0") << QStringLiteral("0") << QString::number(r.separator)
-              << QStringLiteral("0") << QStringLiteral("0");
-    }
-    return lines.join(QLatin1Char('\n'));
+    return MenuDefinitionText(kRows);
 }
 
 QMenu* rg_ChaoJiBianJiKuangYouJianCaiChanLei::BuiltMenu() {
-    if (holder_) return holder_->top.get();
-    const QStringList lines = GetMenuDefinition().split(QLatin1Char('\n'));
-    if (lines.isEmpty() || lines[0] != QLatin1String("1")) return nullptr;
-    auto holder = std::make_shared<Holder>();
-    for (qsizetype i = 1; i + 11 <= lines.size(); i += 11) {
-        const int level = lines[i].toInt();
-        const QString caption = lines[i + 1];
-        const int id = lines[i + 3].toInt();
-        const bool separator = lines[i + 8] == QLatin1String("1");
-        if (level == 0) {
-            holder->top = std::make_unique<QMenu>(caption);
-            holder->sub = nullptr;
-            continue;
-        }
-        if (!holder->top) return nullptr;
-        if (!holder->sub) holder->sub = holder->top->addMenu(caption);
-        if (separator) {
-            holder->sub->addSeparator();
-            continue;
-        }
-        QAction* action = holder->sub->addAction(caption);
-        action->setObjectName(lines[i + 2]);
-        action->setData(id);
-        holder->items[id] = action;
-    }
-    if (!holder->top) return nullptr;
-    holder_ = holder;
-    return holder_->top.get();
+    if (!holder_) holder_ = BuildDefinedMenu(GetMenuDefinition());
+    return holder_ ? holder_->top.get() : nullptr;
 }
 
 QMenu* rg_ChaoJiBianJiKuangYouJianCaiChanLei::FirstSubMenu() {
@@ -84,9 +45,7 @@ QMenu* rg_ChaoJiBianJiKuangYouJianCaiChanLei::FirstSubMenu() {
 }
 
 QAction* rg_ChaoJiBianJiKuangYouJianCaiChanLei::Item(int id) {
-    if (!BuiltMenu()) return nullptr;
-    auto it = holder_->items.find(id);
-    return it == holder_->items.end() ? nullptr : it->second;
+    return BuiltMenu() ? holder_->Item(id) : nullptr;
 }
 
 rg_VelmarChaoJiBianJiKuang1::rg_VelmarChaoJiBianJiKuang1(QWidget* parent) : QPlainTextEdit(parent) {

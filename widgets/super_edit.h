@@ -3,10 +3,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "framework/gui/control.h"
+#include "widgets/menu_definition.h"
 
 // right-click menu of the super edit box: undo, cut, copy, paste, delete, select all.
 // Copies share the built menu.
@@ -37,12 +37,7 @@ public:
     }
 
 private:
-    struct Holder {
-        std::unique_ptr<QMenu> top;
-        QMenu* sub = nullptr;
-        std::map<int, QAction*> items;
-    };
-    std::shared_ptr<Holder> holder_;
+    std::shared_ptr<DefinedMenu> holder_;
 };
 
 // super edit box: the multi-line editor with a fixed font and the right-click menu

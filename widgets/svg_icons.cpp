@@ -180,6 +180,10 @@ QByteArray LoadSvgResource(int resourceId) {
     if (Cache().resourceLoader) return Cache().resourceLoader(resourceId);
     if (resourceId == 0) return {};
     InitWidgetResources();
+    return SvgResourceFile(resourceId);
+}
+
+QByteArray SvgResourceFile(int resourceId) {
     QFile f(QStringLiteral(":/rcdata/%1.svg").arg(resourceId));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

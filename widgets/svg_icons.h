@@ -35,6 +35,9 @@ QString SvgIconCacheFile();
 // The program's SVG resources by id: ":/rcdata/<id>.svg" unless a loader is set (tests).
 void SetSvgResourceLoader(std::function<QByteArray(int)> loader);
 QByteArray LoadSvgResource(int resourceId);
+// The file ":/rcdata/<id>.svg" itself, from whichever library compiled it in (no loader);
+// empty when there is none.
+QByteArray SvgResourceFile(int resourceId);
 
 // Test seams: the buffer as it stands, and forgetting it so the next render reads the
 // file again as a new run would.

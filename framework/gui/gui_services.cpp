@@ -144,9 +144,6 @@ void SetBrowserUsableCheck(std::function<bool()> check) {
 void PushNextFileDialogAnswer(const QStringList& answer) {
     g_fileAnswers.push_back(answer);
 }
-void ClearNextFileDialogAnswers() {
-    g_fileAnswers.clear();
-}
 
 QStringList ShowOpenFileDialog(const QString& title, const QString& filter, const QString& folder,
                                bool multiple, QWidget* owner) {
@@ -155,17 +152,4 @@ QStringList ShowOpenFileDialog(const QString& title, const QString& filter, cons
     if (multiple) return QFileDialog::getOpenFileNames(owner, title, folder, filter);
     const QString one = QFileDialog::getOpenFileName(owner, title, folder, filter);
     return one.isEmpty() ? QStringList() : QStringList{one};
-}
-
-QString ShowSaveFileDialog(const QString& title, const QString& filter, const QString& path,
-                           QWidget* owner) {
-    QStringList answer;
-    if (TakeFileAnswer(answer)) return answer.value(0);
-    return QFileDialog::getSaveFileName(owner, title, path, filter);
-}
-
-QString ShowFolderDialog(const QString& title, const QString& folder, QWidget* owner) {
-    QStringList answer;
-    if (TakeFileAnswer(answer)) return answer.value(0);
-    return QFileDialog::getExistingDirectory(owner, title, folder);
 }

@@ -29,12 +29,8 @@ void SetBrowserUsableCheck(std::function<bool()> check);
 // http, https, mailto and file), anything else as a local path. Invalid: empty URL.
 class QUrl ShellOpenUrl(const QString& target);
 
-// File and folder dialogs. A queued next answer is taken instead of asking (tests); an
-// empty list / text means cancelled.
+// The open-file dialog. A queued next answer is taken instead of asking (tests); an
+// empty list means cancelled.
 void PushNextFileDialogAnswer(const QStringList& answer);
-void ClearNextFileDialogAnswers();
 QStringList ShowOpenFileDialog(const QString& title, const QString& filter, const QString& folder,
                                bool multiple, QWidget* owner = nullptr);
-QString ShowSaveFileDialog(const QString& title, const QString& filter, const QString& path,
-                           QWidget* owner = nullptr);
-QString ShowFolderDialog(const QString& title, const QString& folder, QWidget* owner = nullptr);

@@ -61,10 +61,6 @@ QString rg_WangYeFangWenXiangYingLei::FailureText() const {
     }
 }
 
-QString HttpHostOf(const QString& url) {
-    return QUrl(url).host().toLower();
-}
-
 namespace {
 
 bool IsIpAddress(const QByteArray& host) {

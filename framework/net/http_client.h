@@ -77,9 +77,6 @@ private:
     std::shared_ptr<Handle> handle_;
 };
 
-// Lower-cased host of an address; empty when it has none.
-QString HttpHostOf(const QString& url);
-
 // Whether a cookie given for the address `origin` may be sent to `target`: only within the
 // same site (the same registrable domain by the public suffix list; an IP address or a
 // host without one only to itself), and never from https down to http.

@@ -20,6 +20,7 @@
 #include "framework/base/pump.h"
 #include "net/runtime_check.h"
 #include "support/fake_weibo.h"
+#include "support/gui_xdotool.h"
 #include "support/output_files.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -233,19 +234,14 @@ TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFram
 // On a real X display: a click of the real mouse on the start button, made while pages
 // come back to back, is seen by the run's next pump and stops it.
 TEST_F(CollectionWindowTest, RealClickOnTheDisplayStopsARunningCollection) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display";
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     fake.AddPost({.postCode = "X", .pages = 2000, .entriesPerPage = 20});
     w->UrlListBox.SetText(Address("X"));
     QWidget* button = w->ControlWidget(129);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w->Widget()));
     const QPoint centre = button->mapToGlobal(button->rect().center());
-    QProcess move;
-    move.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
-                                           QString::number(centre.y())});
-    ASSERT_TRUE(move.waitForFinished(5000) && move.exitCode() == 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return QCursor::pos() == centre; }));
+    ASSERT_TRUE(testsupport::XdotoolMoveAndWait(centre));
     std::chrono::steady_clock::time_point clickedAt;
     QTimer::singleShot(300, [&] {
         clickedAt = std::chrono::steady_clock::now();

@@ -233,6 +233,15 @@ TEST(Charset, RoundTripsRealText) {
     }
 }
 
+TEST(Charset, StatefulCharsetEndsBackInAscii) {
+    // ISO-2022-JP shifts into JIS X 0208 for the kanji; the closing shift back to ASCII
+    // is only written when the converter is flushed at the end.
+    const QString text = QStringLiteral("日本");
+    const QByteArray encoded = Encode(text, QStringLiteral("iso-2022-jp"));
+    EXPECT_EQ(encoded.toHex(), QByteArray("1b2442467c4b5c1b2842"));
+    EXPECT_EQ(Decode(encoded, QStringLiteral("iso-2022-jp")), text);
+}
+
 TEST(Charset, InvalidInputIsReplacedNotCut) {
     // GBK: an invalid lead byte in the middle and a lone lead byte at the end.
     QByteArray gbk = Hex("d6d0ff41d6");

@@ -5,10 +5,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include "support/gui_xdotool.h"
 #include "support/wait_until.h"
 #include "tests/trees/dir_tree_fixture.h"
 #include "trees/folder_picker.h"
@@ -210,15 +210,13 @@ TEST_F(FolderPickerTest, OkWithTheNewFoldersNameStillInTheEditorTakesThatName) {
 // a right click on a folder pops the menu up at the pointer, "读入" from it fills the edit,
 // and a click on "确定" hands the folder back.
 TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display";
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     Mkdir(QStringLiteral("Desktop/alpha"));
+    // Moves and clicks in one call, with no pumping in between.
     auto xdotool = [](const QPoint& at, int button) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                 QStringLiteral("click"), QString::number(button)});
-        return p.waitForFinished(5000) && p.exitCode() == 0;
+        return testsupport::Xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                                     QString::number(at.y()), QStringLiteral("click"),
+                                     QString::number(button)});
     };
     CFormWindow owner;
     ASSERT_TRUE(owner.Create());

@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QToolTip>
 #include <QUrl>
 
 #include "framework/gui/keys.h"
+#include "support/gui_xdotool.h"
 #include "support/wait_until.h"
 #include "tests/trees/tree_box_fixture.h"
 #include "widgets/cursor_pos.h"
@@ -286,21 +286,14 @@ TEST(TreeBoxComponent, ResizingWithTheButtonHeldRepaintsOnceReleased) {
 // the rename by taking the focus, keys then move the selection, and a cut-off caption
 // shows its tooltip.
 TEST(TreeBoxOnDisplay, ClickElsewhereCommitsTheRenameKeysMoveAndLongCaptionsShowTooltips) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display";
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     ShownTree t(240, 160);
     t.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
     const QByteArray wide(60, 'w');
     t.Build({{"Alpha", 0}, {"Beta", 0}, {wide.constData(), 0}});
-    auto xdotool = [](QStringList args) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        return p.waitForFinished(5000) && p.exitCode() == 0;
-    };
     auto moveTo = [&](QPoint local) {
-        const QPoint g = View(t)->mapToGlobal(local);
-        return xdotool({"mousemove", QString::number(g.x()), QString::number(g.y())});
+        return testsupport::XdotoolMove(View(t)->mapToGlobal(local));
     };
     QString committed;
     t.box.RenameDone.Bind([&](rg_VelmarShuXingKuang&, int, const QString&, const QString& text) {
@@ -312,13 +305,13 @@ TEST(TreeBoxOnDisplay, ClickElsewhereCommitsTheRenameKeysMoveAndLongCaptionsShow
     ASSERT_TRUE(testsupport::WaitUntil([&] { return edit->hasFocus(); }));
     edit->setText(QStringLiteral("Bee"));
     ASSERT_TRUE(moveTo(t.OnCaption(0)));
-    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(testsupport::Xdotool({"click", "1"}));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !t.box.RenameEdit.IsVisible(); }));
     EXPECT_EQ(committed, QStringLiteral("Bee"));
     EXPECT_EQ(t.box.SelectedNode, 0); // the click went on to select its row
     EXPECT_TRUE(t.box.ViewCanvas.HasFocus());
     // The keys reach the tree that the click focused.
-    ASSERT_TRUE(xdotool({"key", "Down"}));
+    ASSERT_TRUE(testsupport::Xdotool({"key", "Down"}));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return t.box.SelectedNode == 1; }));
 
     ASSERT_TRUE(moveTo(t.OnCaption(2) + QPoint(3, 0)));
@@ -368,28 +361,19 @@ TEST(TreeBoxInput, HoverReportsEachNewCaptionOnceAndFocusAndHidingAreRaised) {
 // On a real X display (skipped offscreen): dragging the tree's own scroll bar scrolls the
 // rows as the thumb moves.
 TEST(TreeBoxOnDisplay, DraggingTheVerticalThumbScrollsTheRows) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display";
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     ShownTree t(240, 160);
     t.BuildFlat(100);
     ASSERT_TRUE(t.box.VerticalBar.IsVisible());
-    auto xdotool = [](QStringList args) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        return p.waitForFinished(5000) && p.exitCode() == 0;
-    };
     rg_VelmarGunDongTiao1& bar = t.box.VerticalBar;
     const QPoint thumb = bar.Window()->mapToGlobal(QPoint(8, bar.f.ThumbStart + 3));
-    auto moveTo = [&](QPoint g) {
-        return xdotool({"mousemove", QString::number(g.x()), QString::number(g.y())});
-    };
-    ASSERT_TRUE(moveTo(thumb));
+    ASSERT_TRUE(testsupport::XdotoolMove(thumb));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return QCursor::pos() == thumb; }));
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::Xdotool({"mousedown", "1"}));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return bar.f.PressedPart == 3; }));
-    ASSERT_TRUE(moveTo(thumb + QPoint(0, 40)));
+    ASSERT_TRUE(testsupport::XdotoolMove(thumb + QPoint(0, 40)));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return bar.f.Position > 1; }));
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::Xdotool({"mouseup", "1"}));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return bar.f.ThumbDragged == 0; }));
     EXPECT_EQ(t.box.TopNode, t.box.NodeAtRow(bar.f.Position));
     EXPECT_EQ(t.box.PageRowNodes.first(), t.box.TopNode);

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -10,6 +9,7 @@
 #include "framework/base/platform_services.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
+#include "support/gui_xdotool.h"
 #include "support/wait_until.h"
 #include "widgets/colour.h"
 #include "widgets/colour_chooser.h"
@@ -340,8 +340,7 @@ protected:
 // On a real X display: a click outside the pop-up cancels it, a click on a cell chooses
 // that cell, and typing a number with Enter chooses it.
 TEST(ChooserOnDisplay, RealClicksAndKeys) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display";
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
     SetDpiScale(1.0);
     QWidget top;
@@ -350,17 +349,7 @@ TEST(ChooserOnDisplay, RealClicksAndKeys) {
     anchor.setGeometry(10, 10, 200, 30);
     top.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
-    const auto xdotool = [](const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        return p.waitForFinished(5000) && p.exitCode() == 0;
-    };
-    const auto click = [&](QPoint p) {
-        return xdotool(
-                   {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) &&
-               WaitUntil([&] { return QCursor::pos() == p; }, 2000) &&
-               xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    };
+    const auto click = [](QPoint p) { return testsupport::XdotoolClickAt(p, 2000); };
     // Runs once the chooser is up.
     const auto whenShown = [](std::function<void()> act) {
         auto* t = new QTimer;
@@ -392,9 +381,9 @@ TEST(ChooserOnDisplay, RealClicksAndKeys) {
         rg_VelmarYanSeXuanZeChuangKouLei chooser;
         whenShown([&] {
             click(chooser.DecimalEdit.Widget()->mapToGlobal(QPoint(20, 10)));
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-            xdotool({QStringLiteral("type"), QStringLiteral("65280")});
-            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            testsupport::Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            testsupport::Xdotool({QStringLiteral("type"), QStringLiteral("65280")});
+            testsupport::Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         });
         EXPECT_EQ(chooser.PopUpAt(&anchor, 0), 0x00FF00);
     }
@@ -407,25 +396,22 @@ TEST(ChooserOnDisplay, RealClicksAndKeys) {
         whenShown([&] {
             QWidget* view = chooser.PaletteView.Widget();
             const auto move = [&](QPoint p) {
-                const QPoint g = view->mapToGlobal(p);
-                return xdotool({QStringLiteral("mousemove"), QString::number(g.x()),
-                                QString::number(g.y())}) &&
-                       WaitUntil([&] { return QCursor::pos() == g; }, 2000);
+                return testsupport::XdotoolMoveAndWait(view->mapToGlobal(p), 2000);
             };
             move(chooser.CellRect(2, 2).center());
             WaitUntil([&] { return chooser.HoverRow == 2 && chooser.HoverColumn == 2; }, 2000);
             hexBefore = chooser.HexEdit.Text();
-            xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+            testsupport::Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
             move(chooser.CellRect(20, 20).center());
             WaitUntil([&] { return chooser.HoverRow == -1; }, 2000);
             ReleaseCounter releases;
             view->installEventFilter(&releases);
-            xdotool({QStringLiteral("click"), QStringLiteral("1")});
+            testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("1")});
             WaitUntil([&] { return releases.count > 0; }, 2000);
             rowAfter = chooser.HoverRow;
             hexAfter = chooser.HexEdit.Text();
-            xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
-            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            testsupport::Xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            testsupport::Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         });
         EXPECT_EQ(chooser.PopUpAt(&anchor, 0), -1);
         EXPECT_EQ(rowAfter, -1);

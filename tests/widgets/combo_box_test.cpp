@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -10,6 +9,7 @@
 #include "framework/base/platform_services.h"
 #include "framework/gui/gui_app.h"
 #include "painting_helpers.h"
+#include "support/gui_xdotool.h"
 #include "support/wait_until.h"
 #include "widgets/combo_box.h"
 #include "widgets/cursor_pos.h"
@@ -941,26 +941,10 @@ TEST_F(Combo, DoubleClickClosesTheListAndIsReported) {
 
 // ---- on a real X display ------------------------------------------------------------------
 
-namespace {
-bool XdoTool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitCode() == 0;
-}
-bool MoveTo(QPoint p) {
-    return XdoTool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) &&
-           WaitUntil([&] { return QCursor::pos() == p; });
-}
-bool ClickAt(QPoint p) {
-    return MoveTo(p) && XdoTool({QStringLiteral("click"), QStringLiteral("1")});
-}
-} // namespace
-
 // Real clicks open the list, choose a row, and a press elsewhere closes it; a nested combo's
 // list reaches beyond its parent and takes clicks there.
 TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display";
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
     SetDpiScale(1.0);
     QWidget top;
@@ -987,32 +971,32 @@ TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
     const auto rowY = [](rg_VelmarZuGeKuang1& c, int row) {
         return 30 + 2 + c.GetRowHeight() * row + c.GetRowHeight() / 2;
     };
-    ASSERT_TRUE(ClickAt(at(combo, 295, 15)));
+    ASSERT_TRUE(testsupport::XdotoolClickAt(at(combo, 295, 15)));
     ASSERT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 1; }));
-    ASSERT_TRUE(MoveTo(at(combo, 60, rowY(combo, 2))));
+    ASSERT_TRUE(testsupport::XdotoolMoveAndWait(at(combo, 60, rowY(combo, 2))));
     ASSERT_TRUE(WaitUntil([&] { return combo.f.HoverRow == 2; }));
-    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     EXPECT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 0 && chosen == 1; }));
     EXPECT_EQ(combo.GetSelectedIndex(), 2);
 
-    ASSERT_TRUE(ClickAt(at(combo, 295, 15)));
+    ASSERT_TRUE(testsupport::XdotoolClickAt(at(combo, 295, 15)));
     ASSERT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 1; }));
-    ASSERT_TRUE(MoveTo(other.mapToGlobal(QPoint(50, 25))));
+    ASSERT_TRUE(testsupport::XdotoolMoveAndWait(other.mapToGlobal(QPoint(50, 25))));
     ASSERT_TRUE(WaitUntil([&] { return combo.PollTimerInterval() == 50; }));
-    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     EXPECT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 0; }, 1000));
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(combo.Window()->height(), 30);
 
     // The nested combo's list hangs below its 60-pixel parent; its fifth row lies outside.
-    ASSERT_TRUE(ClickAt(at(inner, 105, 15)));
+    ASSERT_TRUE(testsupport::XdotoolClickAt(at(inner, 105, 15)));
     ASSERT_TRUE(WaitUntil([&] { return inner.f.ListOpen == 1; }));
     EXPECT_EQ(inner.Window()->parentWidget(), &top);
     const QPoint row4 = at(inner, 40, rowY(inner, 4));
     EXPECT_FALSE(nested.rect().contains(nested.mapFromGlobal(row4)));
-    ASSERT_TRUE(MoveTo(row4));
+    ASSERT_TRUE(testsupport::XdotoolMoveAndWait(row4));
     ASSERT_TRUE(WaitUntil([&] { return inner.f.HoverRow == 4; }));
-    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     EXPECT_TRUE(WaitUntil([&] { return inner.f.ListOpen == 0 && innerChosen == 1; }));
     EXPECT_EQ(inner.GetSelectedIndex(), 4);
     EXPECT_EQ(inner.Window()->parentWidget(), &nested);
@@ -1021,9 +1005,10 @@ TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
     // A real double click on the drop button opens and closes the list again.
     int doubles = 0;
     combo.DoubleClicked.Bind([&](rg_VelmarZuGeKuang1&) { return ++doubles, 0; });
-    ASSERT_TRUE(MoveTo(at(combo, 295, 15)));
-    ASSERT_TRUE(XdoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    ASSERT_TRUE(testsupport::XdotoolMoveAndWait(at(combo, 295, 15)));
+    ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("--repeat"),
+                                      QStringLiteral("2"), QStringLiteral("--delay"),
+                                      QStringLiteral("80"), QStringLiteral("1")}));
     EXPECT_TRUE(WaitUntil([&] { return doubles == 1; }));
     EXPECT_EQ(combo.f.ListOpen, 0);
     EXPECT_EQ(combo.Window()->height(), 30);

@@ -4,10 +4,8 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QPointer>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -15,6 +13,7 @@
 
 #include "framework/gui/controls.h"
 #include "framework/gui/form.h"
+#include "support/gui_xdotool.h"
 #include "support/wait_until.h"
 #include "widgets/button.h"
 #include "widgets/cursor_pos.h"
@@ -381,15 +380,7 @@ TEST(ControlShell, RedrawThatPumpsSurvivesItsControlBeingDestroyed) {
 // QT_QPA_PLATFORM=xcb on an X server with xdotool; skipped elsewhere).
 namespace {
 bool OnRealX() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
-}
-void XDo(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
-        << args.join(' ').toStdString();
-}
-void XMove(QPoint global) {
-    XDo({"mousemove", QString::number(global.x()), QString::number(global.y())});
+    return testsupport::OnXDisplay() && testsupport::XdotoolFound();
 }
 } // namespace
 
@@ -406,18 +397,18 @@ TEST(ControlShellOnX, PressDraggedOffAndReleasedOutsideEndsInTheNormalLook) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QWidget* view = button.ViewCanvas.Widget();
-    XMove(view->mapToGlobal(QPoint(50, 20)));
-    XMove(view->mapToGlobal(QPoint(60, 20)));
+    ASSERT_TRUE(testsupport::XdotoolMove(view->mapToGlobal(QPoint(50, 20))));
+    ASSERT_TRUE(testsupport::XdotoolMove(view->mapToGlobal(QPoint(60, 20))));
     ASSERT_TRUE(WaitUntil([&] { return button.f.State == kStateHover; }));
-    XDo({"mousedown", "1"});
+    ASSERT_TRUE(testsupport::Xdotool({"mousedown", "1"}));
     ASSERT_TRUE(WaitUntil([&] { return clicks == 1; }));
     EXPECT_EQ(button.f.State, kStatePressed);
     const int movesInside = moves;
-    XMove(view->mapToGlobal(QPoint(200, 120)));
-    XMove(view->mapToGlobal(QPoint(210, 130)));
+    ASSERT_TRUE(testsupport::XdotoolMove(view->mapToGlobal(QPoint(200, 120))));
+    ASSERT_TRUE(testsupport::XdotoolMove(view->mapToGlobal(QPoint(210, 130))));
     EXPECT_TRUE(WaitUntil([&] { return button.f.State == kStateNormal; }));
-    XDo({"mouseup", "1"});
-    XMove(view->mapToGlobal(QPoint(220, 130)));
+    ASSERT_TRUE(testsupport::Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::XdotoolMove(view->mapToGlobal(QPoint(220, 130))));
     // Give the release and the last move time to arrive; neither may reach the button.
     QElapsedTimer settle;
     settle.start();
@@ -436,7 +427,7 @@ TEST(ControlShellOnX, EscapeOnAFocusedButtonClosesTheForm) {
     form.Activate();
     form.button.SetFocus();
     ASSERT_TRUE(WaitUntil([&] { return form.button.HasFocus(); }));
-    XDo({"key", "Escape"});
+    ASSERT_TRUE(testsupport::Xdotool({"key", "Escape"}));
     EXPECT_TRUE(WaitUntil([&] { return !form.HasWindow(); }));
 }
 
@@ -454,12 +445,12 @@ TEST(ControlShellOnX, WheelOverAButtonScrollsTheAreaUnderIt) {
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     // Over the scroll bar the bar takes the wheel and the area stays.
-    XMove(bar.ViewCanvas.Widget()->mapToGlobal(QPoint(75, 8)));
-    XDo({"click", "5"});
+    ASSERT_TRUE(testsupport::XdotoolMove(bar.ViewCanvas.Widget()->mapToGlobal(QPoint(75, 8))));
+    ASSERT_TRUE(testsupport::Xdotool({"click", "5"}));
     EXPECT_TRUE(WaitUntil([&] { return bar.f.Position == 2; }));
     EXPECT_EQ(area.verticalScrollBar()->value(), 0);
     // Over the button the area scrolls.
-    XMove(button.ViewCanvas.Widget()->mapToGlobal(QPoint(50, 20)));
-    XDo({"click", "5"});
+    ASSERT_TRUE(testsupport::XdotoolMove(button.ViewCanvas.Widget()->mapToGlobal(QPoint(50, 20))));
+    ASSERT_TRUE(testsupport::Xdotool({"click", "5"}));
     EXPECT_TRUE(WaitUntil([&] { return area.verticalScrollBar()->value() > 0; }));
 }

@@ -2,11 +2,11 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include "support/gui_xdotool.h"
 #include "support/wait_until.h"
 #include "tests/widgets/painting_helpers.h"
 #include "widgets/cursor_pos.h"
@@ -328,8 +328,7 @@ TEST(ScrollBar, FieldsCompareWithToleranceAndStream) {
 // On a real X display (skipped offscreen): the user drags the thumb with the mouse; the
 // hold tick follows the real cursor and button.
 TEST(ScrollBarOnDisplay, MouseDragsTheThumb) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display";
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     QWidget window;
     window.resize(240, 60);
     rg_VelmarGunDongTiao1 bar;
@@ -338,23 +337,15 @@ TEST(ScrollBarOnDisplay, MouseDragsTheThumb) {
     bar.DragFinished.Bind([&](rg_VelmarGunDongTiao1&) { return ++finished, 0; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto xdotool = [](QStringList args) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        return p.waitForFinished(5000) && p.exitCode() == 0;
-    };
     const QPoint thumb = bar.Window()->mapToGlobal(QPoint(bar.f.ThumbStart + 4, 8));
-    auto move = [&](QPoint p) {
-        return xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    };
-    ASSERT_TRUE(move(thumb));
+    ASSERT_TRUE(testsupport::XdotoolMove(thumb));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return QCursor::pos() == thumb; }));
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::Xdotool({"mousedown", "1"}));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return bar.f.PressedPart == 3; }));
-    ASSERT_TRUE(move(thumb + QPoint(60, 0)));
+    ASSERT_TRUE(testsupport::XdotoolMove(thumb + QPoint(60, 0)));
     // 60 / (150 / 99) = 39.6: 40 steps from 1.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return bar.f.Position == 41; }));
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::Xdotool({"mouseup", "1"}));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return finished == 1; }));
     EXPECT_EQ(bar.f.PressedPart, 0);
 }

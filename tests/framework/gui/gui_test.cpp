@@ -363,7 +363,8 @@ TEST(GuiMessageBox, TakesTheNextAnswerAndReportsWhatWasAsked) {
     EXPECT_EQ(shown[0].type, mb::YesNo | mb::IconQuestion);
 
     PushNextFileDialogAnswer({QStringLiteral("/tmp/x")});
-    EXPECT_EQ(ShowFolderDialog(QStringLiteral("t"), QString()), QStringLiteral("/tmp/x"));
+    EXPECT_EQ(ShowOpenFileDialog(QStringLiteral("t"), QString(), QString(), false),
+              QStringList{QStringLiteral("/tmp/x")});
 }
 
 TEST(GuiServices, ShellOpenTakesOnlyKnownSchemesAndPaths) {
