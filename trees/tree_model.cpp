@@ -350,6 +350,7 @@ void TreeBoxModel::CopyModelFrom(const TreeBoxModel& o) {
         inUse_[w].reset();
         builtFor_[w] = -1;
     }
+    familyFor_ = 0;
 }
 
 const QByteArray& TreeBoxModel::RecordMarker() const {
@@ -735,8 +736,55 @@ int32_t TreeBoxModel::EarlierNodeAt(int start, int32_t node, const NodeLocator& 
     return node - CountNodesInRange(span) + 1;
 }
 
+// While the indexes in use are current and no job has published since, the family table
+// stands as last checked; otherwise adopt what was published and check again.
+inline const TreeOffsetIndex::Family* TreeBoxModel::CurrentFamily(bool withNext) {
+    const IndexJobs::Slot* pub = jobs_->jobSlots;
+    if (familyFor_ == generation_ && !pub[0].fresh.load(std::memory_order_acquire) &&
+        !pub[2].fresh.load(std::memory_order_acquire) &&
+        !pub[3].fresh.load(std::memory_order_acquire))
+        return family_;
+    return CheckFamily(withNext);
+}
+
 int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
                                 int32_t* outMarker) {
+    // Short path while the indexes are current: few instructions and branches, so the
+    // memory misses of independent lookups in a large tree can overlap.
+    if (FastLocator(node, locator)) {
+        if (const TreeOffsetIndex::Family* f = CurrentFamily(false)) {
+            const TreeOffsetIndex::Family& me = f[node];
+            int32_t level = locator.level;
+            if (locator.IsEmpty()) {
+                const int32_t end =
+                    node + 1 < nodeCount_ ? f[node + 1].start : int32_t(nodeBuffer_.size());
+                SetChecked(locator, me.start, end - 1, me.level);
+                level = me.level;
+            }
+            const int32_t parent = level > 0 ? me.parent : -1;
+            if (out || outMarker) {
+                int32_t start = -1, last = -1, marker = -1;
+                if (parent >= 0) {
+                    start = f[parent].start;
+                    last = f[parent + 1].start - 1; // parent < node
+                    marker = last - fixedPartLength_ - M + 1;
+                }
+                if (out) {
+                    if (parent >= 0)
+                        SetChecked(*out, start, last, level - 1);
+                    else
+                        out->Set(-1, -1, -1);
+                }
+                if (outMarker) *outMarker = marker;
+            }
+            return parent;
+        }
+    }
+    return ParentNodeInFull(node, locator, out, outMarker);
+}
+
+int TreeBoxModel::ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocator* out,
+                                   int32_t* outMarker) {
     const int F = fixedPartLength_;
     auto none = [&] {
         if (out) out->Set(-1, -1, -1);
@@ -827,9 +875,33 @@ int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLoc
 
 int TreeBoxModel::GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
                                  int32_t* outInt) {
+    const int size = int(nodeBuffer_.size());
+    if (FastLocator(node, locator)) {
+        if (const TreeOffsetIndex::Family* f = CurrentFamily(true)) {
+            const TreeOffsetIndex::Family& me = f[node];
+            int32_t level = locator.level;
+            if (locator.IsEmpty()) {
+                const int32_t end = node + 1 < nodeCount_ ? f[node + 1].start : size;
+                SetChecked(locator, me.start, end - 1, me.level);
+                level = me.level;
+            }
+            const int32_t s = me.next;
+            if (out && s > 0) {
+                const int32_t end = s + 1 >= nodeCount_ ? size : f[s + 1].start;
+                SetChecked(*out, f[s].start, end - 1, level);
+            }
+            if (outInt && s > 0) *outInt = -2;
+            return s > 0 ? s : -1;
+        }
+    }
+    return NextSiblingInFull(node, locator, out, outInt);
+}
+
+int TreeBoxModel::NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLocator* out,
+                                    int32_t* outInt) {
+    const int size = int(nodeBuffer_.size());
     if (!FillLocator(node, locator)) return -1;
     const int F = fixedPartLength_;
-    const int size = int(nodeBuffer_.size());
     const int32_t level = LevelOf(locator);
     const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
     if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
@@ -1034,7 +1106,26 @@ void TreeBoxModel::AdoptPublished(int which) {
     // A result for the current buffer is never given up for another one.
     std::shared_ptr<const TreeOffsetIndex>& mine = inUse_[which - 1];
     const bool mineCurrent = mine && mine->generation == generation_;
-    if (s.published && (!mineCurrent || s.published->generation == generation_)) mine = s.published;
+    if (s.published && (!mineCurrent || s.published->generation == generation_)) {
+        mine = s.published;
+        familyFor_ = 0;
+    }
+}
+
+const TreeOffsetIndex::Family* TreeBoxModel::CheckFamily(bool withNext) {
+    AdoptPublished(1);
+    AdoptPublished(3);
+    AdoptPublished(4);
+    auto current = [this](int which) {
+        const TreeOffsetIndex* idx = inUse_[which - 1].get();
+        return idx && idx->generation == generation_ && idx->nodeCount == nodeCount_;
+    };
+    if (!current(1) || !current(3)) return nullptr;
+    const TreeOffsetIndex::Family* f = inUse_[2]->family.data();
+    if (!current(4)) return withNext ? nullptr : f;
+    family_ = f;
+    familyFor_ = generation_;
+    return f;
 }
 
 bool TreeBoxModel::CurrentIndex(int which, const TreeOffsetIndex*& out) {
@@ -1170,6 +1261,7 @@ void TreeBoxModel::MarkIndexStale(int which) {
     builtFor_[which - 1] = -1;
     AdoptPublished(which);
     inUse_[which - 1].reset();
+    familyFor_ = 0;
 }
 
 rg_VelmarXianChengChiLei& TreeBoxModel::IndexPool() {
@@ -1196,6 +1288,7 @@ void TreeBoxModel::BuildIndexesNow() {
         s.request.reset();
         if (idx) jobs_->Publish(s, idx);
         inUse_[w - 1] = s.published;
+        familyFor_ = 0;
         s.fresh.store(false);
     }
 }

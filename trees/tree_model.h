@@ -289,6 +289,18 @@ private:
     bool CurrentIndex(int which, const TreeOffsetIndex*& out);
     int IsIndexCurrent(int which);
     void AdoptPublished(int which);
+    // Index 3's family table when indexes 1 and 3 (and 4 when `withNext`) describe this
+    // buffer, else null: the lookups' short path checks currency once through it.
+    const TreeOffsetIndex::Family* CurrentFamily(bool withNext);
+    const TreeOffsetIndex::Family* CheckFamily(bool withNext);
+    int ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t* outMarker);
+    int NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t* outInt);
+    // Whether `locator` may be taken as is for `node` on the short path: empty (filled from
+    // the family table) or filled here from this very buffer.
+    bool FastLocator(int32_t node, const NodeLocator& locator) const {
+        return uint32_t(node) < uint32_t(nodeCount_) &&
+               (locator.IsEmpty() || (locator.filledFor == generation_ && locator.count == 3));
+    }
 
     QByteArray nodeBuffer_;
     int32_t nodeCount_ = 0;
@@ -304,6 +316,10 @@ private:
     std::shared_ptr<const TreeOffsetIndex> inUse_[4];
     const TreeOffsetIndex* current_[4] = {nullptr, nullptr, nullptr, nullptr};
     int64_t builtFor_[4] = {-1, -1, -1, -1};
+    // Index 3's family table while indexes 1, 3 and 4 in use are current for `familyFor_`
+    // (0: not known); cleared whenever an index in use changes.
+    const TreeOffsetIndex::Family* family_ = nullptr;
+    uint64_t familyFor_ = 0;
     std::unique_ptr<IndexJobs> jobs_;
     EventReceiver receiver_;
 };
