@@ -1,5 +1,6 @@
 #include "trees/dir_services.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +62,7 @@ QString UnescapeName(const QByteArray& raw) {
         }
         out += raw[i];
     }
-    return QFile::decodeName(out);
+    return DecodeFileName(out);
 }
 
 bool IsLocalRealFileSystem(const QByteArray& device, const QByteArray& type) {
@@ -89,7 +90,45 @@ QHash<QString, QString> DeviceLabels() {
 
 bool SizeReadable(const QString& mountPoint) {
     struct statvfs st {};
-    return ::statvfs(QFile::encodeName(mountPoint).constData(), &st) == 0;
+    return ::statvfs(EncodeFileName(mountPoint).constData(), &st) == 0;
+}
+
+bool IsFolderPath(const QString& path) {
+    struct stat st {};
+    return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The desktop's home trash (the freedesktop.org layout Qt uses too), for names Qt's file
+// classes cannot spell: the entry is renamed into Trash/files and described in Trash/info.
+bool MoveToHomeTrash(const QString& dataHome, const QString& path) {
+    const QByteArray from = EncodeFileName(RemoveTrailingBackslash(path));
+    const QByteArray trash = EncodeFileName(WithSlash(dataHome)) + "Trash/";
+    for (const QByteArray& d : {trash, trash + "files", trash + "info"})
+        if (::mkdir(d.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (from.isEmpty() || ::lstat(from.constData(), &st) != 0) return false;
+    const QByteArray base = from.mid(from.lastIndexOf('/') + 1);
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray name = i == 0 ? base : base + '.' + QByteArray::number(i);
+        const QByteArray info = trash + "info/" + name + ".trashinfo";
+        const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        const QByteArray text =
+            "[Trash Info]\nPath=" + from.toPercentEncoding("/") +
+            "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() +
+            '\n';
+        const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        ::close(fd);
+        if (written &&
+            RenameWithoutReplacing(DecodeFileName(from), DecodeFileName(trash + "files/" + name)))
+            return true;
+        ::unlink(info.constData());
+        return false;
+    }
+    return false;
 }
 
 std::unique_ptr<DirTreeRoots>& Installed() {
@@ -213,6 +252,9 @@ bool DirTreeRoots::MoveToTrash(const QString& path) const {
     // without it the "trash" lands in the working folder. A fresh account has none yet.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty() || !QDir().mkpath(data)) return false;
+    // Qt spells a name through UTF-8; a name it would spell otherwise could send another
+    // entry to the trash.
+    if (QFile::encodeName(path) != EncodeFileName(path)) return MoveToHomeTrash(data, path);
     return QFile::moveToTrash(RemoveTrailingBackslash(path));
 }
 
@@ -231,13 +273,73 @@ QString MountCaption(const DirMount& mount) {
     return mount.label + QStringLiteral(" (") + mount.mountPoint + QLatin1Char(')');
 }
 
-QString MountPathFromCaption(const QString& caption) {
-    // Mount points start with "/", so the last " (/" opens it even when the label holds
-    // parentheses of its own.
-    const qsizetype open = caption.lastIndexOf(QLatin1String(" (/"));
-    if (open < 0 || !caption.endsWith(QLatin1Char(')'))) return QString();
-    const QString point = caption.mid(open + 2, caption.size() - open - 3);
-    return WithSlash(point);
+QString DecodeFileName(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    if (!text.contains(QChar::ReplacementCharacter) || text.toUtf8() == bytes) return text;
+    // Decode by hand: each well-formed UTF-8 sequence as its character, any other byte as
+    // U+DC00 + byte.
+    text.clear();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = b[i];
+        int len = 0;
+        char32_t cp = 0, min = 0;
+        if (c < 0x80) {
+            len = 1;
+            cp = c;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+            min = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are no characters.
+        if (ok && (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) ok = false;
+        if (!ok) {
+            text += QChar(char16_t(0xDC00 + c));
+            ++i;
+            continue;
+        }
+        text += QString::fromUcs4(&cp, 1);
+        i += len;
+    }
+    return text;
+}
+
+QByteArray EncodeFileName(const QString& name) {
+    QByteArray out;
+    qsizetype runStart = 0;
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n &&
+            QChar::isLowSurrogate(name[i + 1].unicode())) {
+            ++i; // a pair is one character
+            continue;
+        }
+        if (u < 0xDC80 || u > 0xDCFF) continue;
+        out += QStringView(name).mid(runStart, i - runStart).toUtf8();
+        out += char(u - 0xDC00);
+        runStart = i + 1;
+    }
+    if (runStart == 0) return name.toUtf8();
+    out += QStringView(name).mid(runStart).toUtf8();
+    return out;
 }
 
 QStringList SystemFolderCaptions() {
@@ -288,8 +390,7 @@ bool NaturalNameLess(const QString& a, const QString& b) {
 QList<SubfolderEntry> ListVisibleSubfolders(const QString& folder) {
     QList<SubfolderEntry> list;
     if (folder.isEmpty()) return list;
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return list;
     std::unique_ptr<DIR, DirCloser> d(::fdopendir(fd));
     if (!d) {
@@ -300,7 +401,7 @@ QList<SubfolderEntry> ListVisibleSubfolders(const QString& folder) {
         if (e->d_name[0] == '.') continue; // ".", ".." and hidden folders
         if (!IsFolderEntry(fd, e)) continue;
         SubfolderEntry entry;
-        entry.name = QFile::decodeName(e->d_name);
+        entry.name = DecodeFileName(QByteArray(e->d_name));
         entry.hasSubfolder = HasVisibleSubfolderAt(fd, e->d_name);
         list << std::move(entry);
     }
@@ -313,13 +414,20 @@ QList<SubfolderEntry> ListVisibleSubfolders(const QString& folder) {
 bool PathExists(const QString& path) {
     if (path.isEmpty()) return false;
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(EncodeFileName(path).constData(), &st) == 0;
 }
 
 bool IsExistingFolder(const QString& path) {
-    if (path.isEmpty()) return false;
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.isEmpty() && IsFolderPath(path);
+}
+
+bool FolderHasVisibleSubfolder(const QString& folder) {
+    return !folder.isEmpty() && HasVisibleSubfolderAt(AT_FDCWD, EncodeFileName(folder).constData());
+}
+
+bool MakeFolder(const QString& path) {
+    return !path.isEmpty() &&
+           ::mkdir(EncodeFileName(RemoveTrailingBackslash(path)).constData(), 0777) == 0;
 }
 
 // ---- file operations --------------------------------------------------------------------
@@ -330,8 +438,8 @@ bool IsAcceptableFolderName(const QString& name) {
 }
 
 bool RenameWithoutReplacing(const QString& from, const QString& to) {
-    const QByteArray a = QFile::encodeName(RemoveTrailingBackslash(from));
-    const QByteArray b = QFile::encodeName(RemoveTrailingBackslash(to));
+    const QByteArray a = EncodeFileName(RemoveTrailingBackslash(from));
+    const QByteArray b = EncodeFileName(RemoveTrailingBackslash(to));
     if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
@@ -342,12 +450,16 @@ bool RenameWithoutReplacing(const QString& from, const QString& to) {
 }
 
 bool OpenFolderInFileManager(const QString& path) {
-    if (!QDir::isAbsolutePath(path) || !IsExistingFolder(path)) return false;
-    // The shell gets a file address; a failure names the folder as the user knows it, and
-    // that is what goes on the clipboard, not the encoded address.
+    if (path.isEmpty()) return false;
+    // The shell gets a file address, its bytes percent-encoded as the file system has them;
+    // a failure names the folder as the user knows it, and that is what goes on the
+    // clipboard, not the encoded address.
     const QString folder = WithSlash(path);
-    if (Platform().ShellOpen(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded))) return true;
-    ReportOpenFailure(folder);
+    if (QDir::isAbsolutePath(path) && IsExistingFolder(path) &&
+        Platform().ShellOpen(QStringLiteral("file://") +
+                             QString::fromLatin1(EncodeFileName(folder).toPercentEncoding("/"))))
+        return true;
+    ReportOpenFailure(QDir::isAbsolutePath(path) ? folder : path);
     return false;
 }
 

@@ -43,10 +43,14 @@ DirTreeRoots& DirRoots();
 std::unique_ptr<DirTreeRoots> SetDirRoots(std::unique_ptr<DirTreeRoots> roots);
 
 // Caption of a mounted file system: its label (empty without one) + " (" + mount point + ")".
+// Only shown: a label or a mount point may hold " (/" itself, so no path is read back from it.
 QString MountCaption(const DirMount& mount);
-// The folder a mount caption stands for, with a trailing "/"; empty when the caption
-// names no mount point.
-QString MountPathFromCaption(const QString& caption);
+
+// File names are bytes. A name that is not valid UTF-8 keeps each byte that does not decode
+// as a lone surrogate U+DC80..U+DCFF, which encodes back to that byte, so every path built
+// from a listed name names that very entry (and never a look-alike holding U+FFFD).
+QString DecodeFileName(const QByteArray& bytes);
+QByteArray EncodeFileName(const QString& name);
 
 // The captions of the nine system-group items, in item order.
 QStringList SystemFolderCaptions();
@@ -64,13 +68,18 @@ bool NaturalNameLess(const QString& a, const QString& b);
 // True when something exists at the path (a file or a folder).
 bool PathExists(const QString& path);
 bool IsExistingFolder(const QString& path);
+// True when the folder holds a visible subfolder; stops at the first one.
+bool FolderHasVisibleSubfolder(const QString& folder);
+// Makes one folder (its parent must exist); false when it could not be made.
+bool MakeFolder(const QString& path);
 
 // A name a user typed for a folder: not empty, not "." or "..", and without "/" or NUL.
 bool IsAcceptableFolderName(const QString& name);
 // Renames from to to, never replacing anything at to. False leaves both as they were.
 bool RenameWithoutReplacing(const QString& from, const QString& to);
 // Opens an existing folder in the desktop's file manager, as a file URL. Anything else
-// (a file, a program, an address, a missing path) is not opened: returns false.
+// (a file, a program, an address, a missing path) is not opened. Whatever was not opened
+// is reported to the user ("打开失败：", the path on the clipboard); returns false.
 bool OpenFolderInFileManager(const QString& path);
 
 // Favourites of a tree named treeName live in the section treeName + "_收藏夹".

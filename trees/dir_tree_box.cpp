@@ -38,6 +38,7 @@ void rg_VelmarMuLuShuKuang1::CopyFrom(const rg_VelmarMuLuShuKuang1& other) {
     MarkFollowsSelection = other.MarkFollowsSelection;
     FavouritePaths = other.FavouritePaths;
     SystemFolderPaths = other.SystemFolderPaths;
+    DriveMounts = other.DriveMounts;
     RenameDriveMount = other.RenameDriveMount;
     SpareText = other.SpareText;
     LoadingChildren = other.LoadingChildren;

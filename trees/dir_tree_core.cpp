@@ -31,7 +31,7 @@ bool IsAbsoluteExisting(const QString& path) {
 }
 
 bool HasVisibleSubfolder(const QString& folder) {
-    return folder.startsWith(QLatin1Char('/')) && FolderHasFiles(folder) != 0;
+    return folder.startsWith(QLatin1Char('/')) && FolderHasVisibleSubfolder(folder);
 }
 
 using Menu = rg_VelmarMuLuShuKuangCaiChanLei;
@@ -81,6 +81,12 @@ int32_t DirTreeCore::FirstTopLevelOfKind(int kind) {
     return -1;
 }
 
+const DirMount* DirTreeCore::MountOfNode(int32_t node) {
+    NodeLocator l;
+    const int32_t index = Tree().GetNodeValue(node, l);
+    return index >= 0 && index < DriveMounts.size() ? &DriveMounts[index] : nullptr;
+}
+
 bool DirTreeCore::ValidSelection() {
     TreeBoxModel& t = Tree();
     if (t.SelectedNode < -1 || t.SelectedNode >= t.NodeCount()) t.SelectedNode = -1;
@@ -106,9 +112,12 @@ void DirTreeCore::BuildTree() {
     AddRoot(QStringLiteral("桌面"), dirkind::Desktop, 0, 0, 0, roots.DesktopFolder());
     AddRoot(QStringLiteral("我的文档"), dirkind::Documents, 0, 0, 0, roots.DocumentsFolder());
     AddRoot(QStringLiteral("我的电脑"), dirkind::Computer, 0, 2, 0, QString());
-    for (const DirMount& m : roots.Mounts())
-        AddRoot(MountCaption(m), m.holdsRoot ? dirkind::SystemDrive : dirkind::Drive, 0, 0, 1,
+    DriveMounts = roots.Mounts();
+    for (int32_t i = 0; i < DriveMounts.size(); ++i) {
+        const DirMount& m = DriveMounts[i];
+        AddRoot(MountCaption(m), m.holdsRoot ? dirkind::SystemDrive : dirkind::Drive, i, 0, 1,
                 WithSlash(m.mountPoint));
+    }
 
     AddRoot(QStringLiteral("系统夹"), dirkind::SystemGroup, 0, 0, 0, QString());
     SystemFolderPaths = roots.SystemFolders();
@@ -164,8 +173,11 @@ QString DirTreeCore::NodePath(int32_t node, NodeLocator& locator) {
     case dirkind::FavouritesGroup:
         return QStringLiteral("收藏夹");
     case dirkind::SystemDrive:
-    case dirkind::Drive:
-        return MountPathFromCaption(t.GetNodeText(node, locator));
+    case dirkind::Drive: {
+        const int32_t index = t.GetNodeValue(node, locator);
+        if (index < 0 || index >= DriveMounts.size()) return QString();
+        return WithSlash(DriveMounts[index].mountPoint);
+    }
     case dirkind::Item: {
         const int32_t value = t.GetNodeValue(node, locator);
         if (Kind(Parent(node)) == dirkind::FavouritesGroup) return FavouritePaths[value];
@@ -194,6 +206,50 @@ QString DirTreeCore::NodePath(int32_t node, NodeLocator& locator) {
     }
 }
 
+int32_t DirTreeCore::SelectFound(int32_t node) {
+    Tree().SelectNode(node);
+    FocusTree();
+    return node;
+}
+
+int32_t DirTreeCore::WalkDown(int32_t start, const QString& remainder, int32_t& reached, int& depth,
+                              bool& hidden) {
+    reached = start;
+    depth = 0;
+    hidden = false;
+    if (remainder.isEmpty()) return start;
+    QStringList pieces;
+    for (const QString& piece : remainder.split(QLatin1Char('/')))
+        if (!piece.isEmpty()) pieces << piece;
+    if (pieces.isEmpty()) return -1;
+
+    int32_t level = Level(start);
+    if (HasPlaceholderChild(start)) LoadChildren(start);
+    int32_t child = start + 1;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        ++level;
+        hidden = pieces[i].startsWith(QLatin1Char('.'));
+        if (Level(child) != level) return -1;
+        int32_t found = -1;
+        for (int32_t n = child; n >= 0;) {
+            if (Caption(n) == pieces[i]) {
+                found = n;
+                break;
+            }
+            NodeLocator l;
+            n = Tree().GetNextSibling(n, l, nullptr, 0, nullptr);
+        }
+        if (found < 0) return -1;
+        reached = found;
+        depth = int(i) + 1;
+        hidden = false;
+        if (i + 1 == pieces.size()) return found;
+        if (HasPlaceholderChild(found)) LoadChildren(found);
+        child = found + 1;
+    }
+    return -1;
+}
+
 int32_t DirTreeCore::SelectPath(const QString& given) {
     QString path = given;
     TrimAllBlanks(path);
@@ -220,7 +276,8 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
             if (Tree().GetNodeLevel(n, l) != 1) continue;
             const int32_t k = Tree().GetNodeType(n, l);
             if (k != dirkind::SystemDrive && k != dirkind::Drive) continue;
-            const QString mount = MountPathFromCaption(Tree().GetNodeText(n, l));
+            const DirMount* m = MountOfNode(n);
+            const QString mount = m ? WithSlash(m->mountPoint) : QString();
             if (!mount.isEmpty() && path.startsWith(mount) && mount.size() > best) {
                 best = mount.size();
                 start = n;
@@ -228,42 +285,52 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
         }
         if (start >= 0) remainder = path.mid(best);
     }
-    if (start < 0) return -1;
 
-    if (remainder.isEmpty()) {
-        Tree().SelectNode(start);
-        FocusTree();
-        return start;
-    }
-    QStringList pieces;
-    for (const QString& piece : remainder.split(QLatin1Char('/')))
-        if (!piece.isEmpty()) pieces << piece;
-    if (pieces.isEmpty()) return -1;
-
-    int32_t level = Level(start);
-    if (HasPlaceholderChild(start)) LoadChildren(start);
-    int32_t child = start + 1;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        ++level;
-        if (Level(child) != level) return -1;
-        int32_t found = -1;
-        for (int32_t n = child; n >= 0;) {
-            if (Caption(n) == pieces[i]) {
-                found = n;
-                break;
+    // A path behind a hidden folder is never listed: it is shown under the favourite that
+    // holds it, else its nearest shown ancestor is selected (a rebuild would not show it).
+    int32_t nearest = -1;
+    qsizetype nearestLength = -1;
+    bool behindHidden = false;
+    auto walk = [&](int32_t from, const QString& rest) {
+        int32_t reached = -1;
+        int depth = 0;
+        bool hidden = false;
+        const int32_t node = WalkDown(from, rest, reached, depth, hidden);
+        if (node >= 0) return node;
+        if (hidden) {
+            behindHidden = true;
+            const qsizetype length = NodePath(reached).size();
+            if (length > nearestLength) {
+                nearest = reached;
+                nearestLength = length;
             }
-            NodeLocator l;
-            n = Tree().GetNextSibling(n, l, nullptr, 0, nullptr);
         }
-        if (found < 0) return -1;
-        if (i + 1 == pieces.size()) {
-            Tree().SelectNode(found);
-            FocusTree();
-            return found;
-        }
-        if (HasPlaceholderChild(found)) LoadChildren(found);
-        child = found + 1;
+        return int32_t(-1);
+    };
+    if (start >= 0) {
+        const int32_t node = walk(start, remainder);
+        if (node >= 0) return SelectFound(node);
     }
+    // The favourite with the longest folder that starts the path; favourites come last in
+    // the tree, so loading under one moves no node found above.
+    int32_t favourite = -1;
+    qsizetype favouriteLength = -1;
+    const int32_t count = Tree().NodeCount();
+    for (int32_t n = 0; n < count; ++n) {
+        NodeLocator l;
+        if (Tree().GetNodeLevel(n, l) != 1 || !IsFavourite(n)) continue;
+        const QString folder = WithSlash(NodePath(n));
+        if (folder.startsWith(QLatin1Char('/')) && path.startsWith(folder) &&
+            folder.size() > favouriteLength) {
+            favourite = n;
+            favouriteLength = folder.size();
+        }
+    }
+    if (favourite >= 0) {
+        const int32_t node = walk(favourite, path.mid(favouriteLength));
+        if (node >= 0) return SelectFound(node);
+    }
+    if (behindHidden && nearest >= 0) return SelectFound(nearest);
     return -1;
 }
 
@@ -588,21 +655,28 @@ void DirTreeCore::NewFolder() {
     if (!IsAbsoluteExisting(parent)) return;
     const QString name = NewFolderName();
     const QString full = WithSlash(parent) + name;
-    if (!QDir().mkpath(full)) {
+    if (!MakeFolder(full)) {
         ShowMessageBox(QStringLiteral("创建文件夹失败：") + full, kInfoTitle, mb::Ok);
         return;
     }
     TreeBoxModel& t = Tree();
     const int32_t selected = t.SelectedNode;
+    int32_t made = -1;
     if (HasPlaceholderChild(selected)) {
+        // Found among the loaded node's own children, not by path: the roots need not lead
+        // to this node (a favourite inside a hidden folder).
         LoadChildren(selected);
-        SelectPathOrReload(full);
-    } else {
-        NodeLocator l;
-        const int32_t node = t.InsertNode(selected, name, dirkind::Folder, dirkind::SelectedFolder,
-                                          0, 0, 0, -1, -1, l, 0);
-        if (node >= 0) t.SelectNode(node);
+        int32_t reached = -1;
+        int depth = 0;
+        bool hidden = false;
+        made = WalkDown(selected, name, reached, depth, hidden);
     }
+    if (made < 0) {
+        NodeLocator l;
+        made = t.InsertNode(selected, name, dirkind::Folder, dirkind::SelectedFolder, 0, 0, 0, -1,
+                            -1, l, 0);
+    }
+    if (made >= 0) t.SelectNode(made);
     if (ValidSelection()) BeginRenameNode(t.SelectedNode);
 }
 
@@ -617,13 +691,16 @@ int DirTreeCore::OnBeforeRename(int32_t node, QString& caption) {
         return IsFavourite(node) ? 0 : 1;
     case dirkind::SystemDrive:
     case dirkind::Drive: {
-        const QString mount = MountPathFromCaption(caption);
-        if (mount.isEmpty()) return 0; // the editor opens on the bare label
+        const DirMount* m = MountOfNode(node);
+        if (!m) return 1;
+        // Only the full caption is cut: the label alone (the restart below) opens as it is,
+        // however many " (/" it holds.
+        if (caption != MountCaption(*m)) return 0;
         // Edit the label alone: write it into the node and start again without the mount.
-        const qsizetype open = caption.lastIndexOf(QLatin1String(" (/"));
-        RenameDriveMount = caption.mid(open + 2, caption.size() - open - 3);
+        RenameDriveMount = m->mountPoint;
+        const QString label = m->label;
         NodeLocator l;
-        Tree().SetNode(node, caption.left(open), -1, -1, 0, -1, -1, -1, -1, l, 0);
+        Tree().SetNode(node, label, -1, -1, 0, -1, -1, -1, -1, l, 0);
         BeginRenameNode(node);
         return 1;
     }
@@ -663,11 +740,11 @@ int DirTreeCore::OnRenameDone(int32_t node, const QString& startText, const QStr
     case dirkind::SystemDrive:
     case dirkind::Drive: {
         // File-system labels are not changed from here: the caption goes back.
-        if (RenameDriveMount.isEmpty()) return 1;
-        NodeLocator l;
-        Tree().SetNode(node, startText + QStringLiteral(" (") + RenameDriveMount + QLatin1Char(')'),
-                       -1, -1, 0, -1, -1, -1, -1, l, 0);
         RenameDriveMount.clear();
+        const DirMount* m = MountOfNode(node);
+        if (!m) return 1;
+        NodeLocator l;
+        Tree().SetNode(node, MountCaption(*m), -1, -1, 0, -1, -1, -1, -1, l, 0);
         return 1;
     }
     default:

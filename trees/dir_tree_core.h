@@ -9,6 +9,7 @@
 
 #include "core/typed_maps.h"
 #include "framework/base/event.h"
+#include "trees/dir_services.h"
 #include "trees/dir_tree_menu.h"
 #include "trees/tree_model.h"
 
@@ -36,6 +37,9 @@ public:
     int32_t MarkFollowsSelection = 1;
     rg_BianZhengShuDaoWenBenXingHaXiBiao FavouritePaths;
     QStringList SystemFolderPaths;
+    // The mounted file systems of the tree, by the value of their nodes: a mount node's path
+    // and label are kept here, never read back from its caption.
+    QList<DirMount> DriveMounts;
     // The mount point of the file system whose caption is being edited.
     QString RenameDriveMount;
     QString SpareText;
@@ -113,6 +117,13 @@ private:
     bool IsFavourite(int32_t node);
     bool HasPlaceholderChild(int32_t node);
     int32_t FirstTopLevelOfKind(int kind);
+    const DirMount* MountOfNode(int32_t node);
+    // Walks down from start along the pieces of remainder, loading on the way. Gives the
+    // node of the whole path, or -1 with reached set to the deepest node found and hidden
+    // set when the walk stopped at a hidden name (one the tree never lists).
+    int32_t WalkDown(int32_t start, const QString& remainder, int32_t& reached, int& depth,
+                     bool& hidden);
+    int32_t SelectFound(int32_t node);
     void AddRoot(const QString& caption, int kind, int32_t value, int32_t state, int32_t level,
                  const QString& folder);
     void DeleteSelected();

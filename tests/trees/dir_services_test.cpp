@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/config_store.h"
 #include "framework/base/platform_services.h"
@@ -17,6 +19,19 @@ using testsupport::TempDir;
 void MakeFolders(const TempDir& dir, std::initializer_list<const char*> paths) {
     for (const char* p : paths)
         ASSERT_TRUE(QDir().mkpath(dir.File(QString::fromUtf8(p))));
+}
+
+// Folders named by their bytes, which need not be UTF-8.
+QByteArray Raw(const TempDir& dir, const QByteArray& relative) {
+    return EncodeFileName(dir.Path()) + relative;
+}
+void RawFolders(const TempDir& dir, std::initializer_list<QByteArray> paths) {
+    for (const QByteArray& p : paths)
+        ASSERT_EQ(::mkdir(Raw(dir, p).constData(), 0700), 0) << p.toStdString();
+}
+bool RawIsFolder(const TempDir& dir, const QByteArray& relative) {
+    struct stat st {};
+    return ::stat(Raw(dir, relative).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 TEST(DirListing, VisibleSubfoldersSortedNaturallyWithTheirSubfolderFact) {
@@ -89,15 +104,42 @@ TEST(DirNames, RenameNeverReplacesAnExistingFolder) {
     EXPECT_FALSE(PathExists(dir.File(QStringLiteral("old"))));
 }
 
-TEST(DirMounts, CaptionAndPathOfAMount) {
+TEST(DirNames, NamesThatAreNotUtf8KeepTheirBytes) {
+    const QByteArray names[] = {"x\xFF",
+                                "\xC3",                  // cut short
+                                "\xED\xA0\x80",          // a surrogate spelt in UTF-8
+                                "\xC0\xAF",              // an overlong "/"
+                                "\xF4\x90\x80\x80",      // past U+10FFFF
+                                "a\xF0\x9F\x98\x80\xFF", // a pair, then a stray byte
+                                "x\xEF\xBF\xBD",         // a real U+FFFD
+                                "plain \xE4\xB8\xAD"};
+    for (const QByteArray& name : names)
+        EXPECT_EQ(EncodeFileName(DecodeFileName(name)), name) << name.toHex().toStdString();
+    EXPECT_NE(DecodeFileName("x\xFF"), DecodeFileName("x\xEF\xBF\xBD"));
+    EXPECT_EQ(DecodeFileName("plain \xE4\xB8\xAD"), QStringLiteral("plain 中"));
+
+    TempDir dir;
+    RawFolders(dir, {"x\xFF", "x\xEF\xBF\xBD", "x\xEF\xBF\xBD/in"});
+    const QList<SubfolderEntry> list = ListVisibleSubfolders(dir.Path());
+    ASSERT_EQ(list.size(), 2);
+    QList<QByteArray> listed;
+    for (const SubfolderEntry& e : list) {
+        listed << EncodeFileName(e.name);
+        EXPECT_EQ(e.hasSubfolder, EncodeFileName(e.name) == "x\xEF\xBF\xBD");
+        EXPECT_TRUE(IsExistingFolder(dir.Path() + e.name));
+    }
+    EXPECT_TRUE(listed.contains("x\xFF"));
+    EXPECT_TRUE(FolderHasVisibleSubfolder(dir.Path() + DecodeFileName("x\xEF\xBF\xBD")));
+    EXPECT_FALSE(FolderHasVisibleSubfolder(dir.Path() + DecodeFileName("x\xFF")));
+    EXPECT_TRUE(MakeFolder(dir.Path() + DecodeFileName("x\xFF/made")));
+    EXPECT_TRUE(RawIsFolder(dir, "x\xFF/made"));
+}
+
+TEST(DirMounts, CaptionOfAMount) {
     DirMount data{QStringLiteral("/mnt/data"), QStringLiteral("Data (x)"), false};
     EXPECT_EQ(MountCaption(data), QStringLiteral("Data (x) (/mnt/data)"));
-    EXPECT_EQ(MountPathFromCaption(MountCaption(data)), QStringLiteral("/mnt/data/"));
     DirMount root{QStringLiteral("/"), QString(), true};
     EXPECT_EQ(MountCaption(root), QStringLiteral(" (/)"));
-    EXPECT_EQ(MountPathFromCaption(MountCaption(root)), QStringLiteral("/"));
-    EXPECT_EQ(MountPathFromCaption(QStringLiteral("我的电脑")), QString());
-    EXPECT_EQ(MountPathFromCaption(QStringLiteral("Data (x)")), QString());
 }
 
 TEST(DirMounts, TheRootFileSystemComesFirst) {
@@ -191,6 +233,20 @@ TEST(DirOpen, AFailedOpenNamesAndCopiesTheFolderItself) {
                             QStringLiteral("\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！"));
 }
 
+TEST(DirOpen, AFolderWhoseNameIsNotUtf8OpensByItsBytes) {
+    TempDir dir;
+    RawFolders(dir, {"o\xFF"});
+    auto services = std::make_unique<RecordingShell>();
+    RecordingShell* shell = services.get();
+    auto previous = SetPlatformServices(std::move(services));
+    EXPECT_TRUE(OpenFolderInFileManager(dir.Path() + DecodeFileName("o\xFF")));
+    const QStringList opened = shell->opened;
+    SetPlatformServices(std::move(previous));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QUrl::fromEncoded(opened[0].toLatin1()).toEncoded(QUrl::FullyEncoded),
+              "file://" + Raw(dir, "o\xFF/").toPercentEncoding("/"));
+}
+
 TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     TempDir dir;
     MakeFolders(dir, {"data", "doomed/inner"});
@@ -206,6 +262,36 @@ TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("data/Trash/files/doomed/inner"))).isDir());
     // Something that is not there cannot be trashed.
     EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/"))));
+}
+
+// A name Qt cannot spell goes to the trash by its bytes, and its look-alike stays.
+TEST(DirTrash, AFolderWhoseNameIsNotUtf8GoesToTheTrashAlone) {
+    TempDir dir;
+    MakeFolders(dir, {"data"});
+    RawFolders(dir, {"doomed\xFF", "doomed\xFF/inner", "doomed\xEF\xBF\xBD"});
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
+    const bool moved =
+        DirTreeRoots().MoveToTrash(dir.Path() + DecodeFileName("doomed\xFF") + QLatin1Char('/'));
+    if (old.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(RawIsFolder(dir, "doomed\xFF"));
+    EXPECT_TRUE(RawIsFolder(dir, "doomed\xEF\xBF\xBD"));
+    EXPECT_TRUE(RawIsFolder(dir, "data/Trash/files/doomed\xFF/inner"));
+    const QByteArray infoName = Raw(dir, "data/Trash/info/doomed\xFF.trashinfo");
+    struct stat st {};
+    ASSERT_EQ(::stat(infoName.constData(), &st), 0);
+    QFile text;
+    const int fd = ::open(infoName.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(text.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle));
+    const QByteArray content = text.readAll();
+    EXPECT_TRUE(content.startsWith("[Trash Info]\nPath="));
+    EXPECT_TRUE(content.contains("Path=" + Raw(dir, "doomed\xFF").toPercentEncoding("/") + '\n'));
+    EXPECT_TRUE(content.contains("\nDeletionDate="));
 }
 
 TEST(DirTrash, AUserWithoutADataFolderYetStillGetsTheTrash) {

@@ -609,5 +609,189 @@ TEST_F(DirTreeTest, RebuildKeepsTheSelectedFolder) {
     EXPECT_EQ(reads, 1);
 }
 
+// A name is bytes: a folder whose name is not UTF-8 and its look-alike holding U+FFFD are
+// two folders, and every command acts on the one its row shows.
+TEST_F(DirTreeTest, AFolderWhoseNameIsNotUtf8IsThatFolderForEveryCommand) {
+    RawMkdir("Desktop/x\xFF");
+    RawMkdir("Desktop/x\xFF/a");
+    RawMkdir("Desktop/x\xEF\xBF\xBD"); // "x" + U+FFFD: shown alike
+    RawMkdir("Desktop/x\xEF\xBF\xBD/t");
+    RawMkdir("Desktop/y\xFE");
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    const QString odd = DecodeFileName("x\xFF");
+    int node = Find(odd, 1);
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(EncodeFileName(tree.NodePath(node)), Raw("Desktop/x\xFF/"));
+
+    // Expanded: its own subfolder, not the look-alike's.
+    tree.OnTreeExpanding(node);
+    EXPECT_EQ(ChildCaptions(node), QStringList{QStringLiteral("a")});
+    // Selected by its path, copied, and as a favourite it leads to the same folder.
+    ASSERT_EQ(tree.SelectPath(P(QStringLiteral("Desktop/")) + odd), node);
+    tree.OnTreeKey('C', modkey::Ctrl);
+    EXPECT_EQ(EncodeFileName(Platform().ClipboardText()), Raw("Desktop/x\xFF/"));
+    tree.OnTreeKey(vk::F1 + 6, 0);
+    const int favourite = tree.model.NodeCount() - 2; // the new favourite and its "+"
+    ASSERT_TRUE(tree.NodePath(favourite).startsWith(QLatin1Char('/')));
+    EXPECT_EQ(EncodeFileName(tree.NodePath(favourite)), Raw("Desktop/x\xFF/"));
+    tree.LoadChildren(favourite);
+    EXPECT_EQ(ChildCaptions(favourite), QStringList{QStringLiteral("a")});
+
+    // Trashed: it alone leaves.
+    node = Find(odd, 1);
+    Select(node);
+    PushNextMessageBoxAnswer(mb::IdOk);
+    tree.OnTreeKey(vk::Delete, 0);
+    EXPECT_FALSE(RawIsFolder("Desktop/x\xFF"));
+    EXPECT_TRUE(RawIsFolder("trash/x\xFF/a"));
+    EXPECT_TRUE(RawIsFolder("Desktop/x\xEF\xBF\xBD/t"));
+
+    // A new folder is made in it, and it is renamed; the look-alike stays.
+    const QString other = DecodeFileName("y\xFE");
+    Select(Find(other, 1));
+    tree.NewFolder();
+    ASSERT_EQ(Parent(tree.model.SelectedNode), Find(other, 1));
+    EXPECT_TRUE(
+        RawIsFolder("Desktop/y\xFE/" + EncodeFileName(ChildCaptions(Find(other, 1)).value(0))));
+    EXPECT_EQ(tree.OnRenameDone(Find(other, 1), other, QStringLiteral("named")), 0);
+    EXPECT_TRUE(RawIsFolder("Desktop/named"));
+    EXPECT_FALSE(RawIsFolder("Desktop/y\xFE"));
+    EXPECT_TRUE(RawIsFolder("Desktop/x\xEF\xBF\xBD/t"));
+}
+
+// A mount node stands for its mount point, whatever " (/" its mount point or its label
+// holds, also after its caption was edited.
+TEST_F(DirTreeTest, AMountNodeKeepsItsOwnPathWhateverItsCaptionHolds) {
+    Mkdir(QStringLiteral("media/a (/etc/in"));
+    Mkdir(QStringLiteral("media/usb"));
+    fake->extraMounts = {
+        DirMount{P(QStringLiteral("media/a (/etc")), QString(), false},
+        DirMount{P(QStringLiteral("media/usb")), QStringLiteral("usb (/etc)"), false}};
+    tree.BuildTree();
+    const QString namedCaption = QStringLiteral(" (") + P(QStringLiteral("media/a (/etc)"));
+    const QString usbCaption = QStringLiteral("usb (/etc) (") + P(QStringLiteral("media/usb)"));
+    const int named = Find(namedCaption, 1), usb = Find(usbCaption, 1);
+    ASSERT_GE(named, 0);
+    ASSERT_GE(usb, 0);
+    EXPECT_EQ(tree.NodePath(named), P(QStringLiteral("media/a (/etc/")));
+    EXPECT_EQ(tree.NodePath(usb), P(QStringLiteral("media/usb/")));
+    const int in = tree.SelectPath(P(QStringLiteral("media/a (/etc/in")));
+    ASSERT_GE(in, 0);
+    EXPECT_EQ(Parent(in), named);
+
+    // The label is edited alone, once cut, and the node keeps its path afterwards.
+    QString caption = usbCaption;
+    EXPECT_EQ(tree.OnBeforeRename(usb, caption), 1);
+    NodeLocator l;
+    EXPECT_EQ(tree.model.GetNodeText(usb, l), QStringLiteral("usb (/etc)"));
+    QString label = QStringLiteral("usb (/etc)");
+    EXPECT_EQ(tree.OnBeforeRename(usb, label), 0);
+    l.Clear();
+    EXPECT_EQ(tree.model.GetNodeText(usb, l), QStringLiteral("usb (/etc)"));
+    EXPECT_EQ(tree.OnRenameDone(usb, label, QStringLiteral("other")), 1);
+    l.Clear();
+    EXPECT_EQ(tree.model.GetNodeText(usb, l), usbCaption);
+    Select(usb);
+    EXPECT_EQ(tree.SelectedPath(), P(QStringLiteral("media/usb/")));
+}
+
+// "新建" on a favourite not yet opened works as on an opened node, also where the roots
+// lead nowhere near it (inside a hidden folder, or outside them).
+TEST_F(DirTreeTest, NewFolderUnderAnUnopenedFavouriteTheRootsDoNotLeadTo) {
+    Mkdir(QStringLiteral("root/.local/share/prog/ini"));
+    Mkdir(QStringLiteral("program/ini"));
+    const QString section = QStringLiteral("目录树_收藏夹");
+    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("隐藏处"));
+    GlobalConfig.SetValue(section, QStringLiteral("1路径"),
+                          P(QStringLiteral("root/.local/share/prog/")));
+    GlobalConfig.SetValue(section, QStringLiteral("2名称"), QStringLiteral("别处"));
+    GlobalConfig.SetValue(section, QStringLiteral("2路径"), P(QStringLiteral("program/")));
+    tree.BuildTree();
+    const struct {
+        QString caption, folder;
+    } cases[] = {{QStringLiteral("隐藏处"), P(QStringLiteral("root/.local/share/prog/"))},
+                 {QStringLiteral("别处"), P(QStringLiteral("program/"))}};
+    for (const auto& c : cases) {
+        const int favourite = Find(c.caption, 1);
+        ASSERT_EQ(Kind(favourite + 1), dirkind::Placeholder) << c.caption.toStdString();
+        Select(favourite);
+        tree.renameStarts.clear();
+        tree.OnMenuCommand(Menu::kNewFolder);
+        const int made = tree.model.SelectedNode;
+        ASSERT_GE(made, 0) << c.caption.toStdString();
+        EXPECT_EQ(Parent(made), Find(c.caption, 1));
+        const QStringList children = ChildCaptions(Find(c.caption, 1));
+        ASSERT_EQ(children.size(), 2);
+        EXPECT_EQ(children[0], QStringLiteral("ini"));
+        EXPECT_EQ(tree.SelectedPath(), c.folder + children[1] + QLatin1Char('/'));
+        EXPECT_TRUE(IsExistingFolder(tree.SelectedPath()));
+        EXPECT_EQ(tree.renameStarts, QList<int>{made});
+    }
+}
+
+// A folder behind a hidden one is selected under the favourite that holds it, else at its
+// nearest shown ancestor; the tree is not rebuilt for it (a loaded folder stays loaded).
+TEST_F(DirTreeTest, AFolderInsideAHiddenFolderIsSelectedWithoutARebuild) {
+    Mkdir(QStringLiteral("root/.local/share/prog/out"));
+    Mkdir(QStringLiteral("root/.local/share/prog/.cache/x"));
+    Mkdir(QStringLiteral("root/.config/app"));
+    Mkdir(QStringLiteral("Desktop/loaded"));
+    const QString section = QStringLiteral("目录树_收藏夹");
+    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("程序"));
+    GlobalConfig.SetValue(section, QStringLiteral("1路径"),
+                          P(QStringLiteral("root/.local/share/prog/")));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+
+    const struct {
+        QString path, selected, under;
+    } cases[] = {
+        {P(QStringLiteral("root/.local/share/prog/out")),
+         P(QStringLiteral("root/.local/share/prog/out/")), QStringLiteral("程序")},
+        {P(QStringLiteral("root/.local/share/prog/.cache/x")),
+         P(QStringLiteral("root/.local/share/prog/")), QStringLiteral("收藏夹")},
+        {P(QStringLiteral("root/.config/app/")), P(QStringLiteral("root/")),
+         QStringLiteral("我的电脑")},
+    };
+    for (const auto& c : cases) {
+        Select(-1);
+        tree.SelectPathOrReload(c.path);
+        EXPECT_EQ(tree.SelectedPath(), c.selected) << c.path.toStdString();
+        EXPECT_EQ(Parent(tree.model.SelectedNode), Find(c.under)) << c.path.toStdString();
+        EXPECT_EQ(ChildCaptions(Find(QStringLiteral("桌面"))), QStringList{"loaded"});
+    }
+}
+
+// "打开" on a folder that is not there says so, names it and puts it on the clipboard.
+TEST_F(DirTreeTest, OpeningAMissingFolderTellsTheUser) {
+    Mkdir(QStringLiteral("Desktop/gone"));
+    const QString section = QStringLiteral("目录树_收藏夹");
+    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("removed"));
+    GlobalConfig.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("removed/")));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    ASSERT_TRUE(QDir(P(QStringLiteral("Desktop/gone"))).removeRecursively());
+    const struct {
+        QString caption, path;
+        bool byKey;
+    } cases[] = {{QStringLiteral("removed"), P(QStringLiteral("removed/")), true},
+                 {QStringLiteral("gone"), P(QStringLiteral("Desktop/gone/")), false}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        Select(Find(c.caption));
+        if (c.byKey)
+            tree.OnTreeKey(vk::F1 + 2, 0);
+        else
+            tree.OnMenuCommand(Menu::kOpen);
+        ASSERT_EQ(boxes.size(), 1) << c.caption.toStdString();
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("打开失败：") + c.path +
+                      QStringLiteral("\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！"));
+        EXPECT_EQ(Platform().ClipboardText(), c.path);
+    }
+    EXPECT_TRUE(shell->opened.isEmpty());
+}
+
 } // namespace
 } // namespace dirtest

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 #include "core/config_store.h"
 #include "core/print_qstring.h"
@@ -26,10 +27,12 @@ public:
     QString DesktopFolder() const override { return base_ + QStringLiteral("Desktop/"); }
     QString DocumentsFolder() const override { return base_ + QStringLiteral("Documents/"); }
     QList<DirMount> Mounts() const override {
-        return {
-            DirMount{base_ + QStringLiteral("root"), QString(), true},
-            DirMount{base_ + QStringLiteral("root/mnt/data"), QStringLiteral("Data (x)"), false}};
+        return QList<DirMount>{DirMount{base_ + QStringLiteral("root"), QString(), true},
+                               DirMount{base_ + QStringLiteral("root/mnt/data"),
+                                        QStringLiteral("Data (x)"), false}} +
+               extraMounts;
     }
+    QList<DirMount> extraMounts;
     QStringList SystemFolders() const override {
         QStringList list;
         for (int i = 0; i < 9; ++i)
@@ -39,8 +42,11 @@ public:
     bool MoveToTrash(const QString& path) const override {
         trashed << path;
         if (failTrash) return false;
-        const QString name = QDir(path).dirName();
-        return QDir().rename(path, base_ + QStringLiteral("trash/") + name);
+        QString entry = path;
+        if (entry.endsWith(QLatin1Char('/'))) entry.chop(1);
+        // By the bytes of the name, as the real trash does.
+        return RenameWithoutReplacing(entry, base_ + QStringLiteral("trash/") +
+                                                 entry.mid(entry.lastIndexOf('/') + 1));
     }
     bool failTrash = false;
     mutable QStringList trashed;
@@ -118,6 +124,17 @@ protected:
     }
 
     void Mkdir(const QString& relative) { ASSERT_TRUE(QDir().mkpath(dir.File(relative))); }
+    // Folders and checks by the bytes of their names (names that need not be UTF-8).
+    QByteArray Raw(const QByteArray& relative) const {
+        return EncodeFileName(dir.Path()) + relative;
+    }
+    void RawMkdir(const QByteArray& relative) {
+        ASSERT_EQ(::mkdir(Raw(relative).constData(), 0700), 0) << relative.toStdString();
+    }
+    bool RawIsFolder(const QByteArray& relative) const {
+        struct stat st {};
+        return ::stat(Raw(relative).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
     QString P(const QString& relative) const { return dir.File(relative); }
 
     // The node whose caption and level match, or -1.

@@ -92,6 +92,49 @@ TEST_F(FolderPickerTest, OkTakesOnlyAnExistingFolderNamedInFull) {
     EXPECT_EQ(computer, initial);
 }
 
+// Two folders shown alike, one named in bytes that are not UTF-8: each is picked as
+// itself, from the tree and as the initial folder.
+TEST_F(FolderPickerTest, EachOfTwoLookAlikeFoldersIsPickedAsItself) {
+    RawMkdir("Desktop/x\xFF");
+    RawMkdir("Desktop/x\xEF\xBF\xBD");
+    for (const QByteArray& name : {QByteArray("x\xFF"), QByteArray("x\xEF\xBF\xBD")}) {
+        const QString folder = P(QStringLiteral("Desktop/")) + DecodeFileName(name);
+        const QString picked = Browse(P(QStringLiteral("Documents/")), [&](Picker& p) {
+            EXPECT_GE(p.FolderTree.SelectPath(folder), 0);
+            Press(p.OkButton);
+        });
+        EXPECT_EQ(EncodeFileName(picked), Raw("Desktop/" + name + "/"))
+            << name.toHex().toStdString();
+        QString edit;
+        const QString kept = Browse(folder, [&](Picker& p) {
+            edit = p.PathEdit.Text();
+            Press(p.OkButton);
+        });
+        EXPECT_EQ(EncodeFileName(edit), Raw("Desktop/" + name + "/"));
+        EXPECT_EQ(EncodeFileName(kept), Raw("Desktop/" + name + "/"));
+    }
+}
+
+// The save folder inside the program's folder under a hidden one: shown selected under the
+// favourite "本软件所在目录" when the picker opens on it again.
+TEST_F(FolderPickerTest, ASaveFolderInsideAHiddenFolderIsSelectedUnderItsFavourite) {
+    Mkdir(QStringLiteral("root/.local/share/prog/out"));
+    SetProgramFolderForTesting(P(QStringLiteral("root/.local/share/prog/")));
+    QString edit, parent;
+    const QString result = Browse(P(QStringLiteral("root/.local/share/prog/out")), [&](Picker& p) {
+        edit = p.PathEdit.Text();
+        TreeBoxModel& t = p.FolderTree.TreeBox;
+        NodeLocator l;
+        const int up = t.GetParentNode(t.SelectedNode, l, nullptr, 0, nullptr);
+        l.Clear();
+        parent = up >= 0 ? t.GetNodeText(up, l) : QString();
+        Press(p.OkButton);
+    });
+    EXPECT_EQ(edit, P(QStringLiteral("root/.local/share/prog/out/")));
+    EXPECT_EQ(parent, QStringLiteral("本软件所在目录"));
+    EXPECT_EQ(result, P(QStringLiteral("root/.local/share/prog/out/")));
+}
+
 TEST_F(FolderPickerTest, CancelCloseBoxAndEscapeKeepTheInitialPath) {
     Mkdir(QStringLiteral("Desktop/elsewhere"));
     const QString initial = P(QStringLiteral("Documents/"));
