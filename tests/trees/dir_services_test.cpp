@@ -10,6 +10,7 @@
 #include "core/config_store.h"
 #include "framework/base/platform_services.h"
 #include "support/temp_dir.h"
+#include "tests/trees/dir_tree_fixture.h"
 #include "trees/dir_services.h"
 
 namespace {
@@ -20,6 +21,12 @@ void MakeFolders(const TempDir& dir, std::initializer_list<const char*> paths) {
     for (const char* p : paths)
         ASSERT_TRUE(QDir().mkpath(dir.File(QString::fromUtf8(p))));
 }
+
+// A temporary folder that may hold names that are not UTF-8, removed by their bytes.
+class RawTempDir : public TempDir {
+public:
+    ~RawTempDir() { dirtest::RemoveAllByBytes(Path()); }
+};
 
 // Folders named by their bytes, which need not be UTF-8.
 QByteArray Raw(const TempDir& dir, const QByteArray& relative) {
@@ -118,7 +125,7 @@ TEST(DirNames, NamesThatAreNotUtf8KeepTheirBytes) {
     EXPECT_NE(DecodeFileName("x\xFF"), DecodeFileName("x\xEF\xBF\xBD"));
     EXPECT_EQ(DecodeFileName("plain \xE4\xB8\xAD"), QStringLiteral("plain 中"));
 
-    TempDir dir;
+    RawTempDir dir;
     RawFolders(dir, {"x\xFF", "x\xEF\xBF\xBD", "x\xEF\xBF\xBD/in"});
     const QList<SubfolderEntry> list = ListVisibleSubfolders(dir.Path());
     ASSERT_EQ(list.size(), 2);
@@ -234,7 +241,7 @@ TEST(DirOpen, AFailedOpenNamesAndCopiesTheFolderItself) {
 }
 
 TEST(DirOpen, AFolderWhoseNameIsNotUtf8OpensByItsBytes) {
-    TempDir dir;
+    RawTempDir dir;
     RawFolders(dir, {"o\xFF"});
     auto services = std::make_unique<RecordingShell>();
     RecordingShell* shell = services.get();
@@ -266,7 +273,7 @@ TEST(DirTrash, AFolderGoesToTheUsersTrash) {
 
 // A name Qt cannot spell goes to the trash by its bytes, and its look-alike stays.
 TEST(DirTrash, AFolderWhoseNameIsNotUtf8GoesToTheTrashAlone) {
-    TempDir dir;
+    RawTempDir dir;
     MakeFolders(dir, {"data"});
     RawFolders(dir, {"doomed\xFF", "doomed\xFF/inner", "doomed\xEF\xBF\xBD"});
     const QByteArray old = qgetenv("XDG_DATA_HOME");

@@ -4,6 +4,7 @@
 //   Desktop/, Documents/, sys/0 .. sys/8, program/
 #include <QDir>
 #include <QMenu>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -20,6 +21,15 @@
 #include "widgets/control_binding.h"
 
 namespace dirtest {
+
+// Removes a folder and everything in it by the bytes of the names: the temporary folder's
+// own clean-up spells names through UTF-8 and leaves the others behind.
+inline void RemoveAllByBytes(const QString& folder) {
+    ::nftw(
+        EncodeFileName(folder).constData(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
 
 class FakeRoots : public DirTreeRoots {
 public:
@@ -113,6 +123,7 @@ protected:
         SetKeyStateQuery([this](int32_t key) { return key == 0x11 && ctrlDown; });
     }
     void TearDown() override {
+        RemoveAllByBytes(dir.Path());
         ClearNextMessageBoxAnswers();
         SetMessageBoxObserver(nullptr);
         SetKeyStateQuery(nullptr);
