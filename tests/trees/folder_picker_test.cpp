@@ -321,5 +321,53 @@ TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
     owner.DestroyWindow();
 }
 
+// On a real X display (skipped offscreen), as a user: the picker opened on the program's
+// folder under a hidden one shows it selected; "新建" there opens the editor on the new
+// folder with the keyboard in it, the typed name goes to that folder, and "确定" takes it.
+TEST_F(FolderPickerTest, OnAnXDisplayNewInTheProgramsFolderUnderAHiddenOneIsNamedAndTaken) {
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
+    const QString program = P(QStringLiteral("root/.local/share/prog/"));
+    Mkdir(QStringLiteral("root/.local/share/prog/ini"));
+    SetProgramFolderForTesting(program);
+    CFormWindow owner;
+    ASSERT_TRUE(owner.Create());
+    owner.ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.Widget()));
+
+    QString atStart;
+    bool editorFocused = false;
+    Picker* shown = nullptr;
+    QTimer::singleShot(20000, [&] { // a failed step must not leave the test waiting
+        if (shown) shown->Close();
+    });
+    Picker::SetShownHookForTesting([&](Picker& p) {
+        shown = &p;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Widget()));
+            atStart = p.PathEdit.Text();
+            QWidget* make = p.NewFolderButton.ViewCanvas.Widget();
+            ASSERT_TRUE(testsupport::XdotoolClickAt(make->mapToGlobal(make->rect().center())));
+            QWidget* editor = p.FolderTree.TreeBox.RenameEdit.Widget();
+            editorFocused = testsupport::WaitUntil(
+                [&] { return editor && editor->isVisible() && editor->hasFocus(); });
+            ASSERT_TRUE(editorFocused);
+            ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+            ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("type"), QStringLiteral("named")}));
+            ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            ASSERT_TRUE(testsupport::WaitUntil(
+                [&] { return IsExistingFolder(program + QStringLiteral("named")); }));
+            QWidget* ok = p.OkButton.ViewCanvas.Widget();
+            ASSERT_TRUE(testsupport::XdotoolClickAt(ok->mapToGlobal(ok->rect().center())));
+        });
+    });
+    const QString result = BrowseForFolder(QStringLiteral("选择保存到的目录："), program, &owner);
+    EXPECT_EQ(atStart, program);
+    EXPECT_TRUE(editorFocused);
+    EXPECT_EQ(result, program + QStringLiteral("named/"));
+    EXPECT_EQ(QDir(program).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("ini"), QStringLiteral("named")}));
+    owner.DestroyWindow();
+}
+
 } // namespace
 } // namespace dirtest
