@@ -106,7 +106,7 @@ bool MoveToHomeTrash(const QString& dataHome, const QString& path) {
     for (const QByteArray& d : {trash, trash + "files", trash + "info"})
         if (::mkdir(d.constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    if (from.isEmpty() || ::lstat(from.constData(), &st) != 0) return false;
+    if (!from.startsWith('/') || ::lstat(from.constData(), &st) != 0) return false;
     const QByteArray base = from.mid(from.lastIndexOf('/') + 1);
     for (int i = 0; i < 1000; ++i) {
         const QByteArray name = i == 0 ? base : base + '.' + QByteArray::number(i);
@@ -116,10 +116,18 @@ bool MoveToHomeTrash(const QString& dataHome, const QString& path) {
             if (errno == EEXIST) continue;
             return false;
         }
-        const QByteArray text =
-            "[Trash Info]\nPath=" + from.toPercentEncoding("/") +
-            "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() +
-            '\n';
+        // An entry left in files/ without its description also takes the name.
+        if (::lstat((trash + "files/" + name).constData(), &st) == 0) {
+            ::close(fd);
+            ::unlink(info.constData());
+            continue;
+        }
+        const QByteArray text = "[Trash Info]\nPath=" + from.toPercentEncoding("/") +
+                                "\nDeletionDate=" +
+                                QDateTime::currentDateTime()
+                                    .toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"))
+                                    .toLatin1() +
+                                '\n';
         const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
         ::close(fd);
         if (written &&
@@ -454,12 +462,15 @@ bool OpenFolderInFileManager(const QString& path) {
     // The shell gets a file address, its bytes percent-encoded as the file system has them;
     // a failure names the folder as the user knows it, and that is what goes on the
     // clipboard, not the encoded address.
+    if (!QDir::isAbsolutePath(path) || !IsExistingFolder(path)) {
+        ReportOpenFailure(path);
+        return false;
+    }
     const QString folder = WithSlash(path);
-    if (QDir::isAbsolutePath(path) && IsExistingFolder(path) &&
-        Platform().ShellOpen(QStringLiteral("file://") +
+    if (Platform().ShellOpen(QStringLiteral("file://") +
                              QString::fromLatin1(EncodeFileName(folder).toPercentEncoding("/"))))
         return true;
-    ReportOpenFailure(QDir::isAbsolutePath(path) ? folder : path);
+    ReportOpenFailure(folder);
     return false;
 }
 

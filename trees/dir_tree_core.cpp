@@ -319,9 +319,10 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
     for (int32_t n = 0; n < count; ++n) {
         NodeLocator l;
         if (Tree().GetNodeLevel(n, l) != 1 || !IsFavourite(n)) continue;
-        const QString folder = WithSlash(NodePath(n));
-        if (folder.startsWith(QLatin1Char('/')) && path.startsWith(folder) &&
-            folder.size() > favouriteLength) {
+        const QString own = NodePath(n); // empty for a favourite without a path
+        if (!own.startsWith(QLatin1Char('/'))) continue;
+        const QString folder = WithSlash(own);
+        if (path.startsWith(folder) && folder.size() > favouriteLength) {
             favourite = n;
             favouriteLength = folder.size();
         }

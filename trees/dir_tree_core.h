@@ -62,8 +62,10 @@ public:
         return NodePath(node, l);
     }
     QString SelectedPath() { return NodePath(-1); }
-    // Selects the node of an existing folder, loading subfolders on the way; -1 when the
-    // path is not in the tree or does not exist.
+    // Selects the node of an existing folder, loading subfolders on the way, from the roots
+    // or else from the favourite whose folder holds it; a folder behind a hidden one (never
+    // listed) selects its nearest shown ancestor. -1 when the path is not in the tree or
+    // does not exist.
     int32_t SelectPath(const QString& path);
     void SelectPathOrReload(const QString& path);
     // (Re)loads a node's direct subfolders from disk, replacing all its descendants.

@@ -299,6 +299,17 @@ TEST(DirTrash, AFolderWhoseNameIsNotUtf8GoesToTheTrashAlone) {
     EXPECT_TRUE(content.startsWith("[Trash Info]\nPath="));
     EXPECT_TRUE(content.contains("Path=" + Raw(dir, "doomed\xFF").toPercentEncoding("/") + '\n'));
     EXPECT_TRUE(content.contains("\nDeletionDate="));
+
+    // A second entry of that name keeps the first one in the trash.
+    RawFolders(dir, {"doomed\xFF"});
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
+    EXPECT_TRUE(DirTreeRoots().MoveToTrash(dir.Path() + DecodeFileName("doomed\xFF")));
+    if (old.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    EXPECT_TRUE(RawIsFolder(dir, "data/Trash/files/doomed\xFF/inner"));
+    EXPECT_TRUE(RawIsFolder(dir, "data/Trash/files/doomed\xFF.1"));
 }
 
 TEST(DirTrash, AUserWithoutADataFolderYetStillGetsTheTrash) {

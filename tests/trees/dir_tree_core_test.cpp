@@ -338,6 +338,11 @@ TEST_F(DirTreeTest, OpenShowsOnlyAnExistingFolder) {
         tree.OnTreeKey(vk::F1 + 2, 0);
     }
     EXPECT_TRUE(shell->opened.isEmpty());
+    // Neither is opened, and the user is told so with the path as it stands.
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("打开失败：") +
+                                         P(QStringLiteral("tool.sh")) + QStringLiteral("\r\n")));
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("打开失败：https://example.invalid/\r\n")));
     Select(Find(QStringLiteral("桌面")));
     tree.OnTreeKey(vk::F1 + 2, 0);
     ASSERT_EQ(shell->opened.size(), 1);
