@@ -147,6 +147,32 @@ TEST_F(DirTreeBoxTest, KeysOnTheTreeCopyAndRenameThroughTheEditor) {
     EXPECT_EQ(box.SelectedPath(), P(QStringLiteral("Desktop/gamma/")));
 }
 
+// A label that holds " (/etc)" is edited through the editor as it is; however the editor
+// ends, the caption comes back whole and the node still stands for its own mount point.
+TEST_F(DirTreeBoxTest, AMountsLabelIsEditedAloneAndTheNodeKeepsItsMountPoint) {
+    Mkdir(QStringLiteral("media/usb"));
+    fake->extraMounts = {
+        DirMount{P(QStringLiteral("media/usb")), QStringLiteral("usb (/etc)"), false}};
+    box.BuildTree();
+    const QString full = QStringLiteral("usb (/etc) (") + P(QStringLiteral("media/usb)"));
+    for (Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+        ASSERT_GE(box.SelectPath(P(QStringLiteral("media/usb"))), 0);
+        const int usb = box.TreeBox.SelectedNode;
+        NodeLocator l;
+        ASSERT_EQ(box.TreeBox.GetNodeText(usb, l), full);
+        QTest::keyClick(Canvas(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(box.TreeBox.RenameEdit.Widget());
+        ASSERT_TRUE(editor && editor->isVisible());
+        EXPECT_EQ(editor->text(), QStringLiteral("usb (/etc)"));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("other"));
+        QTest::keyClick(editor, end);
+        EXPECT_EQ(box.SelectedPath(), P(QStringLiteral("media/usb/"))) << int(end);
+        l.Clear();
+        EXPECT_EQ(box.TreeBox.GetNodeText(usb, l), full);
+    }
+}
+
 TEST_F(DirTreeBoxTest, FilesDroppedOnTheTreeAreReported) {
     QStringList dropped;
     box.PathsDropped.Bind([&](CWinControl* source, QStringList paths) {
