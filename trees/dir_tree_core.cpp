@@ -212,10 +212,9 @@ int32_t DirTreeCore::SelectFound(int32_t node) {
     return node;
 }
 
-int32_t DirTreeCore::WalkDown(int32_t start, const QString& remainder, int32_t& reached, int& depth,
+int32_t DirTreeCore::WalkDown(int32_t start, const QString& remainder, int32_t& reached,
                               bool& hidden) {
     reached = start;
-    depth = 0;
     hidden = false;
     if (remainder.isEmpty()) return start;
     QStringList pieces;
@@ -241,7 +240,6 @@ int32_t DirTreeCore::WalkDown(int32_t start, const QString& remainder, int32_t& 
         }
         if (found < 0) return -1;
         reached = found;
-        depth = int(i) + 1;
         hidden = false;
         if (i + 1 == pieces.size()) return found;
         if (HasPlaceholderChild(found)) LoadChildren(found);
@@ -293,9 +291,8 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
     bool behindHidden = false;
     auto walk = [&](int32_t from, const QString& rest) {
         int32_t reached = -1;
-        int depth = 0;
         bool hidden = false;
-        const int32_t node = WalkDown(from, rest, reached, depth, hidden);
+        const int32_t node = WalkDown(from, rest, reached, hidden);
         if (node >= 0) return node;
         if (hidden) {
             behindHidden = true;
@@ -668,9 +665,8 @@ void DirTreeCore::NewFolder() {
         // to this node (a favourite inside a hidden folder).
         LoadChildren(selected);
         int32_t reached = -1;
-        int depth = 0;
         bool hidden = false;
-        made = WalkDown(selected, name, reached, depth, hidden);
+        made = WalkDown(selected, name, reached, hidden);
     }
     if (made < 0) {
         NodeLocator l;

@@ -123,8 +123,7 @@ private:
     // Walks down from start along the pieces of remainder, loading on the way. Gives the
     // node of the whole path, or -1 with reached set to the deepest node found and hidden
     // set when the walk stopped at a hidden name (one the tree never lists).
-    int32_t WalkDown(int32_t start, const QString& remainder, int32_t& reached, int& depth,
-                     bool& hidden);
+    int32_t WalkDown(int32_t start, const QString& remainder, int32_t& reached, bool& hidden);
     int32_t SelectFound(int32_t node);
     void AddRoot(const QString& caption, int kind, int32_t value, int32_t state, int32_t level,
                  const QString& folder);
