@@ -28,6 +28,9 @@ const QString kHelpTip = QStringLiteral("显示有关软件的使用说明");
 const QString kContactTip = QStringLiteral("使用QQ联系客服");
 const QString kNewsTip = QStringLiteral("最新推荐包括官方新出软件、升级记录等信息。");
 constexpr int kFirstPictureId = 533;
+// The news files are a small picture and a line or two of text: a larger reply is refused.
+constexpr qint64 kMaxNewsIconBytes = 256 * 1024;
+constexpr qint64 kMaxNewsTextBytes = 64 * 1024;
 
 // The four picture groups: one drawing each, and its size in each of the five sets.
 struct PictureGroup {
@@ -75,7 +78,7 @@ static void InitBannerResources() {
 
 QString PlainTooltipMarkup(const QString& text) {
     if (text.isEmpty()) return text;
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+    return Qt::convertFromPlainText(ShowableTooltip(text), Qt::WhiteSpaceNoWrap);
 }
 
 rg_VelmarPinPaiHengFuLei1::rg_VelmarPinPaiHengFuLei1() {
@@ -399,6 +402,7 @@ void rg_VelmarPinPaiHengFuLei1::DownloadNews() {
 
     rg_VelmarWangYeFangWenLei web;
     const QString noReferer = QStringLiteral("-1");
+    web.MaxReplyBytes = kMaxNewsIconBytes;
     const QByteArray icon = web.FetchBytes(MakerNewsIcon(), std::nullopt, 60000, {}, {}, noReferer);
     if (gone()) return;
     // Only a whole SVG document replaces the built-in picture (an error page does not).
@@ -409,6 +413,7 @@ void rg_VelmarPinPaiHengFuLei1::DownloadNews() {
         b.SetStateIcon(b.f.SvgNormal, b.f.IconNormal, false);
     }
 
+    web.MaxReplyBytes = kMaxNewsTextBytes;
     const QByteArray textBytes =
         web.FetchBytes(MakerNewsText(), std::nullopt, 60000, {}, {}, noReferer);
     if (gone()) return;

@@ -2,12 +2,15 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include "app/banner.h"
 #include "app/maker.h"
 #include "app_fixture.h"
 #include "core/charset.h"
 #include "support/fake_service.h"
+#include "support/gui_xdotool.h"
+#include "support/misbehaving_server.h"
 #include "widgets/input_box.h"
 
 using apptest::AppTest;
@@ -309,6 +312,56 @@ TEST_F(BannerTest, AFailedDownloadChangesNothing) {
     EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
     EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
     EXPECT_EQ(b.NewsLink.Tooltip(), kNewsTip);
+}
+
+// A maker site that answers each news file with an endless body, or with one announced at
+// 2 GB: each download is refused near its small cap, and neither is tried again. (The
+// floods end by themselves after 256 MB, so a download without a cap still finishes.)
+TEST_F(BannerTest, OversizedNewsDownloadsAreRefusedOnceAndChangeNothing) {
+    using Mode = testsupport::MisbehavingServer::Mode;
+    for (Mode mode : {Mode::FloodBody, Mode::FloodAnnounced2GB}) {
+        testsupport::MisbehavingServer flood(mode, 256 * 1024 * 1024);
+        qputenv("TARNWICK_MAKER_ORIGIN", flood.Origin().toUtf8());
+        rg_VelmarPinPaiHengFuLei1& b = Banner();
+        const QByteArray builtIn = b.NewsPictureButton.f.SvgNormal;
+        b.OnTimer(&b.NewsTimer);
+        EXPECT_EQ(flood.Requests(), 2) << int(mode); // the icon and the text, once each
+        EXPECT_LT(flood.BodyBytesSent(), 16 * 1024 * 1024) << int(mode);
+        EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
+        EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
+        window.reset();
+    }
+}
+
+// A long news text becomes the tooltips whole, but a hover shows only what a tooltip can.
+TEST_F(BannerTest, ALongNewsTextShowsACutTooltipOnDisplay) {
+    QByteArray news = "**";
+    for (int i = 0; news.size() < 60 * 1024; ++i)
+        news += "news line " + QByteArray::number(i) + (i % 3 ? " " : "\r\n");
+    maker.Reply(QStringLiteral("/news/news.txt"), FakeReply(200, news, "text/plain"));
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    b.OnTimer(&b.NewsTimer);
+    ASSERT_EQ(b.NewsLink.Tooltip(), QString::fromLatin1(news.mid(2)));
+    for (QWidget* w : {b.NewsLink.Widget(), b.NewsPictureButton.ViewCanvas.Widget()}) {
+        EXPECT_TRUE(ShownTooltip(w).endsWith(QChar(0x2026)));
+        EXPECT_LE(ShownTooltip(w).size(), kTooltipMaxChars + 1);
+    }
+    QWidget* link = b.NewsLink.Widget();
+    const QPoint centre = link->rect().center();
+    if (testsupport::OnXDisplay()) {
+        // As a user does: the pointer rests on the link.
+        window->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->Widget()));
+        ASSERT_TRUE(testsupport::XdotoolMoveAndWait(link->mapToGlobal(centre) + QPoint(0, 40)));
+        ASSERT_TRUE(testsupport::XdotoolMoveAndWait(link->mapToGlobal(centre)));
+    } else {
+        QHelpEvent hover(QEvent::ToolTip, centre, link->mapToGlobal(centre));
+        QApplication::sendEvent(link, &hover);
+    }
+    ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, 8000));
+    EXPECT_LE(QToolTip::text().size(), 2 * kTooltipMaxChars); // its markup included
+    EXPECT_TRUE(QToolTip::text().contains(u"news line 0"));
+    QToolTip::hideText();
 }
 
 TEST_F(BannerTest, AWindowGoneDuringTheDownloadEndsIt) {
