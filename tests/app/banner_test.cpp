@@ -132,6 +132,19 @@ TEST_F(BannerTest, PicturesOpenTheirAddressesAndTheLogoRightClickStopsAndResumes
     EXPECT_EQ(rightClicks, 2);
 }
 
+// The banner's addresses and the browser component's page share one origin, with or
+// without the environment's (which may end in blanks and slashes).
+TEST(MakerAddresses, OneOriginForTheBannerAndTheBrowserComponentPage) {
+    SetBrowserComponentPage(QString());
+    for (const char* env : {"", "http://127.0.0.1:8080/ "}) {
+        qputenv("TARNWICK_MAKER_ORIGIN", env);
+        EXPECT_EQ(BrowserComponentPage(), MakerHomePage() + QStringLiteral("go.html?Edge")) << env;
+        EXPECT_TRUE(MakerNewsText().startsWith(MakerHomePage())) << env;
+    }
+    EXPECT_EQ(MakerHomePage(), QStringLiteral("http://127.0.0.1:8080/"));
+    qunsetenv("TARNWICK_MAKER_ORIGIN");
+}
+
 TEST(BannerPictures, SizeSetFollowsTheDpiFactor) {
     const std::pair<double, int> sets[] = {{1.0, 1},  {1.25, 2}, {1.26, 3}, {1.5, 3},
                                            {1.75, 4}, {1.76, 5}, {3.0, 5}};
