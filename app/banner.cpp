@@ -76,6 +76,24 @@ static void InitBannerResources() {
     Q_INIT_RESOURCE(resources);
 }
 
+void BannerFields::SaveToStream(CObjectStream& s) const {
+    s.Write(NewsDelaySeconds);
+    for (int32_t id : PictureResourceIds)
+        s.Write(id);
+    s.WriteAll(HomePageUrl, ItemWidth, ItemsRightOffset);
+    for (int32_t flag : ItemFlags) // one block of 16 bytes
+        s.Write(flag);
+}
+
+void BannerFields::LoadFromStream(CObjectStream& s) {
+    s.Read(NewsDelaySeconds);
+    for (int32_t& id : PictureResourceIds)
+        s.Read(id);
+    s.ReadAll(HomePageUrl, ItemWidth, ItemsRightOffset);
+    for (int32_t& flag : ItemFlags)
+        s.Read(flag);
+}
+
 QString PlainTooltipMarkup(const QString& text) {
     if (text.isEmpty()) return text;
     return Qt::convertFromPlainText(ShowableTooltip(text), Qt::WhiteSpaceNoWrap);
@@ -83,8 +101,6 @@ QString PlainTooltipMarkup(const QString& text) {
 
 rg_VelmarPinPaiHengFuLei1::rg_VelmarPinPaiHengFuLei1() {
     InitBannerResources();
-    for (int i = 0; i < 20; ++i)
-        PictureResourceIds[i] = kFirstPictureId + i;
     ChoosePicturesForDpi();
 }
 
@@ -142,7 +158,8 @@ void rg_VelmarPinPaiHengFuLei1::ChoosePicturesForDpi() {
     rg_VelmarAnNiu1* buttons[4] = {&LogoButton, &HelpPictureButton, &HomePictureButton,
                                    &ContactPictureButton};
     for (int group = 0; group < 4; ++group) {
-        buttons[group]->f.IconNormal = PictureForResource(PictureResourceIds[group * 5 + set - 1]);
+        buttons[group]->f.IconNormal =
+            PictureForResource(f.PictureResourceIds[group * 5 + set - 1]);
         buttons[group]->Repaint();
     }
 }
@@ -175,7 +192,7 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
         if (b.ViewCanvas.Widget()) b.ViewCanvas.Widget()->setCursor(Qt::PointingHandCursor);
     };
 
-    link(HomeLink, 212, 66, 96, 22, 101, QStringLiteral("软件主页"), kHomeTip, HomePageUrl,
+    link(HomeLink, 212, 66, 96, 22, 101, QStringLiteral("软件主页"), kHomeTip, f.HomePageUrl,
          0xFF8800, 0xFF8800, 0x8050FF);
     link(HelpLink, 9, 66, 96, 22, 102, QStringLiteral("疑点说明"), kHelpTip, QString(), 0x00A800,
          0x00A800, 0xFF2FA7);
@@ -213,8 +230,8 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
     NewsTimer.CreateInContainer(*this, 736, 37, 17, 17, 114);
 
     // Set before the windows existed: the home link's state and the logo's bound.
-    HomeLink.SetVisible(HomePageUrl != u"-1");
-    HomePictureButton.SetVisible(HomePageUrl != u"-1");
+    HomeLink.SetVisible(f.HomePageUrl != u"-1");
+    HomePictureButton.SetVisible(f.HomePageUrl != u"-1");
     PlaceLogoBound();
     LogoTimer.SetInterval(20);
 }
@@ -256,29 +273,29 @@ int rg_VelmarPinPaiHengFuLei1::OnBannerCreated() {
     BannerCreated.Raise(*this);
     if (alive.expired() || !HasWindow()) return 0;
     if (QWidget* parent = Widget()->parentWidget()) SetTitleVersion(parent->window());
-    const double f = GuiDpiFactor();
+    const double factor = GuiDpiFactor();
     const QRect line = SeparatorLabel.WindowRect();
-    SeparatorLabel.Move(line.x(), Truncated(91 * f), line.width(), line.height());
+    SeparatorLabel.Move(line.x(), Truncated(91 * factor), line.width(), line.height());
 
     const int width = ClientWidth();
-    const int w = Truncated(ItemWidth * f);
-    const int m = Truncated(10 * f);
+    const int w = Truncated(f.ItemWidth * factor);
+    const int m = Truncated(10 * factor);
     const QRect help = HelpLink.WindowRect();
     for (int i = 0; i < 4; ++i) {
-        if (ItemFlags[i] == 0) continue;
+        if (f.ItemFlags[i] == 0) continue;
         const int left = width - w * (i + 1) - m;
-        ItemButtons[i].CreateInContainer(Widget(), left, 1, w, Truncated(64 * f), 0xFFFF);
+        ItemButtons[i].CreateInContainer(Widget(), left, 1, w, Truncated(64 * factor), 0xFFFF);
         ItemButtons[i].Show();
         BindPictureButton(ItemButtons[i]);
-        ItemsRightOffset = width - left;
+        f.ItemsRightOffset = width - left;
         if (!FirstItemButton) FirstItemButton = &ItemButtons[i];
         LastItemButton = &ItemButtons[i];
-        ItemLinks[i].CreateInContainerPixels(*this, QRect(left, help.y(), w, Truncated(22 * f)),
-                                             0xFFFF);
+        ItemLinks[i].CreateInContainerPixels(
+            *this, QRect(left, help.y(), w, Truncated(22 * factor)), 0xFFFF);
         ItemLinks[i].Show();
         BindLink(ItemLinks[i]);
     }
-    if (NewsDelaySeconds >= 1) NewsTimer.SetInterval(NewsDelaySeconds * 1000);
+    if (f.NewsDelaySeconds >= 1) NewsTimer.SetInterval(f.NewsDelaySeconds * 1000);
     return 0;
 }
 
@@ -353,7 +370,7 @@ void rg_VelmarPinPaiHengFuLei1::SetHomePage(const QString& address) {
     HomeLink.SetVisible(shown);
     HomePictureButton.SetVisible(shown);
     HomeLink.SetAddress(address);
-    HomePageUrl = address;
+    f.HomePageUrl = address;
     PlaceLogoBound();
 }
 

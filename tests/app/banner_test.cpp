@@ -145,6 +145,40 @@ TEST(MakerAddresses, OneOriginForTheBannerAndTheBrowserComponentPage) {
     qunsetenv("TARNWICK_MAKER_ORIGIN");
 }
 
+// The banner's values copy, reset and stream in declaration order (16 bytes of slot flags
+// last); a cut stream fails with -3; two banners are never equal.
+TEST(BannerFieldsProtocol, CopyResetAndStreamTheValuesInOrder) {
+    rg_VelmarPinPaiHengFuLei1 a, b;
+    EXPECT_EQ(a.f.PictureResourceIds.front(), 533);
+    EXPECT_EQ(a.f.PictureResourceIds.back(), 552);
+    a.f.NewsDelaySeconds = 7;
+    a.f.PictureResourceIds[19] = 9000;
+    a.f.HomePageUrl = QStringLiteral("https://例子.test/主页");
+    a.f.ItemWidth = 120;
+    a.f.ItemsRightOffset = 33;
+    a.f.ItemFlags = {0, 1, 0, -1};
+
+    CObjectStream out;
+    a.SaveToStream(out);
+    ASSERT_EQ(out.Bytes().size(), 4 + 80 + 4 + 2 * a.f.HomePageUrl.size() + 4 + 4 + 16);
+    EXPECT_EQ(out.Bytes().right(16), QByteArray::fromHex("000000000100000000000000ffffffff"));
+    CObjectStream in(out.Bytes());
+    b.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_EQ(b.f, a.f);
+    CObjectStream cut(out.Bytes().left(out.Bytes().size() - 1));
+    rg_VelmarPinPaiHengFuLei1 c;
+    c.LoadFromStream(cut);
+    EXPECT_EQ(cut.Status(), -3);
+
+    b.Reset();
+    EXPECT_EQ(b.f, BannerFields());
+    b.CopyFrom(a);
+    EXPECT_EQ(b.f, a.f);
+    EXPECT_TRUE(a.IsEqual(a));
+    EXPECT_FALSE(a.IsEqual(b));
+}
+
 TEST(BannerPictures, SizeSetFollowsTheDpiFactor) {
     const std::pair<double, int> sets[] = {{1.0, 1},  {1.25, 2}, {1.26, 3}, {1.5, 3},
                                            {1.75, 4}, {1.76, 5}, {3.0, 5}};
@@ -198,7 +232,7 @@ TEST_F(BannerTest, NoHomePageHidesItsLinkAndPictureAndTheBoundFollowsTheVisibleP
     b.SetHomePage(QStringLiteral("-1"));
     EXPECT_TRUE(b.HomeLink.Widget()->isHidden());
     EXPECT_TRUE(b.HomePictureButton.Widget()->isHidden());
-    EXPECT_EQ(b.HomePageUrl, QStringLiteral("-1"));
+    EXPECT_EQ(b.f.HomePageUrl, QStringLiteral("-1"));
     EXPECT_EQ(b.LogoBoundLabel.WindowRect().x(), 430);
     // Without the news picture the contact picture is the last one.
     b.NewsPictureButton.Hide();
@@ -226,9 +260,9 @@ TEST(BannerItems, EnabledSlotsStandAtTheRightAndBoundTheLogo) {
     CFormWindow host;
     ASSERT_TRUE(host.Create());
     rg_VelmarPinPaiHengFuLei1 b;
-    b.ItemFlags[0] = 1;
-    b.ItemFlags[2] = 1;
-    b.NewsDelaySeconds = 0;
+    b.f.ItemFlags[0] = 1;
+    b.f.ItemFlags[2] = 1;
+    b.f.NewsDelaySeconds = 0;
     ASSERT_TRUE(b.CreateInContainer(host, 0, 0, 1000, 91, 125));
     EXPECT_EQ(b.ItemButtons[0].WindowRect(), QRect(1000 - 96 - 10, 1, 96, 64));
     EXPECT_EQ(b.ItemButtons[2].WindowRect(), QRect(1000 - 3 * 96 - 10, 1, 96, 64));
@@ -236,7 +270,7 @@ TEST(BannerItems, EnabledSlotsStandAtTheRightAndBoundTheLogo) {
     EXPECT_EQ(b.ItemLinks[2].WindowRect(), QRect(1000 - 3 * 96 - 10, 66, 96, 22));
     EXPECT_EQ(b.FirstItemButton, &b.ItemButtons[0]);
     EXPECT_EQ(b.LastItemButton, &b.ItemButtons[2]);
-    EXPECT_EQ(b.ItemsRightOffset, 3 * 96 + 10);
+    EXPECT_EQ(b.f.ItemsRightOffset, 3 * 96 + 10);
     EXPECT_EQ(b.LogoRightBound(), 1000 - 96 - 10 - 10);
     EXPECT_FALSE(b.NewsTimer.IsRunning()); // a delay below 1 s leaves it stopped
     QList<int> clicked;
