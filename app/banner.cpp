@@ -198,11 +198,17 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
          0x00A800, 0xFF2FA7);
     link(ContactLink, 112, 66, 96, 22, 103, MakerSupportCaption(), kContactTip, MakerSupportPage(),
          0xFF8800, 0xFF8800, 0x8050FF);
+    // The timers' windows stay hidden: the logo glides under the logo timer's rectangle.
+    LogoTimer.SetVisible(false);
+    NewsTimer.SetVisible(false);
     LogoTimer.CreateInContainer(*this, 538, 32, 26, 26, 104);
     LogoBoundLabel.SetVisible(false);
     LogoBoundLabel.CreateInContainer(*this, 413, 0, 13, 96, 105);
     SetupPictureButton(LogoButton, QStringLiteral("点击进入官网首页"));
     picture(LogoButton, 467, 8, 210, 70, 106);
+    // Its picture covers it whole, so a one-pixel move shifts the pixels already on screen
+    // and repaints only the strip it uncovers, never the logo itself.
+    if (QWidget* logo = LogoButton.Widget()) logo->setAttribute(Qt::WA_OpaquePaintEvent);
     SetupPictureButton(HomePictureButton, kHomeTip);
     picture(HomePictureButton, 212, 1, 96, 64, 107);
     SetupPictureButton(ContactPictureButton, kContactTip);
@@ -395,9 +401,8 @@ int rg_VelmarPinPaiHengFuLei1::OnTimer(CWinControl* timer) {
         return 0;
     }
     if (timer != &LogoTimer) return 0;
-    const std::weak_ptr<int> alive = alive_;
-    PumpPendingMessages();
-    if (alive.expired() || !LogoButton.HasWindow() || !LogoBoundLabel.HasWindow()) return 0;
+    // No pump here: the tick comes from the event loop, which is idle between ticks.
+    if (!LogoButton.HasWindow() || !LogoBoundLabel.HasWindow()) return 0;
     const QRect logo = LogoButton.WindowRect();
     if (LogoMovingLeft) {
         const int left = logo.x() - 1;

@@ -1,13 +1,17 @@
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include "app/banner.h"
 #include "app/maker.h"
 #include "app_fixture.h"
 #include "core/charset.h"
+#include "framework/base/pump.h"
 #include "support/fake_service.h"
 #include "support/gui_xdotool.h"
 #include "support/misbehaving_server.h"
@@ -31,6 +35,16 @@ QString ShownTooltip(const QWidget* w) {
     doc.setHtml(tip);
     return doc.toPlainText();
 }
+
+// Records the widgets painted and the bounds of what each painted.
+struct PaintLog : QObject {
+    QList<QPair<QObject*, QRect>> paints;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            paints.append({o, static_cast<QPaintEvent*>(e)->region().boundingRect()});
+        return false;
+    }
+};
 
 void PressOn(QWidget* w, Qt::MouseButton button) {
     QTest::mousePress(w, button, Qt::NoModifier, QPoint(5, 5));
@@ -225,6 +239,62 @@ TEST_F(BannerTest, LogoGlidesBetweenTheBoundRightOfTheNewsPictureAndTheRightEdge
     EXPECT_EQ(LogoLeft(b), 429);
     b.OnTimer(&b.LogoTimer);
     EXPECT_EQ(LogoLeft(b), 430);
+}
+
+// A tick of the logo pumps no events and repaints only the strip it uncovered: the logo's own
+// pixels are shifted on screen, and nothing else (its timer's window) is drawn. What the screen
+// then shows is what a full paint of the banner gives. Also on a real X display.
+TEST_F(BannerTest, LogoTickRepaintsOnlyTheUncoveredStripOnDisplay) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    QWidget* top = window->Widget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    PaintLog log;
+    for (QWidget* w : top->findChildren<QWidget*>())
+        w->installEventFilter(&log);
+    // Whatever the showing left to paint is done before the ticks.
+    WaitUntil([&] {
+        log.paints.clear();
+        QCoreApplication::processEvents();
+        return log.paints.isEmpty();
+    });
+    // The tick itself pumps nothing: an event posted before it waits for the event loop.
+    const auto interval = PumpInterval();
+    SetPumpInterval(std::chrono::microseconds(0));
+    bool posted = false;
+    QTimer::singleShot(0, [&posted] { posted = true; });
+    b.OnTimer(&b.LogoTimer);
+    SetPumpInterval(interval);
+    EXPECT_FALSE(posted);
+    ASSERT_TRUE(WaitUntil([&] { return posted; }));
+    WaitUntil([&] {
+        log.paints.clear();
+        QCoreApplication::processEvents();
+        return log.paints.isEmpty();
+    });
+    for (int tick = 0; tick < 5; ++tick) {
+        const int left = LogoLeft(b);
+        log.paints.clear();
+        b.OnTimer(&b.LogoTimer);
+        ASSERT_TRUE(WaitUntil([&] { return !log.paints.isEmpty(); }));
+        QCoreApplication::processEvents();
+        for (const auto& [widget, rect] : log.paints) {
+            EXPECT_EQ(widget, b.Widget()) << "tick " << tick;
+            EXPECT_EQ(rect, QRect(left, 8, 1, 70)) << "tick " << tick;
+        }
+    }
+    // (Only the part inside the window is on screen.)
+    const QRect visible = b.Widget()->visibleRegion().boundingRect();
+    ASSERT_GT(visible.right(), LogoLeft(b) + 210);
+    const QPoint origin = b.Widget()->mapTo(top, visible.topLeft());
+    const QImage shown =
+        top->windowHandle()
+            ->screen()
+            ->grabWindow(top->winId(), origin.x(), origin.y(), visible.width(), visible.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage painted =
+        b.Widget()->grab(visible).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == painted);
 }
 
 TEST_F(BannerTest, NoHomePageHidesItsLinkAndPictureAndTheBoundFollowsTheVisiblePictures) {
