@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kFetches = 200; // per side and round
-constexpr int kRounds = 25;
+constexpr int kRounds = 41;
 QString g_url;
 std::vector<double> g_ours, g_reference; // seconds per round
 
