@@ -28,6 +28,9 @@ const QString kHelpTip = QStringLiteral("显示有关软件的使用说明");
 const QString kContactTip = QStringLiteral("使用QQ联系客服");
 const QString kNewsTip = QStringLiteral("最新推荐包括官方新出软件、升级记录等信息。");
 constexpr int kFirstPictureId = 533;
+// The news files are a small picture and a line or two of text: a larger reply is refused.
+constexpr qint64 kMaxNewsIconBytes = 256 * 1024;
+constexpr qint64 kMaxNewsTextBytes = 64 * 1024;
 
 // The four picture groups: one drawing each, and its size in each of the five sets.
 struct PictureGroup {
@@ -73,15 +76,31 @@ static void InitBannerResources() {
     Q_INIT_RESOURCE(resources);
 }
 
+void BannerFields::SaveToStream(CObjectStream& s) const {
+    s.Write(NewsDelaySeconds);
+    for (int32_t id : PictureResourceIds)
+        s.Write(id);
+    s.WriteAll(HomePageUrl, ItemWidth, ItemsRightOffset);
+    for (int32_t flag : ItemFlags) // one block of 16 bytes
+        s.Write(flag);
+}
+
+void BannerFields::LoadFromStream(CObjectStream& s) {
+    s.Read(NewsDelaySeconds);
+    for (int32_t& id : PictureResourceIds)
+        s.Read(id);
+    s.ReadAll(HomePageUrl, ItemWidth, ItemsRightOffset);
+    for (int32_t& flag : ItemFlags)
+        s.Read(flag);
+}
+
 QString PlainTooltipMarkup(const QString& text) {
     if (text.isEmpty()) return text;
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+    return Qt::convertFromPlainText(ShowableTooltip(text), Qt::WhiteSpaceNoWrap);
 }
 
 rg_VelmarPinPaiHengFuLei1::rg_VelmarPinPaiHengFuLei1() {
     InitBannerResources();
-    for (int i = 0; i < 20; ++i)
-        PictureResourceIds[i] = kFirstPictureId + i;
     ChoosePicturesForDpi();
 }
 
@@ -139,7 +158,8 @@ void rg_VelmarPinPaiHengFuLei1::ChoosePicturesForDpi() {
     rg_VelmarAnNiu1* buttons[4] = {&LogoButton, &HelpPictureButton, &HomePictureButton,
                                    &ContactPictureButton};
     for (int group = 0; group < 4; ++group) {
-        buttons[group]->f.IconNormal = PictureForResource(PictureResourceIds[group * 5 + set - 1]);
+        buttons[group]->f.IconNormal =
+            PictureForResource(f.PictureResourceIds[group * 5 + set - 1]);
         buttons[group]->Repaint();
     }
 }
@@ -172,17 +192,23 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
         if (b.ViewCanvas.Widget()) b.ViewCanvas.Widget()->setCursor(Qt::PointingHandCursor);
     };
 
-    link(HomeLink, 212, 66, 96, 22, 101, QStringLiteral("软件主页"), kHomeTip, HomePageUrl,
+    link(HomeLink, 212, 66, 96, 22, 101, QStringLiteral("软件主页"), kHomeTip, f.HomePageUrl,
          0xFF8800, 0xFF8800, 0x8050FF);
     link(HelpLink, 9, 66, 96, 22, 102, QStringLiteral("疑点说明"), kHelpTip, QString(), 0x00A800,
          0x00A800, 0xFF2FA7);
     link(ContactLink, 112, 66, 96, 22, 103, MakerSupportCaption(), kContactTip, MakerSupportPage(),
          0xFF8800, 0xFF8800, 0x8050FF);
+    // The timers' windows stay hidden: the logo glides under the logo timer's rectangle.
+    LogoTimer.SetVisible(false);
+    NewsTimer.SetVisible(false);
     LogoTimer.CreateInContainer(*this, 538, 32, 26, 26, 104);
     LogoBoundLabel.SetVisible(false);
     LogoBoundLabel.CreateInContainer(*this, 413, 0, 13, 96, 105);
     SetupPictureButton(LogoButton, QStringLiteral("点击进入官网首页"));
     picture(LogoButton, 467, 8, 210, 70, 106);
+    // Its picture covers it whole, so a one-pixel move shifts the pixels already on screen
+    // and repaints only the strip it uncovers, never the logo itself.
+    if (QWidget* logo = LogoButton.Widget()) logo->setAttribute(Qt::WA_OpaquePaintEvent);
     SetupPictureButton(HomePictureButton, kHomeTip);
     picture(HomePictureButton, 212, 1, 96, 64, 107);
     SetupPictureButton(ContactPictureButton, kContactTip);
@@ -210,8 +236,8 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
     NewsTimer.CreateInContainer(*this, 736, 37, 17, 17, 114);
 
     // Set before the windows existed: the home link's state and the logo's bound.
-    HomeLink.SetVisible(HomePageUrl != u"-1");
-    HomePictureButton.SetVisible(HomePageUrl != u"-1");
+    HomeLink.SetVisible(f.HomePageUrl != u"-1");
+    HomePictureButton.SetVisible(f.HomePageUrl != u"-1");
     PlaceLogoBound();
     LogoTimer.SetInterval(20);
 }
@@ -253,29 +279,29 @@ int rg_VelmarPinPaiHengFuLei1::OnBannerCreated() {
     BannerCreated.Raise(*this);
     if (alive.expired() || !HasWindow()) return 0;
     if (QWidget* parent = Widget()->parentWidget()) SetTitleVersion(parent->window());
-    const double f = GuiDpiFactor();
+    const double factor = GuiDpiFactor();
     const QRect line = SeparatorLabel.WindowRect();
-    SeparatorLabel.Move(line.x(), Truncated(91 * f), line.width(), line.height());
+    SeparatorLabel.Move(line.x(), Truncated(91 * factor), line.width(), line.height());
 
     const int width = ClientWidth();
-    const int w = Truncated(ItemWidth * f);
-    const int m = Truncated(10 * f);
+    const int w = Truncated(f.ItemWidth * factor);
+    const int m = Truncated(10 * factor);
     const QRect help = HelpLink.WindowRect();
     for (int i = 0; i < 4; ++i) {
-        if (ItemFlags[i] == 0) continue;
+        if (f.ItemFlags[i] == 0) continue;
         const int left = width - w * (i + 1) - m;
-        ItemButtons[i].CreateInContainer(Widget(), left, 1, w, Truncated(64 * f), 0xFFFF);
+        ItemButtons[i].CreateInContainer(Widget(), left, 1, w, Truncated(64 * factor), 0xFFFF);
         ItemButtons[i].Show();
         BindPictureButton(ItemButtons[i]);
-        ItemsRightOffset = width - left;
+        f.ItemsRightOffset = width - left;
         if (!FirstItemButton) FirstItemButton = &ItemButtons[i];
         LastItemButton = &ItemButtons[i];
-        ItemLinks[i].CreateInContainerPixels(*this, QRect(left, help.y(), w, Truncated(22 * f)),
-                                             0xFFFF);
+        ItemLinks[i].CreateInContainerPixels(
+            *this, QRect(left, help.y(), w, Truncated(22 * factor)), 0xFFFF);
         ItemLinks[i].Show();
         BindLink(ItemLinks[i]);
     }
-    if (NewsDelaySeconds >= 1) NewsTimer.SetInterval(NewsDelaySeconds * 1000);
+    if (f.NewsDelaySeconds >= 1) NewsTimer.SetInterval(f.NewsDelaySeconds * 1000);
     return 0;
 }
 
@@ -350,7 +376,7 @@ void rg_VelmarPinPaiHengFuLei1::SetHomePage(const QString& address) {
     HomeLink.SetVisible(shown);
     HomePictureButton.SetVisible(shown);
     HomeLink.SetAddress(address);
-    HomePageUrl = address;
+    f.HomePageUrl = address;
     PlaceLogoBound();
 }
 
@@ -375,9 +401,8 @@ int rg_VelmarPinPaiHengFuLei1::OnTimer(CWinControl* timer) {
         return 0;
     }
     if (timer != &LogoTimer) return 0;
-    const std::weak_ptr<int> alive = alive_;
-    PumpPendingMessages();
-    if (alive.expired() || !LogoButton.HasWindow() || !LogoBoundLabel.HasWindow()) return 0;
+    // No pump here: the tick comes from the event loop, which is idle between ticks.
+    if (!LogoButton.HasWindow() || !LogoBoundLabel.HasWindow()) return 0;
     const QRect logo = LogoButton.WindowRect();
     if (LogoMovingLeft) {
         const int left = logo.x() - 1;
@@ -399,6 +424,7 @@ void rg_VelmarPinPaiHengFuLei1::DownloadNews() {
 
     rg_VelmarWangYeFangWenLei web;
     const QString noReferer = QStringLiteral("-1");
+    web.MaxReplyBytes = kMaxNewsIconBytes;
     const QByteArray icon = web.FetchBytes(MakerNewsIcon(), std::nullopt, 60000, {}, {}, noReferer);
     if (gone()) return;
     // Only a whole SVG document replaces the built-in picture (an error page does not).
@@ -409,6 +435,7 @@ void rg_VelmarPinPaiHengFuLei1::DownloadNews() {
         b.SetStateIcon(b.f.SvgNormal, b.f.IconNormal, false);
     }
 
+    web.MaxReplyBytes = kMaxNewsTextBytes;
     const QByteArray textBytes =
         web.FetchBytes(MakerNewsText(), std::nullopt, 60000, {}, {}, noReferer);
     if (gone()) return;

@@ -2,12 +2,37 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "framework/base/event.h"
+#include "framework/base/stream.h"
 #include "framework/gui/controls.h"
 #include "widgets/button.h"
+
+// The banner's own values in declaration order (its children, the links, timers, labels
+// and buttons, are not fields here).
+struct BannerFields {
+    int32_t NewsDelaySeconds = 2; // seconds from creation to the news download
+    // Pictures of the logo, help, home and contact buttons, five sizes each.
+    std::array<int32_t, 20> PictureResourceIds = [] {
+        std::array<int32_t, 20> ids{};
+        for (int i = 0; i < 20; ++i)
+            ids[size_t(i)] = 533 + i;
+        return ids;
+    }();
+    QString HomePageUrl;
+    int32_t ItemWidth = 96; // designer units
+    int32_t ItemsRightOffset = 0;
+    std::array<int32_t, 4> ItemFlags{}; // non-zero: that item slot is made
+
+    bool operator==(const BannerFields&) const = default;
+    void Reset() { *this = BannerFields(); }
+    // A short read leaves the stream's status at -3.
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
+};
 
 // Direction of the gliding logo, shared by every banner of the process: 0 right, 1 left.
 extern int32_t LogoMovingLeft;
@@ -40,18 +65,19 @@ public:
     rg_hyperlink_box NewsLink;            // 112
     rg_VelmarAnNiu1 NewsPictureButton;    // 113
     rg_timer NewsTimer;                   // 114: one shot, starts the news download
-    int32_t NewsDelaySeconds = 2;
+    BannerFields f;
+    // The first and the last item button made (control references into ItemButtons).
     rg_VelmarAnNiu1* FirstItemButton = nullptr;
-    // Pictures of the logo, help, home and contact buttons, five sizes each.
-    int32_t PictureResourceIds[20];
-    QString HomePageUrl;
-    int32_t ItemWidth = 96; // designer units
     rg_VelmarAnNiu1* LastItemButton = nullptr;
-    int32_t ItemsRightOffset = 0;
     // Optional item slots at the right end, made only for enabled slots.
     rg_VelmarAnNiu1 ItemButtons[4];
     rg_hyperlink_box ItemLinks[4];
-    int32_t ItemFlags[4] = {0, 0, 0, 0};
+
+    // The values in f; the children and the item references belong to the window.
+    void CopyFrom(const rg_VelmarPinPaiHengFuLei1& other) { f = other.f; }
+    void Reset() { f.Reset(); }
+    void SaveToStream(CObjectStream& s) const { f.SaveToStream(s); }
+    void LoadFromStream(CObjectStream& s) { f.LoadFromStream(s); }
 
     // ---- events raised to the owner
     EventBinding<rg_VelmarPinPaiHengFuLei1&> BannerRightClicked;

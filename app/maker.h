@@ -1,16 +1,11 @@
 #pragma once
 // The maker's addresses: home page, product page, video tutorial, support, news page and
-// news files. Their origin is TARNWICK_MAKER_ORIGIN when that is set.
+// news files. Their origin, MakerOrigin(), is the one the browser component's page uses.
 #include <QByteArray>
 #include <QString>
 
-inline QString MakerOrigin() {
-    QString origin = qEnvironmentVariable("TARNWICK_MAKER_ORIGIN").trimmed();
-    if (origin.isEmpty()) origin = QStringLiteral("https://velmar-tarnwick.example");
-    while (origin.endsWith(QLatin1Char('/')))
-        origin.chop(1);
-    return origin;
-}
+#include "net/runtime_check.h"
+
 inline QString MakerHomePage() {
     return MakerOrigin() + QStringLiteral("/");
 }

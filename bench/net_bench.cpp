@@ -1,14 +1,18 @@
-// Web access cost over a plain libcurl loop: 2,000 sequential fetches of a 20 KB JSON body
-// from the loopback fake service, each side in one run, both sending the same request
-// headers.
+// Web access cost over a plain libcurl loop: sequential fetches of a 20 KB JSON body from the
+// loopback fake service, both sides sending the same request headers. The sides run in
+// many short alternating rounds (the plain loop first in one round, FetchText first in the
+// next); each round's two sides run back to back under the same load, and the median of
+// the rounds' ratios is reported, so a burst of load on a busy machine decides nothing.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
 #include <string>
+#include <vector>
 
 #include "bench/plain_output.h"
 #include "framework/base/pump.h"
@@ -17,10 +21,10 @@
 
 namespace {
 
-constexpr int kFetches = 2000;
-double g_oursSeconds = 0;
-double g_referenceSeconds = 0;
+constexpr int kFetches = 200; // per side and round
+constexpr int kRounds = 41;
 QString g_url;
+std::vector<double> g_ours, g_reference; // seconds per round
 
 QByteArray JsonBody() {
     QByteArray body = "{\"ok\":1,\"data\":[";
@@ -38,42 +42,73 @@ size_t Sink(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-void BM_FetchText(benchmark::State& state) {
-    rg_VelmarWangYeFangWenLei web;
-    if (web.FetchText(g_url).isEmpty()) state.SkipWithError("no reply");
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        QString text = web.FetchText(g_url);
-        benchmark::DoNotOptimize(text);
-    }
-    g_oursSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_PlainCurl(benchmark::State& state) {
-    CURL* curl = curl_easy_init();
-    const QByteArray url = g_url.toUtf8();
-    std::string body;
-    // What FetchText sends when the caller names no referer or agent.
-    curl_slist* headers =
-        curl_slist_append(nullptr, ("User-Agent: " + DefaultUserAgent.toUtf8()).constData());
-    headers = curl_slist_append(headers, ("Referer: " + url).constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Sink);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(curl); // warm the connection, as the other side does
+template <typename Fetch> double Seconds(Fetch fetch) {
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        body.clear();
-        curl_easy_perform(curl);
-        benchmark::DoNotOptimize(body);
+    for (int i = 0; i < kFetches; ++i)
+        fetch();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The reference: one easy handle, reused, with what FetchText sends when the caller names
+// no referer or agent.
+class PlainCurl {
+public:
+    PlainCurl() : url_(g_url.toUtf8()) {
+        headers_ =
+            curl_slist_append(nullptr, ("User-Agent: " + DefaultUserAgent.toUtf8()).constData());
+        headers_ = curl_slist_append(headers_, ("Referer: " + url_).constData());
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(curl_, CURLOPT_URL, url_.constData());
+        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Sink);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
     }
-    g_referenceSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+    ~PlainCurl() {
+        curl_easy_cleanup(curl_);
+        curl_slist_free_all(headers_);
+    }
+    size_t Fetch() {
+        body_.clear();
+        curl_easy_perform(curl_);
+        return body_.size();
+    }
+
+private:
+    CURL* curl_ = curl_easy_init();
+    QByteArray url_;
+    curl_slist* headers_ = nullptr;
+    std::string body_;
+};
+
+void BM_FetchRounds(benchmark::State& state) {
+    for (auto _ : state) {
+        rg_VelmarWangYeFangWenLei web;
+        PlainCurl plain;
+        // Both connections warm before the first round.
+        if (web.FetchText(g_url).isEmpty() || plain.Fetch() == 0) {
+            state.SkipWithError("no reply");
+            return;
+        }
+        const auto ours = [&] { benchmark::DoNotOptimize(web.FetchText(g_url)); };
+        const auto reference = [&] { benchmark::DoNotOptimize(plain.Fetch()); };
+        for (int round = 0; round < kRounds; ++round) {
+            if (round % 2 == 0) {
+                g_reference.push_back(Seconds(reference));
+                g_ours.push_back(Seconds(ours));
+            } else {
+                g_ours.push_back(Seconds(ours));
+                g_reference.push_back(Seconds(reference));
+            }
+        }
+        state.counters["fetch_text_us"] = Median(g_ours) * 1e6 / kFetches;
+        state.counters["plain_curl_us"] = Median(g_reference) * 1e6 / kFetches;
+    }
 }
 
 } // namespace
@@ -88,17 +123,16 @@ int main(int argc, char** argv) {
     svc.Reply("/ajax/big", testsupport::FakeReply::Json(JsonBody()));
     g_url = svc.UrlFor("/ajax/big");
 
-    benchmark::RegisterBenchmark("plain_curl_loop", BM_PlainCurl)
-        ->Iterations(kFetches)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("fetch_text", BM_FetchText)
-        ->Iterations(kFetches)
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("fetch_rounds", BM_FetchRounds)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     InitializePlain(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (g_referenceSeconds > 0)
-        std::printf("ratio fetch_text: %.2f\n", g_oursSeconds / g_referenceSeconds);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < g_ours.size() && i < g_reference.size(); ++i)
+        if (g_reference[i] > 0) ratios.push_back(g_ours[i] / g_reference[i]);
+    if (!ratios.empty()) std::printf("ratio fetch_text: %.2f\n", Median(ratios));
     return 0;
 }

@@ -6,18 +6,20 @@
 int32_t RuntimeOfferSettled = 0;
 
 namespace {
-// Used when neither the application nor the environment names the maker's site.
-const QString kDefaultMakerOrigin = QStringLiteral("https://www.velmar-tarnwick.example");
 QString g_page;
 } // namespace
 
-QString BrowserComponentPage() {
-    if (!g_page.isEmpty()) return g_page;
-    QString origin = qEnvironmentVariable("TARNWICK_MAKER_ORIGIN");
-    if (origin.isEmpty()) origin = kDefaultMakerOrigin;
+QString MakerOrigin() {
+    QString origin = qEnvironmentVariable("TARNWICK_MAKER_ORIGIN").trimmed();
+    if (origin.isEmpty()) origin = QStringLiteral("https://velmar-tarnwick.example");
     while (origin.endsWith(QLatin1Char('/')))
         origin.chop(1);
-    return origin + QStringLiteral("/go.html?Edge");
+    return origin;
+}
+
+QString BrowserComponentPage() {
+    if (!g_page.isEmpty()) return g_page;
+    return MakerOrigin() + QStringLiteral("/go.html?Edge");
 }
 
 void SetBrowserComponentPage(const QString& address) {

@@ -6,6 +6,11 @@
 // while set, EnsureWebView2Runtime returns 1 at once.
 extern int32_t RuntimeOfferSettled;
 
+// The origin of every address of the maker (home page, support, news, the browser
+// component's page), without a trailing "/": TARNWICK_MAKER_ORIGIN when set, else the
+// maker's own site.
+QString MakerOrigin();
+
 // The page where the browser component can be got (the maker's "go.html?Edge"). Its
 // origin is TARNWICK_MAKER_ORIGIN when set; the application may set the whole address.
 QString BrowserComponentPage();

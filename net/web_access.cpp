@@ -18,8 +18,9 @@ const CWString DefaultUserAgent = QStringLiteral(
 namespace {
 
 constexpr int32_t kTextTimeoutMs = 60000;
-// A text reply beyond this is refused as a failed transfer (a real page is about 170 KB).
-constexpr qint64 kMaxTextReplyBytes = 64 * 1024 * 1024;
+// A reply beyond this is refused as a failed transfer (a real page is about 170 KB), unless
+// the caller names a smaller cap.
+constexpr qint64 kMaxReplyBytes = 64 * 1024 * 1024;
 constexpr int32_t kMaxPageRedirects = 5;
 
 QByteArray Utf16Bytes(const QString& text) {
@@ -189,6 +190,7 @@ rg_VelmarWangYeFangWenLei::operator=(const rg_VelmarWangYeFangWenLei& other) {
     WorkResponse = other.WorkResponse;
     HeadOnly = other.HeadOnly;
     LastFailure = other.LastFailure;
+    MaxReplyBytes = other.MaxReplyBytes;
     StopRequested = other.StopRequested;
     return *this;
 }
@@ -311,7 +313,8 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     req.Cookie = cookie;
     req.CookieOrigin = cookieOrigin;
     req.TimeoutMs = timeoutMs;
-    if (textOut) req.MaxBodyBytes = kMaxTextReplyBytes;
+    req.MaxBodyBytes =
+        MaxReplyBytes > 0 ? std::min<qint64>(MaxReplyBytes, kMaxReplyBytes) : kMaxReplyBytes;
     // FetchText's text is the plain UTF-8 decode of the body.
     const bool utf8Text = textOut && charsetCode == 2 && PlainUtf8Decode();
 
@@ -331,8 +334,10 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         req.Proxy.prepend(QStringLiteral("http://"));
 
     rg_WangYeFangWenXiangYingLei reply = Attempt(req);
-    // A stopped transfer is not tried again.
-    if (reply.Body.isEmpty() && !reply.Aborted()) reply = Attempt(req);
+    // A stopped transfer is not tried again, nor one refused for its size: the same site
+    // would only send as much again.
+    const bool tooLarge = reply.CurlCode == CURLE_FILESIZE_EXCEEDED;
+    if (reply.Body.isEmpty() && !reply.Aborted() && !tooLarge) reply = Attempt(req);
     LastFailure = reply.Aborted() ? QString() : reply.FailureText();
 
     QStringList cookies;

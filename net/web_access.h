@@ -24,7 +24,8 @@ extern const CWString DefaultUserAgent;
 //
 // The cookie text goes only within the site of the address the caller gave, never from
 // https down to http; a redirect elsewhere, by HTTP or written in the page, is made
-// without it. A text reply has a size cap; beyond it the request fails.
+// without it. Every reply has a size cap (64 MB, or MaxReplyBytes when smaller); beyond it
+// the request fails at once, and is not tried a second time.
 class rg_VelmarWangYeFangWenLei : public rg_WangLaoFangWenLei {
 public:
     static constexpr const char* ClassName = "rg_Velmar_MingLingJi::rg_VelmarWangYeFangWenLei";
@@ -100,6 +101,8 @@ public:
     // Why the last request's transfer failed, in a few Chinese words; empty when it
     // completed (whatever its status) or was stopped.
     CWString LastFailure;
+    // The largest reply body this object's requests take; 0 or above 64 MB: 64 MB.
+    qint64 MaxReplyBytes = 0;
     // Asked on the requesting thread while a request runs; true ends the transfer at once,
     // and no further attempt or redirect is made.
     std::function<bool()> StopRequested;

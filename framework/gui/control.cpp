@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "framework/gui/gui_app.h"
 #include "framework/gui/keys.h"
@@ -108,7 +109,7 @@ void CWinControl::Attach(QWidget* w, int id) {
     w->setMouseTracking(true);
     if (QWidget* input = InputWidget()) input->setMouseTracking(true);
     if (!fontText_.isEmpty()) w->setFont(FontFromDescription(fontText_));
-    if (!tooltip_.isEmpty()) w->setToolTip(tooltip_);
+    if (!tooltip_.isEmpty()) w->setToolTip(ShowableTooltip(tooltip_));
     if (!text_.isEmpty()) w->setWindowTitle(text_);
     w->setEnabled(enabled_);
     if (fileDrop_) w->setAcceptDrops(true);
@@ -187,9 +188,24 @@ void CWinControl::SetFontText(const QString& description) {
     if (HasWindow()) widget_->setFont(FontFromDescription(description));
 }
 
+QString ShowableTooltip(const QString& text) {
+    qsizetype cut = std::min<qsizetype>(text.size(), kTooltipMaxChars);
+    int lines = 1;
+    for (qsizetype i = 0; i < cut; ++i) {
+        if (text[i] != u'\n' || ++lines <= kTooltipMaxLines) continue;
+        cut = i;
+        while (cut > 0 && text[cut - 1] == u'\r')
+            --cut;
+        break;
+    }
+    if (cut == text.size()) return text;
+    if (cut > 0 && text[cut - 1].isHighSurrogate()) --cut; // never half a character
+    return text.left(cut) + QChar(0x2026);
+}
+
 void CWinControl::SetTooltip(const QString& text) {
-    tooltip_ = text;
-    if (HasWindow()) widget_->setToolTip(text);
+    tooltip_ = text; // kept whole: only what is shown is cut
+    if (HasWindow()) widget_->setToolTip(ShowableTooltip(text));
 }
 
 void CWinControl::SetText(const QString& text) {

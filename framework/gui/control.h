@@ -23,6 +23,13 @@ public:
     intptr_t wParam, lParam;
 };
 
+// What a tooltip shows of a text: at most kTooltipMaxLines lines and kTooltipMaxChars
+// characters, with "…" where it was cut. Every control's tooltip goes through it: a text of
+// megabytes would keep the UI thread laying it out for minutes once the pointer rests.
+constexpr int kTooltipMaxChars = 1000;
+constexpr int kTooltipMaxLines = 30;
+QString ShowableTooltip(const QString& text);
+
 // The base of every framework control: a control object whose window (a QWidget) exists
 // only between creation and destruction. Properties set without a window are kept and
 // applied when it is created. The control owns nothing of its parent; a container's window

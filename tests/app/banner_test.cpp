@@ -1,13 +1,20 @@
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
+#include <QWindow>
 
 #include "app/banner.h"
 #include "app/maker.h"
 #include "app_fixture.h"
 #include "core/charset.h"
+#include "framework/base/pump.h"
 #include "support/fake_service.h"
+#include "support/gui_xdotool.h"
+#include "support/misbehaving_server.h"
 #include "widgets/input_box.h"
 
 using apptest::AppTest;
@@ -28,6 +35,16 @@ QString ShownTooltip(const QWidget* w) {
     doc.setHtml(tip);
     return doc.toPlainText();
 }
+
+// Records the widgets painted and the bounds of what each painted.
+struct PaintLog : QObject {
+    QList<QPair<QObject*, QRect>> paints;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            paints.append({o, static_cast<QPaintEvent*>(e)->region().boundingRect()});
+        return false;
+    }
+};
 
 void PressOn(QWidget* w, Qt::MouseButton button) {
     QTest::mousePress(w, button, Qt::NoModifier, QPoint(5, 5));
@@ -129,6 +146,53 @@ TEST_F(BannerTest, PicturesOpenTheirAddressesAndTheLogoRightClickStopsAndResumes
     EXPECT_EQ(rightClicks, 2);
 }
 
+// The banner's addresses and the browser component's page share one origin, with or
+// without the environment's (which may end in blanks and slashes).
+TEST(MakerAddresses, OneOriginForTheBannerAndTheBrowserComponentPage) {
+    SetBrowserComponentPage(QString());
+    for (const char* env : {"", "http://127.0.0.1:8080/ "}) {
+        qputenv("TARNWICK_MAKER_ORIGIN", env);
+        EXPECT_EQ(BrowserComponentPage(), MakerHomePage() + QStringLiteral("go.html?Edge")) << env;
+        EXPECT_TRUE(MakerNewsText().startsWith(MakerHomePage())) << env;
+    }
+    EXPECT_EQ(MakerHomePage(), QStringLiteral("http://127.0.0.1:8080/"));
+    qunsetenv("TARNWICK_MAKER_ORIGIN");
+}
+
+// The banner's values copy, reset and stream in declaration order (16 bytes of slot flags
+// last); a cut stream fails with -3; two banners are never equal.
+TEST(BannerFieldsProtocol, CopyResetAndStreamTheValuesInOrder) {
+    rg_VelmarPinPaiHengFuLei1 a, b;
+    EXPECT_EQ(a.f.PictureResourceIds.front(), 533);
+    EXPECT_EQ(a.f.PictureResourceIds.back(), 552);
+    a.f.NewsDelaySeconds = 7;
+    a.f.PictureResourceIds[19] = 9000;
+    a.f.HomePageUrl = QStringLiteral("https://例子.test/主页");
+    a.f.ItemWidth = 120;
+    a.f.ItemsRightOffset = 33;
+    a.f.ItemFlags = {0, 1, 0, -1};
+
+    CObjectStream out;
+    a.SaveToStream(out);
+    ASSERT_EQ(out.Bytes().size(), 4 + 80 + 4 + 2 * a.f.HomePageUrl.size() + 4 + 4 + 16);
+    EXPECT_EQ(out.Bytes().right(16), QByteArray::fromHex("000000000100000000000000ffffffff"));
+    CObjectStream in(out.Bytes());
+    b.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_EQ(b.f, a.f);
+    CObjectStream cut(out.Bytes().left(out.Bytes().size() - 1));
+    rg_VelmarPinPaiHengFuLei1 c;
+    c.LoadFromStream(cut);
+    EXPECT_EQ(cut.Status(), -3);
+
+    b.Reset();
+    EXPECT_EQ(b.f, BannerFields());
+    b.CopyFrom(a);
+    EXPECT_EQ(b.f, a.f);
+    EXPECT_TRUE(a.IsEqual(a));
+    EXPECT_FALSE(a.IsEqual(b));
+}
+
 TEST(BannerPictures, SizeSetFollowsTheDpiFactor) {
     const std::pair<double, int> sets[] = {{1.0, 1},  {1.25, 2}, {1.26, 3}, {1.5, 3},
                                            {1.75, 4}, {1.76, 5}, {3.0, 5}};
@@ -177,12 +241,68 @@ TEST_F(BannerTest, LogoGlidesBetweenTheBoundRightOfTheNewsPictureAndTheRightEdge
     EXPECT_EQ(LogoLeft(b), 430);
 }
 
+// A tick of the logo pumps no events and repaints only the strip it uncovered: the logo's own
+// pixels are shifted on screen, and nothing else (its timer's window) is drawn. What the screen
+// then shows is what a full paint of the banner gives. Also on a real X display.
+TEST_F(BannerTest, LogoTickRepaintsOnlyTheUncoveredStripOnDisplay) {
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    QWidget* top = window->Widget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    PaintLog log;
+    for (QWidget* w : top->findChildren<QWidget*>())
+        w->installEventFilter(&log);
+    // Whatever the showing left to paint is done before the ticks.
+    WaitUntil([&] {
+        log.paints.clear();
+        QCoreApplication::processEvents();
+        return log.paints.isEmpty();
+    });
+    // The tick itself pumps nothing: an event posted before it waits for the event loop.
+    const auto interval = PumpInterval();
+    SetPumpInterval(std::chrono::microseconds(0));
+    bool posted = false;
+    QTimer::singleShot(0, [&posted] { posted = true; });
+    b.OnTimer(&b.LogoTimer);
+    SetPumpInterval(interval);
+    EXPECT_FALSE(posted);
+    ASSERT_TRUE(WaitUntil([&] { return posted; }));
+    WaitUntil([&] {
+        log.paints.clear();
+        QCoreApplication::processEvents();
+        return log.paints.isEmpty();
+    });
+    for (int tick = 0; tick < 5; ++tick) {
+        const int left = LogoLeft(b);
+        log.paints.clear();
+        b.OnTimer(&b.LogoTimer);
+        ASSERT_TRUE(WaitUntil([&] { return !log.paints.isEmpty(); }));
+        QCoreApplication::processEvents();
+        for (const auto& [widget, rect] : log.paints) {
+            EXPECT_EQ(widget, b.Widget()) << "tick " << tick;
+            EXPECT_EQ(rect, QRect(left, 8, 1, 70)) << "tick " << tick;
+        }
+    }
+    // (Only the part inside the window is on screen.)
+    const QRect visible = b.Widget()->visibleRegion().boundingRect();
+    ASSERT_GT(visible.right(), LogoLeft(b) + 210);
+    const QPoint origin = b.Widget()->mapTo(top, visible.topLeft());
+    const QImage shown =
+        top->windowHandle()
+            ->screen()
+            ->grabWindow(top->winId(), origin.x(), origin.y(), visible.width(), visible.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage painted =
+        b.Widget()->grab(visible).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == painted);
+}
+
 TEST_F(BannerTest, NoHomePageHidesItsLinkAndPictureAndTheBoundFollowsTheVisiblePictures) {
     rg_VelmarPinPaiHengFuLei1& b = Banner();
     b.SetHomePage(QStringLiteral("-1"));
     EXPECT_TRUE(b.HomeLink.Widget()->isHidden());
     EXPECT_TRUE(b.HomePictureButton.Widget()->isHidden());
-    EXPECT_EQ(b.HomePageUrl, QStringLiteral("-1"));
+    EXPECT_EQ(b.f.HomePageUrl, QStringLiteral("-1"));
     EXPECT_EQ(b.LogoBoundLabel.WindowRect().x(), 430);
     // Without the news picture the contact picture is the last one.
     b.NewsPictureButton.Hide();
@@ -210,9 +330,9 @@ TEST(BannerItems, EnabledSlotsStandAtTheRightAndBoundTheLogo) {
     CFormWindow host;
     ASSERT_TRUE(host.Create());
     rg_VelmarPinPaiHengFuLei1 b;
-    b.ItemFlags[0] = 1;
-    b.ItemFlags[2] = 1;
-    b.NewsDelaySeconds = 0;
+    b.f.ItemFlags[0] = 1;
+    b.f.ItemFlags[2] = 1;
+    b.f.NewsDelaySeconds = 0;
     ASSERT_TRUE(b.CreateInContainer(host, 0, 0, 1000, 91, 125));
     EXPECT_EQ(b.ItemButtons[0].WindowRect(), QRect(1000 - 96 - 10, 1, 96, 64));
     EXPECT_EQ(b.ItemButtons[2].WindowRect(), QRect(1000 - 3 * 96 - 10, 1, 96, 64));
@@ -220,7 +340,7 @@ TEST(BannerItems, EnabledSlotsStandAtTheRightAndBoundTheLogo) {
     EXPECT_EQ(b.ItemLinks[2].WindowRect(), QRect(1000 - 3 * 96 - 10, 66, 96, 22));
     EXPECT_EQ(b.FirstItemButton, &b.ItemButtons[0]);
     EXPECT_EQ(b.LastItemButton, &b.ItemButtons[2]);
-    EXPECT_EQ(b.ItemsRightOffset, 3 * 96 + 10);
+    EXPECT_EQ(b.f.ItemsRightOffset, 3 * 96 + 10);
     EXPECT_EQ(b.LogoRightBound(), 1000 - 96 - 10 - 10);
     EXPECT_FALSE(b.NewsTimer.IsRunning()); // a delay below 1 s leaves it stopped
     QList<int> clicked;
@@ -309,6 +429,56 @@ TEST_F(BannerTest, AFailedDownloadChangesNothing) {
     EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
     EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
     EXPECT_EQ(b.NewsLink.Tooltip(), kNewsTip);
+}
+
+// A maker site that answers each news file with an endless body, or with one announced at
+// 2 GB: each download is refused near its small cap, and neither is tried again. (The
+// floods end by themselves after 256 MB, so a download without a cap still finishes.)
+TEST_F(BannerTest, OversizedNewsDownloadsAreRefusedOnceAndChangeNothing) {
+    using Mode = testsupport::MisbehavingServer::Mode;
+    for (Mode mode : {Mode::FloodBody, Mode::FloodAnnounced2GB}) {
+        testsupport::MisbehavingServer flood(mode, 256 * 1024 * 1024);
+        qputenv("TARNWICK_MAKER_ORIGIN", flood.Origin().toUtf8());
+        rg_VelmarPinPaiHengFuLei1& b = Banner();
+        const QByteArray builtIn = b.NewsPictureButton.f.SvgNormal;
+        b.OnTimer(&b.NewsTimer);
+        EXPECT_EQ(flood.Requests(), 2) << int(mode); // the icon and the text, once each
+        EXPECT_LT(flood.BodyBytesSent(), 16 * 1024 * 1024) << int(mode);
+        EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
+        EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
+        window.reset();
+    }
+}
+
+// A long news text becomes the tooltips whole, but a hover shows only what a tooltip can.
+TEST_F(BannerTest, ALongNewsTextShowsACutTooltipOnDisplay) {
+    QByteArray news = "**";
+    for (int i = 0; news.size() < 60 * 1024; ++i)
+        news += "news line " + QByteArray::number(i) + (i % 3 ? " " : "\r\n");
+    maker.Reply(QStringLiteral("/news/news.txt"), FakeReply(200, news, "text/plain"));
+    rg_VelmarPinPaiHengFuLei1& b = Banner();
+    b.OnTimer(&b.NewsTimer);
+    ASSERT_EQ(b.NewsLink.Tooltip(), QString::fromLatin1(news.mid(2)));
+    for (QWidget* w : {b.NewsLink.Widget(), b.NewsPictureButton.ViewCanvas.Widget()}) {
+        EXPECT_TRUE(ShownTooltip(w).endsWith(QChar(0x2026)));
+        EXPECT_LE(ShownTooltip(w).size(), kTooltipMaxChars + 1);
+    }
+    QWidget* link = b.NewsLink.Widget();
+    const QPoint centre = link->rect().center();
+    if (testsupport::OnXDisplay()) {
+        // As a user does: the pointer rests on the link.
+        window->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->Widget()));
+        ASSERT_TRUE(testsupport::XdotoolMoveAndWait(link->mapToGlobal(centre) + QPoint(0, 40)));
+        ASSERT_TRUE(testsupport::XdotoolMoveAndWait(link->mapToGlobal(centre)));
+    } else {
+        QHelpEvent hover(QEvent::ToolTip, centre, link->mapToGlobal(centre));
+        QApplication::sendEvent(link, &hover);
+    }
+    ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, 8000));
+    EXPECT_LE(QToolTip::text().size(), 2 * kTooltipMaxChars); // its markup included
+    EXPECT_TRUE(QToolTip::text().contains(u"news line 0"));
+    QToolTip::hideText();
 }
 
 TEST_F(BannerTest, AWindowGoneDuringTheDownloadEndsIt) {

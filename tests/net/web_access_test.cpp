@@ -429,15 +429,45 @@ TEST(WebAccess, CopiesShareLockAndHandleResetGetsFreshOnes) {
     EXPECT_EQ(shortStream.Status(), -3);
 }
 
-TEST(WebAccess, OversizedTextReplyIsAFailedTransferAndIsNamed) {
-    testsupport::MisbehavingServer flood(testsupport::MisbehavingServer::Mode::FloodBody);
-    rg_VelmarWangYeFangWenLei web;
-    EXPECT_EQ(web.FetchText(flood.Origin() + QStringLiteral("/huge")), QString());
-    EXPECT_EQ(web.LastFailure, QStringLiteral("回复过大"));
-    EXPECT_LT(flood.BodyBytesSent(), 2 * 64 * 1024 * 1024 + 16 * 1024 * 1024); // two attempts
+// An endless body and one announced at 2 GB, against both fetches and a cap of the caller's:
+// refused once past the cap, named, and not tried a second time. The floods end by
+// themselves after 256 MB, so a client without a cap still finishes.
+TEST(WebAccess, OversizedReplyIsRefusedOnceAndNamed) {
+    using Mode = testsupport::MisbehavingServer::Mode;
+    constexpr qint64 kDefaultCap = 64 * 1024 * 1024, kFloodLimit = 256 * 1024 * 1024;
+    constexpr qint64 kSlack = 16 * 1024 * 1024; // what the sockets hold in between
+    struct Case {
+        Mode mode;
+        bool bytes;    // FetchBytes, else FetchText
+        qint64 ownCap; // MaxReplyBytes
+        qint64 mostSent;
+    } cases[] = {
+        {Mode::FloodBody, false, 0, kDefaultCap + kSlack},
+        {Mode::FloodBody, true, 0, kDefaultCap + kSlack},
+        {Mode::FloodAnnounced2GB, true, 0, kSlack},
+        {Mode::FloodBody, true, 64 * 1024, kSlack},
+        {Mode::FloodAnnounced2GB, false, 64 * 1024, kSlack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.mode) << " bytes " << c.bytes << " cap " << c.ownCap);
+        testsupport::MisbehavingServer flood(c.mode, kFloodLimit);
+        rg_VelmarWangYeFangWenLei web;
+        web.MaxReplyBytes = c.ownCap;
+        const QString url = flood.Origin() + QStringLiteral("/huge");
+        const bool empty = c.bytes ? web.FetchBytes(url, std::nullopt, 60000).isEmpty()
+                                   : web.FetchText(url).isEmpty();
+        EXPECT_TRUE(empty);
+        EXPECT_EQ(web.LastFailure, QStringLiteral("回复过大"));
+        EXPECT_EQ(flood.Requests(), 1); // no second attempt
+        EXPECT_LT(flood.BodyBytesSent(), c.mostSent);
+    }
+    // A reply within the cap is whole, and the object still works after a refusal.
     FakeService svc;
-    svc.Reply("/ok", FakeReply::Html("fine"));
-    EXPECT_EQ(web.FetchText(svc.UrlFor("/ok")), QStringLiteral("fine"));
+    svc.Reply("/ok", FakeReply::Html(QByteArray(64 * 1024, 'x')));
+    rg_VelmarWangYeFangWenLei web;
+    web.MaxReplyBytes = 64 * 1024;
+    EXPECT_EQ(web.FetchBytes(svc.UrlFor("/ok")).size(), 64 * 1024);
     EXPECT_TRUE(web.LastFailure.isEmpty());
 }
 

@@ -11,7 +11,8 @@
 
 namespace testsupport {
 
-MisbehavingServer::MisbehavingServer(Mode mode) : mode_(mode) {
+MisbehavingServer::MisbehavingServer(Mode mode, qint64 floodLimit)
+    : mode_(mode), floodLimit_(floodLimit) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -71,19 +72,25 @@ void MisbehavingServer::Handle(int client) {
         ::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
         return;
     }
-    case Mode::FloodBody: {
-        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                "Connection: close\r\n\r\n";
+    case Mode::FloodBody:
+    case Mode::FloodAnnounced2GB: {
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Connection: close\r\n";
+        if (mode_ == Mode::FloodAnnounced2GB) head += "Content-Length: 2147483648\r\n";
+        head += "\r\n";
         ::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
         static const std::vector<char> zeros(256 * 1024, '0');
         timeval wait{0, 100 * 1000}; // so that the server can still be stopped
         ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-        while (!stop_) {
+        qint64 sentHere = 0;
+        while (!stop_ && (floodLimit_ <= 0 || sentHere < floodLimit_)) {
             const ssize_t n = ::send(client, zeros.data(), zeros.size(), MSG_NOSIGNAL);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             if (n <= 0) break;
             sent_ += n;
+            sentHere += n;
         }
+        if (floodLimit_ > 0) ::shutdown(client, SHUT_WR); // the body ends here
         return;
     }
     case Mode::Reset: {

@@ -459,6 +459,39 @@ TEST(GuiControls, HyperlinkColoursFollowHoverAndVisit) {
     SetPlatformServices(std::move(previous));
 }
 
+TEST(GuiControls, TooltipShowsOnlyWhatATooltipCanShow) {
+    const QString manyLines = QStringLiteral("line\r\n").repeated(100);
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        QString text, shown;
+    } cases[] = {
+        {QStringLiteral("短提示"), QStringLiteral("短提示")},
+        {QString(kTooltipMaxChars, u'x'), QString(kTooltipMaxChars, u'x')},
+        {QString(kTooltipMaxChars + 1, u'x'), QString(kTooltipMaxChars, u'x') + QChar(0x2026)},
+        {manyLines, QStringLiteral("line\r\n").repeated(kTooltipMaxLines - 1) +
+                        QStringLiteral("line") + QChar(0x2026)},
+        // A character of two code units at the cut goes whole or not at all.
+        {QString(kTooltipMaxChars - 1, u'x') + face + u'y',
+         QString(kTooltipMaxChars - 1, u'x') + QChar(0x2026)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShowableTooltip(c.text), c.shown) << c.text.left(20).toStdString();
+
+    // Set before and after the window exists: the control keeps the whole text.
+    const QString huge = QString(8 * 1024 * 1024, u'新');
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    rg_hyperlink_box early, late;
+    early.SetTooltip(huge);
+    ASSERT_TRUE(early.CreateInContainer(form, 0, 0, 80, 20, 131));
+    ASSERT_TRUE(late.CreateInContainer(form, 0, 30, 80, 20, 132));
+    late.SetTooltip(huge);
+    for (rg_hyperlink_box* link : {&early, &late}) {
+        EXPECT_EQ(link->Widget()->toolTip().size(), kTooltipMaxChars + 1);
+        EXPECT_EQ(link->Tooltip(), huge);
+    }
+}
+
 TEST(GuiForms, PlaceInWorkAreaKeepsTheWholeWindowOnTheScreen) {
     const QRect panelled(0, 0, 1366, 728); // 1366 x 768 less a 40-pixel panel
     const QMargins frame(1, 30, 1, 1);     // borders and a title bar
