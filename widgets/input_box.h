@@ -98,6 +98,7 @@ public:
 
 protected:
     void CreateChildren() override;
+    void OnWindowDestroyed() override;
 
 private:
     void AttachEventHandlers();
@@ -112,6 +113,8 @@ private:
     // Whether this showing has a command section: only then are own commands edited and
     // saved.
     bool ownCommandsEditable_ = false;
+    // The input mode's text as given to this showing, handed back when left unchanged.
+    QString givenText_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
@@ -131,3 +134,7 @@ int ShowInputBox(const QString& content, const QString& prompt, const QString& t
 // The text after a leading tag "【...】" that starts within its first four characters; the
 // text itself otherwise. The text passed in becomes the result as well.
 QString StripCommandTag(QString& text);
+
+// A file dialog filter of "description|patterns" pairs (patterns separated by ";") in the
+// form Qt's file dialogs read: "description (patterns)" entries joined by ";;".
+QString QtFileDialogFilter(const QString& filter);
