@@ -75,6 +75,28 @@ bool IsShownSetting(const CWinControl& c) {
 }
 } // namespace
 
+// ---- fields
+
+bool InputBoxFields::operator==(const InputBoxFields& o) const {
+    return InsertMode == o.InsertMode && OwnCommands == o.OwnCommands &&
+           CommandSection == o.CommandSection && ResultText == o.ResultText &&
+           Confirmed == o.Confirmed && Metrics.IsEqual(o.Metrics) &&
+           SkipNextChoice == o.SkipNextChoice;
+}
+
+void InputBoxFields::SaveToStream(CObjectStream& s) const {
+    s.WriteAll(InsertMode, OwnCommands, CommandSection, ResultText, Confirmed);
+    Metrics.SaveToStream(s);
+    s.Write(SkipNextChoice);
+}
+
+void InputBoxFields::LoadFromStream(CObjectStream& s) {
+    Reset();
+    s.ReadAll(InsertMode, OwnCommands, CommandSection, ResultText, Confirmed);
+    Metrics.LoadFromStream(s);
+    s.Read(SkipNextChoice);
+}
+
 // ---- text area
 
 QWidget* InputBoxTextArea::MakeWidget(QWidget* parent) {

@@ -653,3 +653,50 @@ TEST_F(CommandListTest, AListLeftOpenWhenTheBoxClosedIsClosedAtTheNextShowing) {
         EXPECT_GT(list.Window()->height(), bodyHeight);
     });
 }
+
+// The box's fields copy, compare and stream in their declaration order; a stream cut short
+// anywhere fails; the form itself equals only itself.
+TEST(InputBoxFieldsTest, CopyCompareAndStreamInDeclarationOrder) {
+    InputBoxFields fields;
+    fields.InsertMode = 2;
+    fields.OwnCommands = QStringLiteral("x\r\ny");
+    fields.CommandSection = QStringLiteral("节");
+    fields.ResultText = QStringLiteral("结果");
+    fields.Confirmed = 1;
+    fields.Metrics.SetWidth(9);
+    fields.Metrics.SetHeight(17);
+    fields.SkipNextChoice = 1;
+
+    CObjectStream expected;
+    expected.WriteAll(int32_t(2), QStringLiteral("x\r\ny"), QStringLiteral("节"),
+                      QStringLiteral("结果"), int32_t(1));
+    fields.Metrics.SaveToStream(expected);
+    expected.Write(int32_t(1));
+    CObjectStream out;
+    fields.SaveToStream(out);
+    EXPECT_EQ(out.Bytes(), expected.Bytes());
+
+    CObjectStream in(out.Bytes());
+    InputBoxFields back;
+    back.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_TRUE(back == fields);
+    for (qsizetype n = 0; n < out.Bytes().size(); ++n) {
+        CObjectStream cut(out.Bytes().left(n));
+        InputBoxFields partial;
+        partial.LoadFromStream(cut);
+        EXPECT_EQ(cut.Status(), -3) << n;
+    }
+    InputBoxFields other = fields.Clone();
+    other.Metrics.SetWidth(10);
+    EXPECT_FALSE(other == fields);
+    other.Reset();
+    EXPECT_TRUE(other == InputBoxFields());
+
+    // The one box takes the fields and gives them back; it equals only itself.
+    const InputBoxFields before = Box().Clone();
+    Box().CopyFrom(fields);
+    EXPECT_TRUE(Box().Clone() == fields);
+    Box().CopyFrom(before);
+    EXPECT_TRUE(Box().IsEqual(Box()));
+}
