@@ -748,7 +748,12 @@ void rg_VelmarZuGeKuang1::ClampTopRow() {
     const int top = std::clamp(f.TopRow, 0, std::max(0, ItemCount() - rows));
     if (top == f.TopRow) return;
     f.TopRow = top;
-    if (scrollBar_) scrollBar_->SetPosition(top + 1);
+    if (!scrollBar_) return;
+    // The bar follows without a redraw of its own (which would pump the event loop in the
+    // middle of an item change); the next layout draws it when it shows.
+    std::lock_guard lock(scrollBar_->PositionLock);
+    scrollBar_->f.Position = top + 1;
+    scrollBar_->f.LastRaisedPosition = top + 1;
 }
 
 void rg_VelmarZuGeKuang1::ScrollToTop() {

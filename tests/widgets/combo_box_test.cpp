@@ -392,24 +392,29 @@ TEST_F(Combo, ColourListsOpenAtTheTopUnlessTold) {
     EXPECT_EQ(w.combo.f.TopRow, 3);
 }
 
-// A list that became shorter while it was scrolled down opens on its rows, not past them.
+// A list that became shorter while it was scrolled down opens on its rows, not past them,
+// with its scroll bar (when it still needs one) where the rows are.
 TEST_F(Combo, AListThatBecameShorterOpensOnItsRows) {
     struct Case {
         const char* name;
         int openScroll;
         int selected;
         std::function<void(rg_VelmarZuGeKuang1&)> shorten;
+        int topRow; // after opening again; 18 rows show
+    };
+    const auto removeTo = [](int count) {
+        return [count](rg_VelmarZuGeKuang1& c) {
+            while (c.ItemCount() > count)
+                c.RemoveItem(c.ItemCount() - 1);
+        };
     };
     const Case cases[] = {
         {"new items, nothing selected", 1, -1,
-         [](rg_VelmarZuGeKuang1& c) { c.SetItemsText(Lines(5)); }},
-        {"new items, position kept", 3, 2,
-         [](rg_VelmarZuGeKuang1& c) { c.SetItemsText(Lines(5)); }},
-        {"items removed", 1, -1,
-         [](rg_VelmarZuGeKuang1& c) {
-             while (c.ItemCount() > 5)
-                 c.RemoveItem(c.ItemCount() - 1);
-         }},
+         [](rg_VelmarZuGeKuang1& c) { c.SetItemsText(Lines(5)); }, 0},
+        {"new items, position kept", 3, 2, [](rg_VelmarZuGeKuang1& c) { c.SetItemsText(Lines(5)); },
+         0},
+        {"items removed", 1, -1, removeTo(5), 0},
+        {"fewer items, still scrolled", 3, -1, removeTo(20), 2},
     };
     for (const Case& c : cases) {
         ComboWindow w(10, 100);
@@ -423,10 +428,16 @@ TEST_F(Combo, AListThatBecameShorterOpensOnItsRows) {
         c.shorten(w.combo);
         w.combo.ToggleList();
         ASSERT_EQ(w.combo.f.ListOpen, 1) << c.name;
-        EXPECT_EQ(w.combo.f.TopRow, 0) << c.name;
-        // The first row under the pointer is the first item.
+        EXPECT_EQ(w.combo.f.TopRow, c.topRow) << c.name;
+        // The first row under the pointer is the first row shown.
         w.combo.OnCanvasMouseMove(103, 40, 32 + 12, 0);
-        EXPECT_EQ(w.combo.f.HoverRow, 0) << c.name;
+        EXPECT_EQ(w.combo.f.HoverRow, c.topRow) << c.name;
+        rg_VelmarGunDongTiao1* bar = w.combo.ScrollBarRef();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(!bar->Window()->isHidden(), w.combo.ItemCount() > 18) << c.name;
+        if (!bar->Window()->isHidden()) {
+            EXPECT_EQ(bar->f.Position, c.topRow + 1) << c.name;
+        }
         w.combo.ToggleList();
     }
 }
