@@ -91,8 +91,8 @@ public:
     rg_VelmarAnNiu1 DeleteButton;        // 114
     rg_VelmarAnNiu1 ModifyButton;        // 115
 
-    // The text the box was opened with in the input mode ("恢复" brings it back; a close
-    // after a change asks first); empty in the information mode.
+    // The text the box was opened with in the input mode, as its editor shows it ("恢复"
+    // brings it back; a close after a change asks first); empty in the information mode.
     QString InitialText;
 
     // The showing behind ShowInputBox: result null is the information mode.
