@@ -7,13 +7,39 @@
 #include <QString>
 #include <cstdint>
 
+#include "framework/base/stream.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/form.h"
 #include "framework/gui/painter.h"
 #include "widgets/scroll_bar.h"
 
+// The colour chooser's own fields in declaration order: what copies, comparisons and
+// streams carry. The child controls (declared between ResultColour and HoverRow) belong to
+// the form's window and keep their own state.
+struct ColourChooserFields {
+    int32_t ResultColour = -1;
+    int32_t HoverRow = -1;
+    int32_t HoverColumn = -1;
+    int32_t ShownHoverRow = -1;
+    int32_t ShownHoverColumn = -1;
+    QList<int> CurrentHsl;
+    QList<int> HoveredHsl;
+    int32_t Gap = 0;
+    int32_t Updating = 0;
+    int32_t Pinned = 0;
+    int32_t Saturation = 240;
+
+    bool operator==(const ColourChooserFields&) const = default;
+    ColourChooserFields Clone() const { return *this; }
+    void CopyFrom(const ColourChooserFields& o) { *this = o; }
+    void Reset() { *this = ColourChooserFields(); }
+    void SaveToStream(CObjectStream& s) const;
+    // A short read leaves the stream's status at -3.
+    void LoadFromStream(CObjectStream& s);
+};
+
 // rg_VelmarYanSeXuanZeChuangKouLei: colour chooser form
-class rg_VelmarYanSeXuanZeChuangKouLei : public CFormWindow {
+class rg_VelmarYanSeXuanZeChuangKouLei : public CFormWindow, public ColourChooserFields {
 public:
     static constexpr const char* kClassName =
         "rg_VelmarMingLingJi_ChuangKouZuJian::rg_VelmarYanSeXuanZeChuangKouLei";
@@ -24,7 +50,10 @@ public:
     rg_VelmarYanSeXuanZeChuangKouLei();
     ~rg_VelmarYanSeXuanZeChuangKouLei() override;
 
-    int32_t ResultColour = -1;
+    // The form embeds its controls: it equals only itself.
+    bool IsEqual(const rg_VelmarYanSeXuanZeChuangKouLei& other) const { return this == &other; }
+
+    // ---- child controls, in declaration order (the fields are ColourChooserFields)
     rg_edit_box RedEdit;                 // 101
     rg_painter PaletteCanvas;            // 102, hidden: the palette is drawn here
     rg_edit_box HexEdit;                 // 103
@@ -43,16 +72,6 @@ public:
     rg_VelmarGunDongTiao1 SaturationBar; // 116
     rg_timer TipTimer;                   // 117
     rg_painter SpareCanvas;              // 118, never shown
-    int32_t HoverRow = -1;
-    int32_t HoverColumn = -1;
-    int32_t ShownHoverRow = -1;
-    int32_t ShownHoverColumn = -1;
-    QList<int> CurrentHsl;
-    QList<int> HoveredHsl;
-    int32_t Gap = 0;
-    int32_t Updating = 0;
-    int32_t Pinned = 0;
-    int32_t Saturation = 240;
 
     // Shows the chooser beside the anchor (kept on the anchor's screen) with the starting
     // colour and returns, once it has closed, the chosen colour or -1.

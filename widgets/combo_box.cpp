@@ -260,6 +260,7 @@ void rg_VelmarZuGeKuang1::ParseItemParameters(const QString& input) {
         item.Style = ParameterNumber(parts[4], 0);
         f.Items.append(item);
     }
+    ClampTopRow();
     int s = f.SelectedIndex;
     if (s < 0 || s >= f.Items.size()) s = -1;
     if (s != f.SavedSelection && (!HasWindow() || f.Mode != 1)) SelectIndex(f.SavedSelection);
@@ -302,6 +303,7 @@ void rg_VelmarZuGeKuang1::RemoveItem(int index) {
     follow(f.SelectedIndex);
     follow(f.LastSelectIndex);
     if (f.HoverRow >= ItemCount()) f.HoverRow = -1;
+    ClampTopRow();
     LayoutList();
 }
 
@@ -564,6 +566,19 @@ void rg_VelmarZuGeKuang1::OnShown() {
 void rg_VelmarZuGeKuang1::OnWindowDestroyed() {
     WatchPresses(false);
     PollTimer.SetInterval(0);
+    // The list closes with its window: a later window (the owner's form shown again) starts
+    // with a closed body, and the pointer and the focus stayed with the old window.
+    f.ListOpen = 0;
+    f.WasOpen = 0;
+    f.MouseOver = 0;
+    f.MouseOverButton = 0;
+    f.HoverRow = -1;
+    f.LastHoverRow = -1;
+    f.MouseHeld = 0;
+    f.Pressed = 0;
+    f.HasFocus = 0;
+    // The scroll bar's window was a child of this one: the next window makes its own.
+    scrollBar_.reset();
     DrawnControlShell::OnWindowDestroyed();
 }
 
@@ -726,6 +741,21 @@ void rg_VelmarZuGeKuang1::ScrollToRow(int row) {
     f.TopRow = bar->f.Position - 1;
 }
 
+void rg_VelmarZuGeKuang1::ClampTopRow() {
+    // At most as far down as shows the last row in the last row of the list (while the
+    // list height is not known yet, as far as the last row itself).
+    const int rows = std::max(1, GetVisibleRows());
+    const int top = std::clamp(f.TopRow, 0, std::max(0, ItemCount() - rows));
+    if (top == f.TopRow) return;
+    f.TopRow = top;
+    if (!scrollBar_) return;
+    // The bar follows without a redraw of its own (which would pump the event loop in the
+    // middle of an item change); the next layout draws it when it shows.
+    std::lock_guard lock(scrollBar_->PositionLock);
+    scrollBar_->f.Position = top + 1;
+    scrollBar_->f.LastRaisedPosition = top + 1;
+}
+
 void rg_VelmarZuGeKuang1::ScrollToTop() {
     if (scrollBar_)
         ScrollToRow(0);
@@ -785,6 +815,7 @@ void rg_VelmarZuGeKuang1::LayoutList() {
         if (scrollBar_) scrollBar_->Hide();
     } else {
         OwnSetGeometry(QRect(Window()->pos(), QSize(w, b + f.ListHeight)));
+        ClampTopRow(); // the items may have changed behind the combo's back
         const int rows = GetVisibleRows();
         if (ItemCount() > rows) {
             rg_VelmarGunDongTiao1* bar = GetScrollBar();

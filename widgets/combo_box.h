@@ -206,6 +206,8 @@ private:
     void ScrollToRow(int row);
     void BringCurrentIntoView();
     void ScrollToTop();
+    // Keeps TopRow within the items, so a list that became shorter opens on its rows.
+    void ClampTopRow();
     void DrawItems(QPainter& painter, int canvasWidth, const rg_VelmarXiangMu& item, int rowHeight,
                    bool hovered, bool selected, bool textless, int rightLimit, bool bodyRow,
                    int number, bool placeholder);

@@ -62,6 +62,9 @@ QStringList SplitCommands(const QString& text) {
     return pieces;
 }
 
+const QString kImportFilter =
+    QStringLiteral("文本文件(*.txt)|*.txt|网页文件(*.htm;*.html)|*.htm;*.html|全部文件(*.*)|*.*");
+
 const QString kSeparator = QStringLiteral("[-]");
 const QString kOwnTag = QStringLiteral("【自定义】");
 const QString kOwnKey = QStringLiteral("自定义");
@@ -71,6 +74,28 @@ bool IsShownSetting(const CWinControl& c) {
     return c.IsVisible();
 }
 } // namespace
+
+// ---- fields
+
+bool InputBoxFields::operator==(const InputBoxFields& o) const {
+    return InsertMode == o.InsertMode && OwnCommands == o.OwnCommands &&
+           CommandSection == o.CommandSection && ResultText == o.ResultText &&
+           Confirmed == o.Confirmed && Metrics.IsEqual(o.Metrics) &&
+           SkipNextChoice == o.SkipNextChoice;
+}
+
+void InputBoxFields::SaveToStream(CObjectStream& s) const {
+    s.WriteAll(InsertMode, OwnCommands, CommandSection, ResultText, Confirmed);
+    Metrics.SaveToStream(s);
+    s.Write(SkipNextChoice);
+}
+
+void InputBoxFields::LoadFromStream(CObjectStream& s) {
+    Reset();
+    s.ReadAll(InsertMode, OwnCommands, CommandSection, ResultText, Confirmed);
+    Metrics.LoadFromStream(s);
+    s.Read(SkipNextChoice);
+}
 
 // ---- text area
 
@@ -270,6 +295,9 @@ int rg_VelmarShuRuKuangLei::OnLayout() {
     const QRect path = ImportPathButton.WindowRect();
     const QRect bar = Toolbar.WindowRect();
     Toolbar.Move(bar.x(), bar.y(), path.x() + path.width(), path.height());
+    // What "恢复" brings back and a close compares against: the text as the editor now
+    // shows it, with line breaks of its own (a lone LF or CR and U+2028 come out as CR LF).
+    if (!TextArea.IsReadOnly()) InitialText = TextArea.Text();
     TextArea.SetFocus();
     return 0;
 }
@@ -321,8 +349,10 @@ int rg_VelmarShuRuKuangLei::Show(const QString& content, const QString& prompt,
     PromptEdit.SetText(prompt);
     Confirmed = 0;
     if (content != u"-1") TextArea.SetText(content);
-    // What "恢复" brings back and a close compares against: what the box opened with.
-    InitialText = input ? TextArea.Text() : QString();
+    // The text as the caller gave it ("-1": the content kept from the last showing); an
+    // unchanged text goes back exactly so.
+    givenText_ = !input ? QString() : content != u"-1" ? content : TextArea.Text();
+    InitialText = givenText_;
     QString caption = title;
     if (caption.isEmpty()) caption = input ? QStringLiteral("输入：") : QStringLiteral("信息：");
     SetTitle(caption);
@@ -433,10 +463,18 @@ void rg_VelmarShuRuKuangLei::DestroyWindowWithoutQuestion() {
     DestroyWindow();
 }
 
+void rg_VelmarShuRuKuangLei::OnWindowDestroyed() {
+    // The text area's editor goes with the window: its text stays as the content kept for
+    // the next showing ("-1" shows it again).
+    if (TextArea.HasWindow()) TextArea.SetText(TextArea.Text());
+    CFormWindow::OnWindowDestroyed();
+}
+
 int rg_VelmarShuRuKuangLei::OnCommandButtons(rg_VelmarAnNiu1& button) {
     if (&button == &OkButton) {
         Confirmed = 1;
         ResultText = TextArea.Text();
+        if (ResultText == InitialText) ResultText = givenText_;
         // Gone from the screen now, deleted once this click's handling is over.
         ReleaseWindowLater();
     } else if (&button == &CloseButton) {
@@ -486,11 +524,9 @@ int rg_VelmarShuRuKuangLei::OnCommandButtons(rg_VelmarAnNiu1& button) {
     } else if (&button == &RestoreButton) {
         TextArea.SetText(InitialText);
     } else if (&button == &ImportContentButton) {
-        const QStringList files = ShowOpenFileDialog(
-            QStringLiteral("导入文件内容（按下Ctrl键保留原来内容）："),
-            QStringLiteral("文本文件(*.txt)|*.txt|网页文件(*.htm;*.html)|*.htm;*.html|"
-                           "全部文件(*.*)|*.*"),
-            QString(), true, Widget());
+        const QStringList files =
+            ShowOpenFileDialog(QStringLiteral("导入文件内容（按下Ctrl键保留原来内容）："),
+                               QtFileDialogFilter(kImportFilter), QString(), true, Widget());
         if (files.isEmpty()) return 0;
         if (!KeyHeld(kVkControl, Qt::ControlModifier)) TextArea.SetText(QString());
         QString collected = TextArea.Text();
@@ -504,9 +540,7 @@ int rg_VelmarShuRuKuangLei::OnCommandButtons(rg_VelmarAnNiu1& button) {
         const QStringList files = ShowOpenFileDialog(
             QStringLiteral(
                 "导入文件路径（按下Ctrl键保留原来内容，按下Alt键提取文件路径中的文件名）："),
-            QStringLiteral("文本文件(*.txt)|*.txt|网页文件(*.htm;*.html)|*.htm;*.html|"
-                           "全部文件(*.*)|*.*"),
-            QString(), true, Widget());
+            QtFileDialogFilter(kImportFilter), QString(), true, Widget());
         if (files.isEmpty()) return 0;
         const bool keep = KeyHeld(kVkControl, Qt::ControlModifier);
         const bool namesOnly = KeyHeld(kVkMenu, Qt::AltModifier);
@@ -554,4 +588,28 @@ QString StripCommandTag(QString& text) {
         if (close >= 0) text = text.mid(close + 1);
     }
     return text;
+}
+
+QString QtFileDialogFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& piece : parts[i + 1].split(QLatin1Char(';'))) {
+            const QString pattern = piece.trimmed();
+            // "*.*" means every file, also one without a dot in its name.
+            if (!pattern.isEmpty()) patterns << (pattern == u"*.*" ? QStringLiteral("*") : pattern);
+        }
+        if (patterns.isEmpty()) continue;
+        // Qt reads the patterns from the last parentheses of an entry: a description that
+        // names them already gives up its own.
+        QString description = parts[i].trimmed();
+        if (description.endsWith(QLatin1Char(')'))) {
+            const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+            if (open >= 0) description = description.left(open).trimmed();
+        }
+        entries << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/records.h"
+#include "framework/base/stream.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/form.h"
 #include "framework/gui/painter.h"
@@ -36,9 +37,30 @@ private:
     int back_ = 0xFFFFFF;
 };
 
+// The input box's own fields in declaration order: what copies, comparisons and streams
+// carry. The child controls (declared between Metrics and SkipNextChoice) belong to the
+// form's window and keep their own state.
+struct InputBoxFields {
+    int32_t InsertMode = 0;
+    QString OwnCommands;    // the user's own commands, CR LF between them
+    QString CommandSection; // configuration section of the own commands
+    QString ResultText;     // the content when "确定" was pressed
+    int32_t Confirmed = 0;  // 1 when the last showing ended with "确定"
+    rg_VelmarWeiZhiLei Metrics;
+    int32_t SkipNextChoice = 0;
+
+    bool operator==(const InputBoxFields& o) const;
+    InputBoxFields Clone() const { return *this; }
+    void CopyFrom(const InputBoxFields& o) { *this = o; }
+    void Reset() { *this = InputBoxFields(); }
+    void SaveToStream(CObjectStream& s) const;
+    // A short read leaves the stream's status at -3.
+    void LoadFromStream(CObjectStream& s);
+};
+
 // input box: one process-wide form that shows a text in a large text area, read-only (an
 // information box) or to be edited and handed back, and waits until it is closed.
-class rg_VelmarShuRuKuangLei : public CFormWindow {
+class rg_VelmarShuRuKuangLei : public CFormWindow, public InputBoxFields {
 public:
     static constexpr const char* kClassName = "rg_Velmar_MingLingJi::rg_VelmarShuRuKuangLei";
 
@@ -49,15 +71,10 @@ public:
     QSize DefaultSize() const override;
     // The smallest client size the user can drag the frame to.
     QSize MinimumClientSize() const;
+    // The form embeds its controls: it equals only itself.
     bool IsEqual(const rg_VelmarShuRuKuangLei& other) const { return this == &other; }
 
-    // ---- fields, in declaration order
-    int32_t InsertMode = 0;
-    QString OwnCommands;    // the user's own commands, CR LF between them
-    QString CommandSection; // configuration section of the own commands
-    QString ResultText;     // the content when "确定" was pressed
-    int32_t Confirmed = 0;  // 1 when the last showing ended with "确定"
-    rg_VelmarWeiZhiLei Metrics;
+    // ---- child controls, in declaration order (the fields are InputBoxFields)
     rg_ZuJianBuJuQi Toolbar;             // 101
     rg_VelmarAnNiu1 RestoreButton;       // 102
     rg_VelmarAnNiu1 ClearButton;         // 103
@@ -73,10 +90,9 @@ public:
     rg_VelmarAnNiu1 AddButton;           // 113
     rg_VelmarAnNiu1 DeleteButton;        // 114
     rg_VelmarAnNiu1 ModifyButton;        // 115
-    int32_t SkipNextChoice = 0;
 
-    // The text the box was opened with in the input mode ("恢复" brings it back; a close
-    // after a change asks first); empty in the information mode.
+    // The text the box was opened with in the input mode, as its editor shows it ("恢复"
+    // brings it back; a close after a change asks first); empty in the information mode.
     QString InitialText;
 
     // The showing behind ShowInputBox: result null is the information mode.
@@ -98,6 +114,7 @@ public:
 
 protected:
     void CreateChildren() override;
+    void OnWindowDestroyed() override;
 
 private:
     void AttachEventHandlers();
@@ -112,6 +129,8 @@ private:
     // Whether this showing has a command section: only then are own commands edited and
     // saved.
     bool ownCommandsEditable_ = false;
+    // The input mode's text as given to this showing, handed back when left unchanged.
+    QString givenText_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
@@ -131,3 +150,7 @@ int ShowInputBox(const QString& content, const QString& prompt, const QString& t
 // The text after a leading tag "【...】" that starts within its first four characters; the
 // text itself otherwise. The text passed in becomes the result as well.
 QString StripCommandTag(QString& text);
+
+// A file dialog filter of "description|patterns" pairs (patterns separated by ";") in the
+// form Qt's file dialogs read: "description (patterns)" entries joined by ";;".
+QString QtFileDialogFilter(const QString& filter);

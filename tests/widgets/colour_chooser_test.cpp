@@ -419,3 +419,61 @@ TEST(ChooserOnDisplay, RealClicksAndKeys) {
         EXPECT_EQ(hexAfter, hexBefore);
     }
 }
+
+// The chooser's fields copy, compare and stream in their declaration order; a stream cut
+// short anywhere fails; the form itself equals only itself.
+TEST(ChooserFields, CopyCompareAndStreamInDeclarationOrder) {
+    rg_VelmarYanSeXuanZeChuangKouLei chooser;
+    chooser.ResultColour = 0x123456;
+    chooser.HoverRow = 3;
+    chooser.HoverColumn = 4;
+    chooser.ShownHoverRow = 5;
+    chooser.ShownHoverColumn = 6;
+    chooser.CurrentHsl = {10, 20, 30};
+    chooser.HoveredHsl = {40, 50};
+    chooser.Gap = 7;
+    chooser.Updating = 1;
+    chooser.Pinned = 1;
+    chooser.Saturation = 99;
+
+    CObjectStream expected;
+    expected.WriteAll(int32_t(0x123456), int32_t(3), int32_t(4), int32_t(5), int32_t(6));
+    expected.WriteAll(int32_t(3), int32_t(10), int32_t(20), int32_t(30));
+    expected.WriteAll(int32_t(2), int32_t(40), int32_t(50));
+    expected.WriteAll(int32_t(7), int32_t(1), int32_t(1), int32_t(99));
+    CObjectStream out;
+    chooser.SaveToStream(out);
+    EXPECT_EQ(out.Bytes(), expected.Bytes());
+
+    rg_VelmarYanSeXuanZeChuangKouLei back;
+    CObjectStream in(out.Bytes());
+    back.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_TRUE(static_cast<ColourChooserFields&>(back) == chooser);
+    EXPECT_FALSE(back.IsEqual(chooser));
+    EXPECT_TRUE(back.IsEqual(back));
+    for (qsizetype n = 0; n < out.Bytes().size(); ++n) {
+        CObjectStream cut(out.Bytes().left(n));
+        ColourChooserFields partial;
+        partial.LoadFromStream(cut);
+        EXPECT_EQ(cut.Status(), -3) << n;
+    }
+    // A count from a damaged stream reads what is there and fails, without a huge list.
+    CObjectStream damaged;
+    damaged.WriteAll(int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1),
+                     int32_t(0x7FFFFFFF), int32_t(1));
+    CObjectStream damagedIn(damaged.Bytes());
+    ColourChooserFields fromDamaged;
+    fromDamaged.LoadFromStream(damagedIn);
+    EXPECT_EQ(damagedIn.Status(), -3);
+    EXPECT_EQ(fromDamaged.CurrentHsl, QList<int>{1});
+
+    rg_VelmarYanSeXuanZeChuangKouLei copy;
+    copy.CopyFrom(chooser);
+    EXPECT_TRUE(static_cast<ColourChooserFields&>(copy) == chooser);
+    EXPECT_EQ(chooser.Clone(), static_cast<ColourChooserFields&>(chooser));
+    copy.Reset();
+    EXPECT_TRUE(static_cast<ColourChooserFields&>(copy) == ColourChooserFields());
+    EXPECT_EQ(copy.ResultColour, -1);
+    EXPECT_EQ(copy.Saturation, 240);
+}

@@ -4,7 +4,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "framework/base/platform_services.h"
 #include "framework/gui/gui_app.h"
@@ -388,6 +390,100 @@ TEST_F(Combo, ColourListsOpenAtTheTopUnlessTold) {
     w.combo.f.ColourMode = -1; // keeps its place
     w.combo.ToggleList();
     EXPECT_EQ(w.combo.f.TopRow, 3);
+}
+
+// A list that became shorter while it was scrolled down opens on its rows, not past them,
+// with its scroll bar (when it still needs one) where the rows are.
+TEST_F(Combo, AListThatBecameShorterOpensOnItsRows) {
+    struct Case {
+        const char* name;
+        int openScroll;
+        int selected;
+        std::function<void(rg_VelmarZuGeKuang1&)> shorten;
+        int topRow; // after opening again; 18 rows show
+    };
+    const auto removeTo = [](int count) {
+        return [count](rg_VelmarZuGeKuang1& c) {
+            while (c.ItemCount() > count)
+                c.RemoveItem(c.ItemCount() - 1);
+        };
+    };
+    const Case cases[] = {
+        {"new items, nothing selected", 1, -1,
+         [](rg_VelmarZuGeKuang1& c) { c.SetItemsText(Lines(5)); }, 0},
+        {"new items, position kept", 3, 2, [](rg_VelmarZuGeKuang1& c) { c.SetItemsText(Lines(5)); },
+         0},
+        {"items removed", 1, -1, removeTo(5), 0},
+        {"fewer items, still scrolled", 3, -1, removeTo(20), 2},
+    };
+    for (const Case& c : cases) {
+        ComboWindow w(10, 100);
+        w.combo.f.OpenScroll = c.openScroll;
+        w.combo.SetItemsText(Lines(30));
+        if (c.selected >= 0) w.combo.SelectIndex(c.selected);
+        w.combo.ToggleList();
+        SendWheel(w.View(), -120 * 12);
+        ASSERT_EQ(w.combo.f.TopRow, 12) << c.name;
+        w.combo.ToggleList();
+        c.shorten(w.combo);
+        w.combo.ToggleList();
+        ASSERT_EQ(w.combo.f.ListOpen, 1) << c.name;
+        EXPECT_EQ(w.combo.f.TopRow, c.topRow) << c.name;
+        // The first row under the pointer is the first row shown.
+        w.combo.OnCanvasMouseMove(103, 40, 32 + 12, 0);
+        EXPECT_EQ(w.combo.f.HoverRow, c.topRow) << c.name;
+        rg_VelmarGunDongTiao1* bar = w.combo.ScrollBarRef();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(!bar->Window()->isHidden(), w.combo.ItemCount() > 18) << c.name;
+        if (!bar->Window()->isHidden()) {
+            EXPECT_EQ(bar->f.Position, c.topRow + 1) << c.name;
+        }
+        w.combo.ToggleList();
+    }
+}
+
+// The owner's window goes while the list is open and the focus is elsewhere (a form closed
+// after the user went from the list to another control): the next window of the combo
+// shows a closed body, and the list opens there as before, with its scroll bar.
+TEST_F(Combo, AListOpenWhenItsWindowGoesIsClosedInTheNextWindow) {
+    rg_VelmarZuGeKuang1 combo;
+    auto first = std::make_unique<QWidget>();
+    first->resize(800, 600);
+    auto* elsewhere = new QLineEdit(first.get());
+    elsewhere->setGeometry(10, 10, 100, 30);
+    combo.CreateInContainer(first.get(), 10, 100, 300, 30);
+    first->show();
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.Shown != 0; }));
+    combo.f.TextHeight = 20;
+    combo.SetItemsText(Lines(30));
+    combo.ToggleList();
+    ASSERT_EQ(combo.f.ListOpen, 1);
+    first->activateWindow();
+    elsewhere->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return elsewhere->hasFocus(); }));
+    ASSERT_EQ(combo.f.ListOpen, 1);
+    ASSERT_NE(combo.ScrollBarRef(), nullptr);
+    first.reset();
+    EXPECT_FALSE(combo.HasWindow());
+    EXPECT_EQ(combo.f.ListOpen, 0);
+
+    QWidget second;
+    second.resize(800, 600);
+    combo.CreateInContainer(&second, 10, 100, 300, 30);
+    second.show();
+    ASSERT_TRUE(WaitUntil([&] { return combo.Window()->isVisible(); }));
+    EXPECT_EQ(combo.f.ListOpen, 0);
+    EXPECT_EQ(combo.Window()->height(), 30);
+    combo.ToggleList();
+    EXPECT_EQ(combo.f.ListOpen, 1);
+    EXPECT_EQ(combo.Window()->height(), 500);
+    rg_VelmarGunDongTiao1* bar = combo.ScrollBarRef();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->HasWindow());
+    EXPECT_EQ(bar->Window()->parentWidget(), combo.Window());
+    EXPECT_FALSE(bar->Window()->isHidden());
+    combo.ToggleList();
+    EXPECT_EQ(combo.Window()->height(), 30);
 }
 
 TEST_F(Combo, NestedComboIsLiftedWhileOpen) {
@@ -1012,4 +1108,50 @@ TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
     EXPECT_TRUE(WaitUntil([&] { return doubles == 1; }));
     EXPECT_EQ(combo.f.ListOpen, 0);
     EXPECT_EQ(combo.Window()->height(), 30);
+}
+
+// A list left open when its window went opens in the next window with one real click, with
+// its scroll bar, and takes the wheel and a row there.
+TEST(ComboOnDisplay, ListOpensWholeInTheNextWindowAfterItsWindowWent) {
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
+    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    const auto at = [](rg_VelmarZuGeKuang1& c, int x, int y) {
+        return c.Window()->mapToGlobal(QPoint(x, y));
+    };
+    rg_VelmarZuGeKuang1 combo;
+    int chosen = 0;
+    combo.Chosen.Bind([&](rg_VelmarZuGeKuang1&) { return ++chosen, 0; });
+    auto first = std::make_unique<QWidget>();
+    first->resize(600, 400);
+    combo.CreateInContainer(first.get(), 20, 20, 300, 30);
+    first->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+    combo.SetItemsText(Lines(40));
+    combo.ToggleList();
+    ASSERT_EQ(combo.f.ListOpen, 1);
+    first.reset();
+    EXPECT_EQ(combo.f.ListOpen, 0);
+
+    QWidget second;
+    second.resize(600, 400);
+    combo.CreateInContainer(&second, 20, 20, 300, 30);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_EQ(combo.Window()->height(), 30);
+    ASSERT_TRUE(testsupport::XdotoolClickAt(at(combo, 295, 15)));
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 1; }));
+    rg_VelmarGunDongTiao1* bar = combo.ScrollBarRef();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->HasWindow());
+    EXPECT_TRUE(bar->Window()->isVisible());
+    const int rowH = combo.GetRowHeight();
+    ASSERT_TRUE(testsupport::XdotoolMoveAndWait(at(combo, 60, 30 + 2 + rowH * 2 + rowH / 2)));
+    ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.TopRow == 1; }));
+    ASSERT_TRUE(testsupport::XdotoolMoveAndWait(at(combo, 62, 30 + 2 + rowH * 2 + rowH / 2)));
+    ASSERT_TRUE(WaitUntil([&] { return combo.f.HoverRow == 3; }));
+    ASSERT_TRUE(testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitUntil([&] { return combo.f.ListOpen == 0 && chosen == 1; }));
+    EXPECT_EQ(combo.GetSelectedIndex(), 3);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -180,6 +182,75 @@ TEST_F(InputBoxTest, AnUntouchedTextWithLineBreaksClosesWithoutAQuestion) {
     EXPECT_TRUE(asked.empty());
 }
 
+// Line breaks the editor writes its own way (LF alone, CR alone, U+2028): left untouched,
+// the text closes without a question and "确定" hands it back exactly as it was given.
+TEST_F(InputBoxTest, AnUntouchedTextComesBackAsGivenWhateverItsLineBreaks) {
+    for (const QString& content : {QStringLiteral("a\nb"), QStringLiteral("a\rb\n"),
+                                   QStringLiteral("a\u2028b"), QStringLiteral("\n\r\n\r")}) {
+        QString result = QStringLiteral("unset");
+        WhileShown([] { Box().Close(); });
+        EXPECT_EQ(ShowInputBox(content, QString(), QString(), &result), 0);
+        EXPECT_FALSE(Box().HasWindow());
+        EXPECT_TRUE(asked.empty()) << content.toStdString();
+        asked.clear();
+
+        WhileShown([] { Click(Box().OkButton); });
+        EXPECT_EQ(ShowInputBox(content, QString(), QString(), &result), 1);
+        EXPECT_EQ(result, content) << content.toStdString();
+
+        // An edit still goes back as the editor shows it, and "恢复" brings the given text
+        // back as the editor shows it.
+        QString restored;
+        WhileShown([&restored] {
+            Type(QStringLiteral("!"));
+            Click(Box().RestoreButton);
+            restored = Box().TextArea.Text();
+            Box().TextArea.Edit()->moveCursor(QTextCursor::End);
+            Type(QStringLiteral("!"));
+            Click(Box().OkButton);
+        });
+        EXPECT_EQ(ShowInputBox(content, QString(), QString(), &result), 1);
+        Box().TextArea.SetText(content);
+        const QString shown = QString(content)
+                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                  .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                  .replace(QChar(0x2028), QLatin1Char('\n'))
+                                  .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        EXPECT_EQ(restored, shown) << content.toStdString();
+        EXPECT_EQ(result, shown + QStringLiteral("!")) << content.toStdString();
+    }
+}
+
+// "-1" shows the content as the user left it at the last showing, however the box closed.
+TEST_F(InputBoxTest, MinusOneShowsWhatTheUserTypedLastTime) {
+    const std::pair<const char*, std::function<void()>> closers[] = {
+        {"cancel", [] { Click(Box().CloseButton); }},
+        {"main window", [] { Box().DestroyWindowWithoutQuestion(); }},
+    };
+    for (const auto& [name, close] : closers) {
+        QString result = QStringLiteral("unset");
+        WhileShown([&close] {
+            Box().TextArea.Edit()->moveCursor(QTextCursor::End);
+            Type(QStringLiteral(" typed"));
+            close();
+        });
+        EXPECT_EQ(ShowInputBox(QStringLiteral("start"), QString(), QString(), &result), 0);
+        QString shown;
+        WhileShown([&shown] {
+            shown = Box().TextArea.Text();
+            PushNextMessageBoxAnswer(mb::IdOk); // should it ask, it does not wait
+            Box().Close();                      // nothing changed: no question
+        });
+        EXPECT_EQ(ShowInputBox(QStringLiteral("-1"), QString(), QString(), &result), 0);
+        ClearNextMessageBoxAnswers();
+        EXPECT_EQ(shown, QStringLiteral("start typed")) << name;
+        WhileShown([] { Click(Box().OkButton); });
+        EXPECT_EQ(ShowInputBox(QStringLiteral("-1"), QString(), QString(), &result), 1);
+        EXPECT_EQ(result, QStringLiteral("start typed")) << name;
+        EXPECT_TRUE(asked.empty()) << name;
+    }
+}
+
 TEST_F(InputBoxTest, ASecondShowingWhileOpenReturnsAtOnce) {
     int inner = -1;
     QString result = QStringLiteral("r");
@@ -330,6 +401,45 @@ TEST_F(InputBoxTest, ImportButtonsTakeFileContentsOrPaths) {
         QString result;
         ShowInputBox(QStringLiteral("old"), QString(), QString(), &result);
     }
+}
+
+// The import dialogs get their filters in Qt's form, one entry a filter, all files last.
+TEST_F(InputBoxTest, ImportDialogsOfferTheFiltersInQtsForm) {
+    const QStringList expected = {QStringLiteral("文本文件 (*.txt)"),
+                                  QStringLiteral("网页文件 (*.htm *.html)"),
+                                  QStringLiteral("全部文件 (*)")};
+    for (rg_VelmarAnNiu1 rg_VelmarShuRuKuangLei::*button :
+         {&rg_VelmarShuRuKuangLei::ImportContentButton,
+          &rg_VelmarShuRuKuangLei::ImportPathButton}) {
+        QStringList offered;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                offered = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        poll.start();
+        Box().TextArea.SetText(QStringLiteral("kept"));
+        Box().OnCommandButtons(Box().*button);
+        poll.stop();
+        EXPECT_EQ(offered, expected);
+        EXPECT_EQ(Box().TextArea.Text(), QStringLiteral("kept"));
+    }
+}
+
+TEST(InputBoxCommands, WindowsFiltersBecomeQtFilters) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Text|*.txt"), QStringLiteral("Text (*.txt)")},
+        {QStringLiteral("Pages (*.htm;*.html)|*.htm; *.html|All|*.*"),
+         QStringLiteral("Pages (*.htm *.html);;All (*)")},
+        {QStringLiteral("Images|*.png|Unpaired"), QStringLiteral("Images (*.png)")},
+        {QStringLiteral("Nothing||Text|*.txt"), QStringLiteral("Text (*.txt)")},
+        {QString(), QString()},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(QtFileDialogFilter(in), out) << in.toStdString();
 }
 
 TEST(InputBoxCommands, StripCommandTagTakesTheTextAfterAnEarlyTag) {
@@ -524,4 +634,69 @@ TEST_F(CommandListTest, DeleteAndModifyWorkOnOwnCommandsOnly) {
     });
     EXPECT_EQ(GlobalConfig.GetValue(kSection, QStringLiteral("自定义"), QStringLiteral("-")),
               QString());
+}
+
+TEST_F(CommandListTest, AListLeftOpenWhenTheBoxClosedIsClosedAtTheNextShowing) {
+    int bodyHeight = 0;
+    WithCommands(QStringLiteral("a\r\nb"), QString(), [&bodyHeight] {
+        rg_VelmarZuGeKuang1& list = Box().CommandList;
+        bodyHeight = list.Window()->height();
+        list.ToggleList();
+        ASSERT_EQ(list.f.ListOpen, 1);
+    });
+    WithCommands(QStringLiteral("a\r\nb"), QString(), [bodyHeight] {
+        rg_VelmarZuGeKuang1& list = Box().CommandList;
+        EXPECT_EQ(list.f.ListOpen, 0);
+        EXPECT_EQ(list.Window()->height(), bodyHeight);
+        list.ToggleList();
+        EXPECT_EQ(list.f.ListOpen, 1);
+        EXPECT_GT(list.Window()->height(), bodyHeight);
+    });
+}
+
+// The box's fields copy, compare and stream in their declaration order; a stream cut short
+// anywhere fails; the form itself equals only itself.
+TEST(InputBoxFieldsTest, CopyCompareAndStreamInDeclarationOrder) {
+    InputBoxFields fields;
+    fields.InsertMode = 2;
+    fields.OwnCommands = QStringLiteral("x\r\ny");
+    fields.CommandSection = QStringLiteral("节");
+    fields.ResultText = QStringLiteral("结果");
+    fields.Confirmed = 1;
+    fields.Metrics.SetWidth(9);
+    fields.Metrics.SetHeight(17);
+    fields.SkipNextChoice = 1;
+
+    CObjectStream expected;
+    expected.WriteAll(int32_t(2), QStringLiteral("x\r\ny"), QStringLiteral("节"),
+                      QStringLiteral("结果"), int32_t(1));
+    fields.Metrics.SaveToStream(expected);
+    expected.Write(int32_t(1));
+    CObjectStream out;
+    fields.SaveToStream(out);
+    EXPECT_EQ(out.Bytes(), expected.Bytes());
+
+    CObjectStream in(out.Bytes());
+    InputBoxFields back;
+    back.LoadFromStream(in);
+    EXPECT_EQ(in.Status(), 0);
+    EXPECT_TRUE(back == fields);
+    for (qsizetype n = 0; n < out.Bytes().size(); ++n) {
+        CObjectStream cut(out.Bytes().left(n));
+        InputBoxFields partial;
+        partial.LoadFromStream(cut);
+        EXPECT_EQ(cut.Status(), -3) << n;
+    }
+    InputBoxFields other = fields.Clone();
+    other.Metrics.SetWidth(10);
+    EXPECT_FALSE(other == fields);
+    other.Reset();
+    EXPECT_TRUE(other == InputBoxFields());
+
+    // The one box takes the fields and gives them back; it equals only itself.
+    const InputBoxFields before = Box().Clone();
+    Box().CopyFrom(fields);
+    EXPECT_TRUE(Box().Clone() == fields);
+    Box().CopyFrom(before);
+    EXPECT_TRUE(Box().IsEqual(Box()));
 }
