@@ -44,8 +44,8 @@ QString TextFromUtf16Le(const QByteArray& bytes) {
 }
 
 // Whether UTF-16LE bytes read as a configuration file's text: the program writes its mark
-// first, and the text holds no NUL, lone surrogate or control other than TAB, CR, LF and the
-// line-break mark; a text that is not blank has a section.
+// first, and the text holds no NUL or lone surrogate (a value may hold other controls a
+// user typed); a text that is not blank has a section.
 bool ReadsAsConfiguration(const QByteArray& bytes, bool needMark) {
     if (bytes.isEmpty()) return true;
     if (needMark && !bytes.startsWith("\xFF\xFE")) return false;
@@ -61,8 +61,7 @@ bool ReadsAsConfiguration(const QByteArray& bytes, bool needMark) {
             continue;
         }
         if (QChar::isLowSurrogate(c)) return false;
-        if (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n' && c != 0x1E) return false;
-        if (c == 0x7F) return false;
+        if (c == 0) return false;
         if (c == u'[') section = true;
         if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') blank = false;
     }

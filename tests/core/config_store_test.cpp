@@ -403,8 +403,12 @@ TEST(ConfigStore, UnreadableFileIsKeptAsideBeforeItIsOverwritten) {
 }
 
 TEST(ConfigStore, ReadableFilesAreNotKeptAside) {
-    const QByteArray files[] = {Utf16File("[a]\r\nk=v\r\n"), Utf16File("[a]\r\nk=a\x1E\tb\r\n"),
-                                Utf16File(""), Utf16File("\r\n"), QByteArray()};
+    const QByteArray files[] = {Utf16File("[a]\r\nk=v\r\n"),
+                                Utf16File("[a]\r\nk=a\x1E\tb\r\n"),
+                                Utf16File(QStringLiteral("[a]\r\nk=a") + QChar(1) + "b\r\n"),
+                                Utf16File(""),
+                                Utf16File("\r\n"),
+                                QByteArray()};
     for (const QByteArray& bytes : files) {
         TempDir dir;
         ASSERT_TRUE(dir.Write(kConfigName, bytes));
