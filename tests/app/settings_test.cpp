@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileInfo>
 #include <sys/stat.h>
 
@@ -259,6 +260,18 @@ TEST_F(AppTest, ACookieFileThatIsNoCookieTextIsNotUsedAndSaysWhy) {
         EXPECT_EQ(QFileInfo(dir.File(cookieFile)).size(),
                   c.sparseSize > 0 ? c.sparseSize : c.bytes.size()); // left as it was
     }
+
+    // A folder of that name is no cookie text either.
+    ASSERT_TRUE(QFile::remove(dir.File(cookieFile)));
+    ASSERT_TRUE(QDir().mkpath(dir.File(cookieFile)));
+    {
+        BoxRecorder recorder;
+        EXPECT_TRUE(Open().CookieText.isEmpty());
+        ASSERT_EQ(recorder.boxes.size(), 1);
+        EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("不是普通文件")));
+        window.reset();
+    }
+    ASSERT_TRUE(QDir(dir.File(cookieFile)).removeRecursively());
 
     // A real cookie text, even with an editor's line break at its end, is used quietly.
     ASSERT_TRUE(dir.Write(cookieFile, "SUB=abc; SUBP=x\r\n"));
