@@ -1,9 +1,7 @@
 #include "app/main_window.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -52,11 +50,8 @@ bool rg_ZhuChuangKouLei::CreateAndShow() {
     if (!Create()) return false;
     // Create() may have raised handlers that closed the window again.
     if (!HasWindow()) return false;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = Widget()->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        Widget()->move(frame.topLeft());
-    }
+    // Create() has centred it in the work area and kept it there (scrolling its content
+    // where the screen is too small).
     ShowForm();
     return HasWindow();
 }

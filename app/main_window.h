@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "app/banner.h"
@@ -89,6 +90,8 @@ public:
     // The login button's tooltip text for a cookie text: the names with masked values,
     // at most 100 characters after the fixed prefix.
     static QString LoginTooltipFor(const QString& cookies);
+    // The close's message for settings files that could not be written.
+    static QString UnsavedSettingsText(const QStringList& files);
 
     // ---- events and commands ----
     void AttachEventHandlers();

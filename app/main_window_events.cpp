@@ -11,6 +11,7 @@
 #include "framework/gui/gui_services.h"
 #include "net/runtime_check.h"
 #include "trees/folder_picker.h"
+#include "widgets/control_binding.h"
 #include "widgets/input_box.h"
 #include "widgets/svg_icons.h"
 
@@ -69,6 +70,11 @@ int rg_ZhuChuangKouLei::OnClosing(CWinControl*) {
         return 1;
     }
     BindSettings(1);
+    // What could not be written is named before it goes; the files keep what they held.
+    const QStringList unwritten = GlobalConfig.UnwrittenFiles();
+    if (!unwritten.isEmpty())
+        ShowMessageBox(UnsavedSettingsText(unwritten), QStringLiteral("保存设置失败"),
+                       mb::Ok | mb::IconWarning, Widget());
     SaveSvgIconCache();
     // The usage notes may still be open in the shared input box: it goes with the window.
     if (SharedInputBox.HasWindow()) SharedInputBox.DestroyWindowWithoutQuestion();

@@ -1,8 +1,11 @@
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "core/text_files.h"
+#include "framework/base/platform_services.h"
 #include "framework/base/program_folder.h"
 #include "widgets/control_binding.h"
 
@@ -11,8 +14,68 @@ const QString kCollectSection = QStringLiteral("主界面.采集设置");
 const QString kSaveSection = QStringLiteral("主界面.保存设置");
 const QString kTooltipPrefix = QStringLiteral("已登录的Cookies（点击可以再次重新登录）：");
 
+// Far beyond any real login's cookies (servers refuse request headers of a few kilobytes);
+// the byte bound holds that many characters in any encoding the file may be in.
+constexpr qsizetype kMaxCookieChars = 16384;
+constexpr qint64 kMaxCookieBytes = 4 * kMaxCookieChars + 4;
+
 QString CookieFile() {
     return ProgramFolder() + QStringLiteral("Cookies.txt");
+}
+
+bool IsControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// The cookie file's text, or the empty text and why it cannot be a cookie: every request
+// would carry it, so noise or a huge text is never sent.
+QString ReadCookieFile(QString& problem) {
+    const QString path = CookieFile();
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    const QString name = QStringLiteral("“%1”").arg(path);
+    const QString retry = QStringLiteral("已忽略它，请重新登录微博。");
+    if (!info.isFile()) {
+        problem = QStringLiteral("Cookie 文件 %1 不是普通文件，").arg(name) + retry;
+        return {};
+    }
+    if (info.size() > kMaxCookieBytes) {
+        problem = QStringLiteral("Cookie 文件 %1 过长（%2 字节），不是有效的 Cookie，")
+                      .arg(name)
+                      .arg(info.size()) +
+                  retry;
+        return {};
+    }
+    QString encoding;
+    QString text = ReadTextFileAuto(path, encoding);
+    // A line break that an editor added at the end is no part of the cookies.
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    if (text.size() > kMaxCookieChars) {
+        problem = QStringLiteral("Cookie 文件 %1 过长（%2 个字符），不是有效的 Cookie，")
+                      .arg(name)
+                      .arg(text.size()) +
+                  retry;
+        return {};
+    }
+    if (std::any_of(text.cbegin(), text.cend(), IsControl)) {
+        problem =
+            QStringLiteral("Cookie 文件 %1 含有控制字符，不是有效的 Cookie 文本，").arg(name) +
+            retry;
+        return {};
+    }
+    return text;
+}
+
+// What became of a configuration file that could not be read.
+QString UnreadableSettingsNote() {
+    const QString name = QStringLiteral("“%1”").arg(GlobalConfig.FilePath);
+    if (!GlobalConfig.KeptAsidePath.isEmpty())
+        return QStringLiteral("配置文件 %1 无法读取，已使用默认设置；原文件已另存为“%2”。")
+            .arg(name, GlobalConfig.KeptAsidePath);
+    return QStringLiteral("配置文件 %1 无法读取，已使用默认设置；原文件未能另存，因此不会被覆盖。")
+        .arg(name);
 }
 
 void BindEdit(rg_edit_box& edit, const QString& name) {
@@ -52,10 +115,25 @@ void rg_ZhuChuangKouLei::BindSettings(int direction) {
 
 int rg_ZhuChuangKouLei::LoadSettingsAndCookies() {
     BindSettings(0);
-    QString encoding;
-    CookieText = ReadTextFileAuto(CookieFile(), encoding);
+    QStringList notes;
+    if (GlobalConfig.LoadedUnreadable) {
+        // Kept aside now, so the user learns where it went before anything overwrites it.
+        GlobalConfig.KeepUnreadableAside();
+        notes << UnreadableSettingsNote();
+    }
+    QString cookieProblem;
+    CookieText = ReadCookieFile(cookieProblem);
+    if (!cookieProblem.isEmpty()) notes << cookieProblem;
     ShowLoginState();
+    if (!notes.isEmpty())
+        ShowMessageBox(notes.join(QStringLiteral("\r\n\r\n")), QStringLiteral("提示"),
+                       mb::Ok | mb::IconWarning, nullptr);
     return 0;
+}
+
+QString rg_ZhuChuangKouLei::UnsavedSettingsText(const QStringList& files) {
+    return QStringLiteral("以下文件无法写入，设置未能保存（文件原有的内容未被改动）：\r\n") +
+           files.join(QStringLiteral("\r\n"));
 }
 
 QString rg_ZhuChuangKouLei::LoginTooltipFor(const QString& cookies) {

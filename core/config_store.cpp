@@ -43,6 +43,31 @@ QString TextFromUtf16Le(const QByteArray& bytes) {
     return out;
 }
 
+// Whether UTF-16LE bytes read as a configuration file's text: the program writes its mark
+// first, and the text holds no NUL or lone surrogate (a value may hold other controls a
+// user typed); a text that is not blank has a section.
+bool ReadsAsConfiguration(const QByteArray& bytes, bool needMark) {
+    if (bytes.isEmpty()) return true;
+    if (needMark && !bytes.startsWith("\xFF\xFE")) return false;
+    if (bytes.size() % 2 != 0) return false;
+    const QString text = TextFromUtf16Le(bytes.startsWith("\xFF\xFE") ? bytes.mid(2) : bytes);
+    bool blank = true, section = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) return false;
+            ++i;
+            blank = false;
+            continue;
+        }
+        if (QChar::isLowSurrogate(c)) return false;
+        if (c == 0) return false;
+        if (c == u'[') section = true;
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') blank = false;
+    }
+    return blank || section;
+}
+
 const QString kTrue = QStringLiteral("真");
 const QString kFalse = QStringLiteral("假");
 const QString kCrLf = QStringLiteral("\r\n");
@@ -80,10 +105,24 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) 
     SectionIndex.clear();
     Sections.clear();
     FilePath = path;
+    LoadedUnreadable = false;
+    KeptAsidePath.clear();
+    LastSaveFailed = false;
     QByteArray bytes;
     if (mode != 2 || QFileInfo::exists(path)) {
-        bytes = ReadFileBytes(path);
+        bool opened = true;
+        {
+            QFile f(path);
+            opened = f.open(QIODevice::ReadOnly);
+            if (opened) bytes = f.readAll();
+        }
+        const bool present = QFileInfo::exists(path);
         if (mode == 1) bytes = DetectAndConvertToUtf16(bytes);
+        // Unreadable content is kept out of the store and its file out of harm's way.
+        if (present && (!opened || !ReadsAsConfiguration(bytes, mode != 1))) {
+            LoadedUnreadable = true;
+            bytes.clear();
+        }
     } else {
         const QString fallback = ProgramFolder() + ProgramName + QStringLiteral(".ini");
         if (!ProgramName.isEmpty() && QFileInfo::exists(fallback))
@@ -104,11 +143,30 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::SaveFile(QString& path) {
     if (!hash.isEmpty() && hash == ContentHash) return 1;
     if (path.isEmpty()) path = FilePath;
     if (path.isEmpty()) return 0;
+    const bool own = path == FilePath;
     // The hash is kept only once the file holds this content: a failed save must not make
     // the next save of the same content report success while the file is stale.
-    if (!WriteBytesToFile(path, QByteArray("\xFF\xFE", 2) + bytes)) return 0;
+    const bool written = (!own || KeepUnreadableAside()) &&
+                         WriteBytesToFile(path, QByteArray("\xFF\xFE", 2) + bytes);
+    if (own) LastSaveFailed = !written;
+    if (!written) return 0;
+    if (own) LoadedUnreadable = false;
     ContentHash = hash;
     return 1;
+}
+
+int32_t rg_VelmarNeiCunPeiZhiJiLei::KeepUnreadableAside() {
+    if (!LoadedUnreadable || !KeptAsidePath.isEmpty()) return 1;
+    if (!QFileInfo::exists(FilePath)) return 1; // gone meanwhile: nothing left to lose
+    const QString stem = FilePath + QStringLiteral(".无法读取");
+    for (int n = 1; n <= 1000; ++n) {
+        const QString target = n == 1 ? stem : stem + QString::number(n);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
+        if (!QFile::copy(FilePath, target)) return 0;
+        KeptAsidePath = target;
+        return 1;
+    }
+    return 0;
 }
 
 void rg_VelmarNeiCunPeiZhiJiLei::ParseText(const QString& text) {
@@ -296,9 +354,19 @@ int32_t rg_VelmarPeiZhiLei::WriteKeyFile(const QString& key, const QString& valu
     const QString path = KeyFilePath(key);
     if (path.isEmpty()) return 0;
     // Remembered only once written, so a failed write is retried by the next one.
-    if (!WriteBytesToFile(path, bytes)) return 0;
+    if (!WriteBytesToFile(path, bytes)) {
+        if (!UnwrittenKeyFiles.contains(path)) UnwrittenKeyFiles.append(path);
+        return 0;
+    }
+    UnwrittenKeyFiles.removeAll(path);
     KeyFileHashes[name] = h;
     return 1;
+}
+
+QStringList rg_VelmarPeiZhiLei::UnwrittenFiles() const {
+    QStringList files;
+    if (LastSaveFailed) files << FilePath;
+    return files + UnwrittenKeyFiles;
 }
 
 void rg_VelmarPeiZhiLei::SaveToStream(CObjectStream& s) const {

@@ -35,6 +35,14 @@ public:
     int32_t SpareNumber = 0;
     QList<rg_WenBenDaoWenBenHaXiBiao> Sections;
     rg_WenBenDaoZhengShuHaXiBiao SectionIndex;
+    // The file at FilePath was there but not read as a configuration file (unreadable, not
+    // UTF-16 with its mark, or code units no text file holds): its content is not in the
+    // store, so it is copied aside before anything is written over it.
+    bool LoadedUnreadable = false;
+    // Where that copy went, once made.
+    QString KeptAsidePath;
+    // The last save to FilePath failed (the file keeps its old content).
+    bool LastSaveFailed = false;
 
     virtual ~rg_VelmarNeiCunPeiZhiJiLei() = default;
 
@@ -51,6 +59,10 @@ public:
         QString path;
         return SaveFile(path);
     }
+    // Copies an unreadable file at FilePath to a new name beside it (FilePath + ".无法读取",
+    // numbered when taken). 1 when copied or nothing needs keeping, 0 when the copy failed
+    // (SaveFile then leaves the file alone).
+    int32_t KeepUnreadableAside();
     // Adds the sections and keys of an INI text (does not clear the store first).
     void ParseText(const QString& text);
     // The file's text without byte-order mark: non-empty sections and their keys in
@@ -86,6 +98,8 @@ public:
     int32_t SpareNumber2 = 0;
     // Value-file name -> 31-bit hash of the value last read from or written to it.
     rg_WenBenDaoZhengShuHaXiBiao KeyFileHashes;
+    // Value files whose last write failed, by path (a later good write takes one off).
+    QStringList UnwrittenKeyFiles;
 
     // Texts that may hold CR LF (stored as U+001E so they fit on one line).
     QString GetText(const QString& key, const QString& def) const;
@@ -100,6 +114,9 @@ public:
     // Where the key's value file lives; empty when the store has no folder to keep it in.
     QString KeyFilePath(const QString& key) const;
     QString KeyFileName(const QString& key) const;
+    // The files that hold something other than what the store last tried to write to them:
+    // FilePath after a failed save, then the value files of UnwrittenKeyFiles.
+    QStringList UnwrittenFiles() const;
 
     void CopyFrom(const rg_VelmarPeiZhiLei& other) { *this = other; }
     void Reset() { *this = rg_VelmarPeiZhiLei(); }

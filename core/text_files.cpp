@@ -34,6 +34,33 @@ std::function<bool(int32_t)>& KeyQuery() {
     return query;
 }
 
+std::mutex& WriteFaultLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<bool(const QString&)>& WriteFault() {
+    static std::function<bool(const QString&)> fault;
+    return fault;
+}
+
+bool WriteFaultFor(const QString& path) {
+    std::function<bool(const QString&)> fault;
+    {
+        std::lock_guard<std::mutex> guard(WriteFaultLock());
+        fault = WriteFault();
+    }
+    return fault && fault(path);
+}
+
+// The bytes, or (under the test fault) only their first half and a failure.
+bool WriteAll(QSaveFile& file, const QString& path, const QByteArray& bytes) {
+    if (WriteFaultFor(path)) {
+        file.write(bytes.left(bytes.size() / 2));
+        return false;
+    }
+    return file.write(bytes) == bytes.size();
+}
+
 bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -43,7 +70,7 @@ bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     }
     // The explicit flush: commit() alone does not report a buffered write that fails there
     // (a full disk, the file-size limit) and would rename the cut file over the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!WriteAll(file, path, bytes) || !file.flush()) {
         file.cancelWriting();
         return false;
     }
@@ -153,6 +180,11 @@ int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool owne
     }
     // One retry; the old file is never deleted first, so it stays whole when both fail.
     return WriteOnce(path, bytes, ownerOnly) || WriteOnce(path, bytes, ownerOnly) ? 1 : 0;
+}
+
+void SetWriteFaultForTesting(std::function<bool(const QString& path)> failWrite) {
+    std::lock_guard<std::mutex> guard(WriteFaultLock());
+    WriteFault() = std::move(failWrite);
 }
 
 void ReadDroppedPaths(int32_t& dropMode, const QStringList& paths, QString& collected,

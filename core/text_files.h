@@ -33,6 +33,9 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 // whole (temporary file in the same folder, flushed, renamed), so a failed write leaves the
 // old file as it was. One retry. 1 written, 0 failed.
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+// Test seam: a write to a path for which the check answers true fails part-way through its
+// bytes, as on a full disk, for any user (root included); nullptr removes the check.
+void SetWriteFaultForTesting(std::function<bool(const QString& path)> failWrite);
 
 // Collects dropped paths into the text, one a line (CR LF). dropMode: 0 ask the user, 1
 // the files of a dropped folder, 2 with all its sub-folders, 3 ignore folders; the answer

@@ -366,6 +366,8 @@ int rg_VelmarShuRuKuangLei::Show(const QString& content, const QString& prompt,
     FillCommandList(commands, commandSection);
     if (!commands.isEmpty() && !listLabel.isEmpty()) CommandList.SetCaption(listLabel);
 
+    // The box lays itself out again when resized: on a small screen it is made smaller.
+    SetKeepInsideWorkArea(true);
     if (!Create(nullptr, false)) return 0;
     ShowForm();
     const std::weak_ptr<int> alive = alive_;

@@ -5,8 +5,11 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
+#include <optional>
 
 // The form's window: turns the close box into the form's close protocol.
 class FormWidget : public QWidget {
@@ -14,8 +17,18 @@ public:
     FormWidget(CFormWindow* form, QWidget* parent, Qt::WindowFlags flags)
         : QWidget(parent, flags), form_(form) {}
     void Detach() { form_ = nullptr; }
+    void SetScrollArea(QScrollArea* area) {
+        scroll_ = area;
+        if (scroll_) scroll_->setGeometry(rect());
+    }
+    QScrollArea* ScrollArea() const { return scroll_.data(); }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        if (scroll_) scroll_->setGeometry(rect());
+        QWidget::resizeEvent(event);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         if (form_ && !form_->AskClose()) {
             event->ignore();
@@ -38,17 +51,48 @@ protected:
 
 private:
     CFormWindow* form_;
+    QPointer<QScrollArea> scroll_;
 };
 
 QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame) {
+    return PlaceInWorkArea(client, area, frame, area.center());
+}
+
+QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame,
+                      const QPoint& centre) {
     const QSize room(area.width() - frame.left() - frame.right(),
                      area.height() - frame.top() - frame.bottom());
     const QSize size = client.boundedTo(room).expandedTo(QSize(1, 1));
     QRect whole(QPoint(0, 0), size.grownBy(frame));
-    whole.moveCenter(area.center());
+    whole.moveCenter(centre);
+    whole.moveTopLeft(QPoint(qMin(whole.left(), area.right() + 1 - whole.width()),
+                             qMin(whole.top(), area.bottom() + 1 - whole.height())));
     // A work area smaller than the frame alone: the title bar stays reachable.
     whole.moveTopLeft(QPoint(qMax(whole.left(), area.left()), qMax(whole.top(), area.top())));
     return whole.marginsRemoved(frame);
+}
+
+namespace {
+std::optional<QRect>& WorkAreaOverride() {
+    static std::optional<QRect> area;
+    return area;
+}
+} // namespace
+
+QRect FormWorkArea(const QWidget* near) {
+    if (WorkAreaOverride()) return *WorkAreaOverride();
+    QScreen* screen = near ? near->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect SetWorkAreaForTesting(const QRect& area) {
+    const QRect previous = WorkAreaOverride().value_or(QRect());
+    if (area.isValid())
+        WorkAreaOverride() = area;
+    else
+        WorkAreaOverride().reset();
+    return previous;
 }
 
 namespace {
@@ -88,29 +132,88 @@ bool CFormWindow::Create(CFormWindow* parent, bool asChild) {
     const QSize size = DefaultSize();
     QRect r(QPoint(0, 0), size);
     if (!asChild_) {
-        QRect area;
-        if (parentWidget)
-            area = parentWidget->frameGeometry();
-        else if (QScreen* s = QGuiApplication::primaryScreen())
-            area = s->availableGeometry();
-        if (area.isValid() && parentWidget)
-            r.moveCenter(area.center());
-        else if (area.isValid() && keepInsideWorkArea_)
-            r = PlaceInWorkArea(size, area, KnownFrameMargins());
-        else if (area.isValid())
-            r.moveCenter(area.center());
+        const QRect area = FormWorkArea(parentWidget);
+        if (area.isValid()) {
+            // Centred on the owner or the screen, and all of it (title bar included) kept
+            // on the screen.
+            const QPoint centre =
+                parentWidget ? parentWidget->frameGeometry().center() : area.center();
+            frameChecked_ = false;
+            r = PlaceInWorkArea(size, area, KnownFrameMargins(), centre);
+        } else if (parentWidget) {
+            r.moveCenter(parentWidget->frameGeometry().center());
+        }
     }
     const bool wasVisible = IsVisible();
     SetVisible(false); // forms appear when shown, after their children exist
     const bool ok = CreateInWidget(parentWidget, r, Id());
     if (ok && asChild_ && wasVisible) SetVisible(true);
+    // A designed client that the screen cannot hold: its controls stay where they were
+    // designed, and scroll, so that every one of them can still be reached.
+    if (ok && !asChild_ && !keepInsideWorkArea_ && r.size() != size && HasWindow())
+        ScrollContent(size);
     return ok;
+}
+
+QScrollArea* CFormWindow::ContentScrollArea() const {
+    auto* w = dynamic_cast<FormWidget*>(Widget());
+    return w ? w->ScrollArea() : nullptr;
+}
+
+void CFormWindow::ScrollContent(const QSize& designed) {
+    auto* window = dynamic_cast<FormWidget*>(Widget());
+    if (!window || window->ScrollArea()) return;
+    auto* scroll = new QScrollArea(window);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    content->resize(designed);
+    // In their stacking order, so the one above stays above; hidden ones stay hidden.
+    const QObjectList children = window->children();
+    for (QObject* o : children) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child || child == scroll || child->isWindow()) continue;
+        const QRect g = child->geometry();
+        child->setParent(content);
+        child->setGeometry(g);
+    }
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the window's background shows through
+    window->SetScrollArea(scroll);
+    scroll->lower();
+    scroll->show();
+}
+
+void CFormWindow::KeepFrameInWorkArea() {
+    QWidget* w = Widget();
+    if (!w || asChild_ || frameChecked_) return;
+    const QRect g = w->geometry(), f = w->frameGeometry();
+    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                         f.bottom() - g.bottom());
+    // The window manager's frame is known only once the window is up (the placement may
+    // have assumed another), and a change of window flags moves the window by its frame:
+    // checked again until the frame is known, then left to the user.
+    if (!frame.isNull()) frameChecked_ = true;
+    const QRect area = FormWorkArea(parentForm_ ? parentForm_->Widget() : nullptr);
+    if (!area.isValid() || area.contains(f)) return;
+    frameChecked_ = true;
+    const QRect r = PlaceInWorkArea(g.size(), area, frame, f.center());
+    if (r.size() != g.size() && !keepInsideWorkArea_) ScrollContent(g.size());
+    w->setGeometry(r);
 }
 
 void CFormWindow::OnWindowCreated() {
     QWidget* w = Widget();
     activatedOnce_ = false;
-    if (alwaysOnTop_) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (alwaysOnTop_ && !asChild_) {
+        // Changing the flags moves the window by its frame's corner: its placement is
+        // given back as the client's.
+        const QRect placed = w->geometry();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        w->setGeometry(placed);
+    }
     rg_ZuJianBuJuQi::OnWindowCreated();
 }
 
@@ -192,6 +295,8 @@ bool CFormWindow::FilterWindowEvent(QObject* watched, QEvent* event) {
             Activated.Raise(this);
         } else if (event->type() == QEvent::WindowDeactivate) {
             Deactivated.Raise(this);
+        } else if (event->type() == QEvent::Show || event->type() == QEvent::Move) {
+            KeepFrameInWorkArea();
         } else if (event->type() == QEvent::WindowTitleChange) {
             // A title set on the window directly (the version filled in) is the form's too.
             CWinControl::SetText(Widget()->windowTitle());

@@ -11,6 +11,16 @@ class FormWidget;
 // when it is larger than the work area can hold with the window's frame (title bar
 // included), shrunk so that the whole window stays inside it.
 QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame);
+// The same centred on a point (an owner form's centre), then moved as little as needed to
+// lie wholly inside the work area.
+QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame,
+                      const QPoint& centre);
+// The work area (screen less panels) that new forms are placed in: that of the screen
+// showing `near`, else the primary screen's.
+QRect FormWorkArea(const QWidget* near = nullptr);
+// Test seam: a work area that stands for every screen's (an invalid rectangle: the real
+// screens again). Returns the one set before (invalid: none).
+QRect SetWorkAreaForTesting(const QRect& area);
 
 // The framework's form: a layouter that is a window of its own (top level, or a child of
 // another form). Closing asks CloseRequest and CloseQuery first; either may refuse.
@@ -21,7 +31,9 @@ public:
 
     // Creates the form's window (hidden), its children, and raises Created. parent: the
     // owner form (nullptr: none). asChild: a child window inside the parent instead of a
-    // top-level window. The size is DefaultSize(), centred on the screen or the parent.
+    // top-level window. The size is DefaultSize(), centred on the screen or the parent and
+    // kept inside the work area; a client that the work area cannot hold is shown in a
+    // smaller window whose content scrolls (or is made smaller, SetKeepInsideWorkArea).
     bool Create(CFormWindow* parent = nullptr, bool asChild = false);
     // Shows the form, creating it first when needed.
     void ShowForm();
@@ -40,9 +52,13 @@ public:
     void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
     bool CloseOnEscape() const { return closeOnEscape_; }
     void SetAlwaysOnTop(bool on);
-    // A top-level form without parent that would not fit the screen's work area (frame and
-    // title bar included) is made smaller, so that all of it stays on the screen.
+    // For forms that lay themselves out again when resized: one that would not fit the
+    // screen's work area (frame and title bar included) is made smaller instead of getting
+    // a scrolling content.
     void SetKeepInsideWorkArea(bool on) { keepInsideWorkArea_ = on; }
+    // The scroll area that holds the children of a form too large for its screen; null
+    // while the form fits.
+    class QScrollArea* ContentScrollArea() const;
     bool IsAlwaysOnTop() const { return alwaysOnTop_; }
     bool IsMinimized() const;
     void ShowNormal();
@@ -62,6 +78,8 @@ protected:
 private:
     friend class FormWidget;
     bool AskClose(); // runs the two close events; true when the close may go on
+    void ScrollContent(const QSize& designed);
+    void KeepFrameInWorkArea();
     void AfterClosed();
 
     CFormWindow* parentForm_ = nullptr;
@@ -71,6 +89,7 @@ private:
     bool alwaysOnTop_ = false;
     bool activatedOnce_ = false;
     bool closing_ = false;
+    bool frameChecked_ = false; // the window's frame was seen inside the work area
     int modalResult_ = 0;
     class QEventLoop* modalLoop_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "core/text_files.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
+#include "framework/gui/form.h"
 #include "framework/gui/gui_app.h"
 #include "support/fake_service.h"
 #include "support/temp_dir.h"
@@ -290,10 +291,12 @@ TEST(LoginWindowFrames, FrameListKeepsLiveFramesWhileOpen) {
 
 TEST_F(LoginWindowTest, WindowStaysInsideTheScreensWorkArea) {
     SetGuiDpiFactor(1.0);
-    ASSERT_TRUE(login_.Create());
-    // The test screen is smaller than the window's 1120 x 720.
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(area.width() < 1120 || area.height() < 720);
+    // A screen smaller than the window's 1120 x 720.
+    const QRect area(0, 0, 800, 600);
+    const QRect previous = SetWorkAreaForTesting(area);
+    const bool created = login_.Create();
+    SetWorkAreaForTesting(previous);
+    ASSERT_TRUE(created);
     EXPECT_TRUE(area.contains(login_.Widget()->frameGeometry()))
         << login_.Widget()->frameGeometry().width() << "x"
         << login_.Widget()->frameGeometry().height();

@@ -7,7 +7,15 @@
 #include <QTextDocument>
 #include <functional>
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
 #include "app_fixture.h"
+#include "framework/gui/form.h"
+#include "support/gui_xdotool.h"
+#include "trees/folder_picker.h"
+#include "widgets/input_box.h"
 
 using apptest::AppTest;
 
@@ -33,6 +41,76 @@ const Rect kRects[] = {
 
 int Scaled(int v, double f) {
     return int(v * f + 0.5);
+}
+
+struct WorkAreaGuard {
+    explicit WorkAreaGuard(const QRect& area) : previous(SetWorkAreaForTesting(area)) {}
+    ~WorkAreaGuard() { SetWorkAreaForTesting(previous); }
+    QRect previous;
+};
+
+// Scrolls the content so that the whole of c shows, as far as the scroll bars go; gives
+// where it then shows in the view.
+QRect ScrollIntoView(QScrollArea* scroll, QWidget* c) {
+    const QRect g(c->mapTo(scroll->widget(), QPoint(0, 0)), c->size());
+    const QSize view = scroll->viewport()->size();
+    scroll->horizontalScrollBar()->setValue(qMax(0, g.right() + 1 - view.width()));
+    scroll->verticalScrollBar()->setValue(qMax(0, g.bottom() + 1 - view.height()));
+    return QRect(c->mapTo(scroll->viewport(), QPoint(0, 0)), c->size());
+}
+
+// Whether every control of the window can be scrolled wholly into its view.
+void ExpectEveryControlReachable(rg_ZhuChuangKouLei& w) {
+    QScrollArea* scroll = w.ContentScrollArea();
+    ASSERT_NE(scroll, nullptr);
+    const QRect view = scroll->viewport()->rect();
+    for (const Rect& r : kRects) {
+        QWidget* c = w.ControlWidget(r.id);
+        ASSERT_NE(c, nullptr) << r.id;
+        const QRect seen = ScrollIntoView(scroll, c);
+        // A control larger than the view (the banner, the group frames) shows its end.
+        if (c->width() <= view.width() && c->height() <= view.height())
+            EXPECT_TRUE(view.contains(seen)) << r.id;
+        else
+            EXPECT_TRUE(view.intersects(seen)) << r.id;
+    }
+}
+
+// Runs the folder picker from the folder button and gives its window's frame and whether
+// its "确定" and "取消" could both be scrolled into view.
+QRect PickerFrameFromTheFolderButton(rg_ZhuChuangKouLei& w, bool* buttonsReachable) {
+    QRect frame;
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting([&](rg_VelmarLiuLanWenJianGaLei& p) {
+        QTimer::singleShot(0, [&frame, buttonsReachable, &p] {
+            frame = p.Widget()->frameGeometry();
+            bool reachable = true;
+            if (QScrollArea* scroll = p.ContentScrollArea()) {
+                for (rg_VelmarAnNiu1* b : {&p.OkButton, &p.CancelButton})
+                    reachable = reachable && scroll->viewport()->rect().contains(
+                                                 ScrollIntoView(scroll, b->Widget()));
+            } else {
+                reachable = p.Widget()->rect().contains(p.OkButton.Widget()->geometry()) &&
+                            p.Widget()->rect().contains(p.CancelButton.Widget()->geometry());
+            }
+            *buttonsReachable = reachable;
+            p.Close();
+        });
+    });
+    w.HandleButtonClick(&w.SaveDirButton);
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(nullptr);
+    return frame;
+}
+
+// Shows the usage notes and gives the help box's frame.
+QRect HelpBoxFrame() {
+    QRect frame;
+    QTimer::singleShot(0, [&frame] {
+        ASSERT_TRUE(testsupport::WaitUntil([] { return SharedInputBox.HasWindow(); }));
+        frame = SharedInputBox.Widget()->frameGeometry();
+        SharedInputBox.Close();
+    });
+    ShowInputBox(BuiltInHelpText(), QString(), QStringLiteral("疑点说明"));
+    return frame;
 }
 } // namespace
 
@@ -180,4 +258,60 @@ TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {
     }));
     EXPECT_TRUE(anyPixel(QRect(467, 8, 210, 70), [](QColor c) { return c != Qt::white; }));
     EXPECT_TRUE(anyPixel(QRect(0, 91, 900, 1), [](QColor c) { return c.lightness() < 200; }));
+}
+
+TEST_F(AppTest, OnASmallScreenAtOneAndAHalfEveryWindowStaysInsideAndEveryControlCanBeReached) {
+    SetGuiDpiFactor(1.5);
+    const QRect area(0, 0, 1280, 800);
+    WorkAreaGuard guard(area);
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_TRUE(area.contains(w.Widget()->frameGeometry()));
+    // The controls keep their designed places inside the scrolled content.
+    EXPECT_EQ(w.ControlWidget(101)->geometry(), QRect(1314, 539, 36, 36));
+    ExpectEveryControlReachable(w);
+
+    bool buttonsReachable = false;
+    EXPECT_TRUE(area.contains(PickerFrameFromTheFolderButton(w, &buttonsReachable)));
+    EXPECT_TRUE(buttonsReachable);
+
+    const QRect help = HelpBoxFrame();
+    EXPECT_TRUE(area.contains(help))
+        << help.x() << "," << help.y() << " " << help.width() << "x" << help.height();
+
+    // A screen that holds the window: as designed, nothing scrolls.
+    window.reset();
+    WorkAreaGuard large(QRect(0, 0, 1920, 1160));
+    EXPECT_EQ(Open().ContentScrollArea(), nullptr);
+    EXPECT_EQ(window->Widget()->size(), QSize(1374, 1043));
+}
+
+TEST_F(AppTest, OnXDisplayTheMainWindowAndThePickerStayInsideTheRealScreen) {
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
+    WorkAreaGuard real{QRect()}; // the X server's own screen
+    SetGuiDpiFactor(1.5);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.height() >= 1043 + 40) GTEST_SKIP() << "the X screen holds the whole window";
+    rg_ZhuChuangKouLei& w = Open();
+    ASSERT_TRUE(testsupport::WaitUntil([&w] { return w.Widget()->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(w.Widget()->frameGeometry()));
+    ExpectEveryControlReachable(w);
+
+    // The folder button, scrolled into view, opens the picker on a real click.
+    ScrollIntoView(w.ContentScrollArea(), w.SaveDirButton.Widget());
+    QCoreApplication::processEvents();
+    QRect frame;
+    bool closed = false;
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting([&](rg_VelmarLiuLanWenJianGaLei& p) {
+        QTimer::singleShot(0, [&] {
+            frame = p.Widget()->frameGeometry();
+            closed = p.Close();
+        });
+    });
+    QWidget* button = w.SaveDirButton.Widget();
+    ASSERT_TRUE(testsupport::XdotoolClickAt(button->mapToGlobal(button->rect().center())));
+    const bool shown = testsupport::WaitUntil([&closed] { return closed; }, 10000);
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(area.contains(frame));
 }

@@ -1,8 +1,10 @@
+#include <QDir>
 #include <QFileInfo>
 #include <sys/stat.h>
 
 #include "app_fixture.h"
 #include "core/charset.h"
+#include "core/text_files.h"
 
 using apptest::AppTest;
 
@@ -10,6 +12,17 @@ namespace {
 QByteArray Utf16WithMark(const QString& text) {
     return QByteArray("\xFF\xFE", 2) + TextToUtf16Bytes(text);
 }
+// Records the message boxes shown while it lives.
+struct BoxRecorder {
+    BoxRecorder() {
+        SetMessageBoxObserver([this](const ShownMessageBox& box) { boxes.append(box); });
+    }
+    ~BoxRecorder() { SetMessageBoxObserver(nullptr); }
+    QList<ShownMessageBox> boxes;
+};
+
+const QString kConfigName = QStringLiteral("软件配置.ini");
+const QString kListFile = QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址");
 } // namespace
 
 TEST_F(AppTest, SettingsAndTheAddressListSurviveACloseAndANewStart) {
@@ -129,4 +142,140 @@ TEST_F(AppTest, WithNoCookiesHeldAnEmptyLoginShowsTheLoggedOutState) {
     EXPECT_FALSE(dir.Exists(QStringLiteral("Cookies.txt")));
     EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("登录微博"));
     EXPECT_EQ(w.LoginButton.GetTooltip(), QStringLiteral("请先登录再采集"));
+}
+
+TEST_F(AppTest, SettingsThatCannotBeWrittenAreNamedAtCloseAndTheOldFilesStay) {
+    enum Fault { ConfigIsFolder, IniIsFile, DiskFull };
+    for (Fault fault : {ConfigIsFolder, IniIsFile, DiskFull}) {
+        SCOPED_TRACE(int(fault));
+        QDir(dir.File(QStringLiteral("ini"))).removeRecursively();
+        QFile::remove(dir.File(QStringLiteral("ini")));
+        QDir(dir.File(kConfigName)).removeRecursively();
+        QFile::remove(dir.File(kConfigName));
+        if (fault == ConfigIsFolder) {
+            ASSERT_TRUE(QDir().mkpath(dir.File(kConfigName)));
+        } else if (fault == IniIsFile) {
+            ASSERT_TRUE(dir.Write(QStringLiteral("ini"), "not a folder"));
+        } else {
+            // Settings and a list saved before the disk filled up.
+            LoadConfig();
+            Open().UrlListBox.SetText(QStringLiteral("https://weibo.com/1/old"));
+            CloseWindow();
+        }
+        const QByteArray configBefore = dir.Read(kConfigName);
+        const QByteArray listBefore = dir.Read(kListFile);
+        LoadConfig();
+        rg_ZhuChuangKouLei& w = Open();
+        w.UrlListBox.SetText(QStringLiteral("https://weibo.com/2/new"));
+        w.PageCountEdit.SetText(QStringLiteral("7"));
+        BoxRecorder recorder;
+        if (fault == DiskFull) SetWriteFaultForTesting([](const QString&) { return true; });
+        CloseWindow();
+        SetWriteFaultForTesting(nullptr);
+
+        ASSERT_EQ(recorder.boxes.size(), 1);
+        const QString text = recorder.boxes[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
+        EXPECT_EQ(text.contains(dir.File(kConfigName)), fault != IniIsFile);
+        EXPECT_EQ(text.contains(dir.File(kListFile)), fault != ConfigIsFolder);
+        if (fault == IniIsFile) {
+            EXPECT_EQ(dir.Read(QStringLiteral("ini")), "not a folder");
+        }
+        if (fault == DiskFull) {
+            EXPECT_EQ(dir.Read(kConfigName), configBefore);
+            EXPECT_EQ(dir.Read(kListFile), listBefore);
+            EXPECT_EQ(listBefore, TextToUtf16Bytes(QStringLiteral("https://weibo.com/1/old")));
+        }
+    }
+}
+
+TEST_F(AppTest, AnUnreadableSettingsFileIsKeptAsideAndSaidOnce) {
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    ASSERT_TRUE(dir.Write(kConfigName, noise));
+    LoadConfig();
+    BoxRecorder recorder;
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_EQ(w.PageCountEdit.Text(), QStringLiteral("全部")); // the designer default
+    const QString kept = dir.File(kConfigName + QStringLiteral(".无法读取"));
+    EXPECT_EQ(dir.Read(kConfigName + QStringLiteral(".无法读取")), noise);
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes[0].text.contains(kept)) << recorder.boxes[0].text.toStdString();
+    EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("无法读取")));
+
+    w.PageCountEdit.SetText(QStringLiteral("4"));
+    CloseWindow();
+    EXPECT_EQ(recorder.boxes.size(), 1); // said once
+    EXPECT_TRUE(dir.Read(kConfigName).startsWith("\xFF\xFE"));
+    EXPECT_EQ(dir.Read(kConfigName + QStringLiteral(".无法读取")), noise);
+    LoadConfig();
+    EXPECT_FALSE(GlobalConfig.LoadedUnreadable);
+    EXPECT_EQ(Open().PageCountEdit.Text(), QStringLiteral("4"));
+    EXPECT_EQ(recorder.boxes.size(), 1);
+}
+
+TEST_F(AppTest, ACookieFileThatIsNoCookieTextIsNotUsedAndSaysWhy) {
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    QByteArray longText;
+    while (longText.size() < 40000)
+        longText += "name=value; ";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        qint64 sparseSize; // > 0: a file of that size, made without writing it
+        const char* why;
+    };
+    const Case cases[] = {
+        {"random bytes", noise, 0, "控制字符"},
+        {"100 MB", QByteArray(), 100 * 1024 * 1024, "过长"},
+        {"too long for a cookie", longText, 0, "过长"},
+        {"control character",
+         QByteArray("SUB=abc\x01"
+                    "def; SUBP=x"),
+         0, "控制字符"},
+        {"line break inside", QByteArray("SUB=abc\r\nX-Other: 1"), 0, "控制字符"},
+    };
+    const QString cookieFile = QStringLiteral("Cookies.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.sparseSize > 0) {
+            QFile f(dir.File(cookieFile));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(f.resize(c.sparseSize));
+        } else {
+            ASSERT_TRUE(dir.Write(cookieFile, c.bytes));
+        }
+        BoxRecorder recorder;
+        rg_ZhuChuangKouLei& w = Open();
+        EXPECT_TRUE(w.CookieText.isEmpty());
+        EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("登录微博"));
+        ASSERT_EQ(recorder.boxes.size(), 1);
+        EXPECT_TRUE(recorder.boxes[0].text.contains(dir.File(cookieFile)));
+        EXPECT_TRUE(recorder.boxes[0].text.contains(QString::fromUtf8(c.why)))
+            << recorder.boxes[0].text.toStdString();
+        window.reset();
+        EXPECT_EQ(QFileInfo(dir.File(cookieFile)).size(),
+                  c.sparseSize > 0 ? c.sparseSize : c.bytes.size()); // left as it was
+    }
+
+    // A folder of that name is no cookie text either.
+    ASSERT_TRUE(QFile::remove(dir.File(cookieFile)));
+    ASSERT_TRUE(QDir().mkpath(dir.File(cookieFile)));
+    {
+        BoxRecorder recorder;
+        EXPECT_TRUE(Open().CookieText.isEmpty());
+        ASSERT_EQ(recorder.boxes.size(), 1);
+        EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("不是普通文件")));
+        window.reset();
+    }
+    ASSERT_TRUE(QDir(dir.File(cookieFile)).removeRecursively());
+
+    // A real cookie text, even with an editor's line break at its end, is used quietly.
+    ASSERT_TRUE(dir.Write(cookieFile, "SUB=abc; SUBP=x\r\n"));
+    BoxRecorder recorder;
+    EXPECT_EQ(Open().CookieText, QStringLiteral("SUB=abc; SUBP=x"));
+    EXPECT_TRUE(recorder.boxes.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "core/charset.h"
 #include "core/config_store.h"
 #include "core/hash_text.h"
+#include "core/text_files.h"
 #include "framework/base/program_folder.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +20,19 @@ const QString kConfigName = QStringLiteral("软件配置.ini");
 
 QByteArray Utf16File(const QString& text) {
     return kBom + TextToUtf16Bytes(text);
+}
+
+// Bytes that no text encoding makes sense of (a fixed pseudo-random sequence).
+QByteArray NoiseBytes(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t x = 2463534242u;
+    for (char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x & 0xFF);
+    }
+    return bytes;
 }
 
 QString StoreText(const rg_VelmarNeiCunPeiZhiJiLei& store) {
@@ -342,4 +356,117 @@ TEST(ConfigStore, CopyAndStreams) {
     a.Reset();
     EXPECT_TRUE(a.Sections.isEmpty());
     EXPECT_TRUE(a.CurrentSection.isEmpty());
+}
+
+TEST(ConfigStore, UnreadableFileIsKeptAsideBeforeItIsOverwritten) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"random bytes", NoiseBytes(4096)},
+        {"UTF-8 without mark",
+         QStringLiteral("[主界面.保存设置]\r\n编辑框保存目录=/数据\r\n").toUtf8()},
+        {"lone surrogate", Utf16File("[a]\r\nk=") + QByteArray("\x00\xD8", 2)},
+        {"NUL inside", Utf16File("[a]\r\nk=v") + QByteArray(2, '\0') + TextToUtf16Bytes("w")},
+        {"odd length", Utf16File("[a]\r\nk=v") + QByteArray("x")},
+        {"no section", Utf16File("just some notes\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(dir.Write(kConfigName, c.bytes));
+        rg_VelmarPeiZhiLei config;
+        config.LoadFile(dir.File(kConfigName), 2);
+        EXPECT_TRUE(config.LoadedUnreadable);
+        EXPECT_TRUE(config.SectionIndex.empty()); // defaults, nothing made of the noise
+        config.SetValue("s", "k", "v");
+        EXPECT_EQ(config.SaveFile(), 1);
+        const QString kept = dir.File(kConfigName + "." + QStringLiteral("无法读取"));
+        EXPECT_EQ(config.KeptAsidePath, kept);
+        EXPECT_EQ(dir.Read(kConfigName + "." + QStringLiteral("无法读取")), c.bytes);
+        EXPECT_EQ(dir.Read(kConfigName), Utf16File("[s]\r\nk=v\r\n"));
+        EXPECT_TRUE(config.UnwrittenFiles().isEmpty());
+
+        // A later save does not copy the settings it wrote itself; a new unreadable file
+        // does not overwrite the first copy either.
+        config.SetValue("s", "k", "w");
+        EXPECT_EQ(config.SaveFile(), 1);
+        ASSERT_TRUE(dir.Write(kConfigName, c.bytes));
+        config.LoadFile(dir.File(kConfigName), 2);
+        config.SetValue("s", "k", "v");
+        EXPECT_EQ(config.SaveFile(), 1);
+        EXPECT_EQ(config.KeptAsidePath, kept + "2");
+        EXPECT_EQ(dir.Read(kConfigName + "." + QStringLiteral("无法读取")), c.bytes);
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 3);
+    }
+}
+
+TEST(ConfigStore, ReadableFilesAreNotKeptAside) {
+    const QByteArray files[] = {Utf16File("[a]\r\nk=v\r\n"),
+                                Utf16File("[a]\r\nk=a\x1E\tb\r\n"),
+                                Utf16File(QStringLiteral("[a]\r\nk=a") + QChar(1) + "b\r\n"),
+                                Utf16File(""),
+                                Utf16File("\r\n"),
+                                QByteArray()};
+    for (const QByteArray& bytes : files) {
+        TempDir dir;
+        ASSERT_TRUE(dir.Write(kConfigName, bytes));
+        rg_VelmarNeiCunPeiZhiJiLei store;
+        store.LoadFile(dir.File(kConfigName), 2);
+        EXPECT_FALSE(store.LoadedUnreadable);
+        store.SetValue("s", "k", "v");
+        EXPECT_EQ(store.SaveFile(), 1);
+        EXPECT_TRUE(store.KeptAsidePath.isEmpty());
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 1);
+    }
+}
+
+TEST(ConfigStore, UnwritableFilesAreNamedAndKeepTheirContent) {
+    // The configuration file is a folder, "ini" is a file, or the disk is full: each file
+    // that could not be written is named, and what it held before is still there.
+    enum Fault { ConfigIsFolder, IniIsFile, DiskFull };
+    for (Fault fault : {ConfigIsFolder, IniIsFile, DiskFull}) {
+        SCOPED_TRACE(int(fault));
+        TempDir dir;
+        const QString path = dir.File(kConfigName);
+        const QString valueFile = dir.File("ini/[主界面]地址");
+        if (fault == ConfigIsFolder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        if (fault == IniIsFile) {
+            ASSERT_TRUE(dir.Write("ini", "plain file"));
+        }
+        if (fault == DiskFull) {
+            ASSERT_TRUE(dir.Write(kConfigName, Utf16File("[主界面]\r\nk=old\r\n")));
+            ASSERT_TRUE(QDir().mkpath(dir.File("ini")));
+            ASSERT_TRUE(dir.Write("ini/[主界面]地址", TextToUtf16Bytes("old list")));
+        }
+        rg_VelmarPeiZhiLei config;
+        config.LoadFile(path, 2);
+        config.CurrentSection = QStringLiteral("主界面");
+        if (fault == DiskFull) SetWriteFaultForTesting([](const QString&) { return true; });
+        config.SetText("k", "new");
+        const int32_t keyResult = config.WriteKeyFile("地址", "new list");
+        const int32_t saveResult = config.SaveFile();
+        SetWriteFaultForTesting(nullptr);
+        EXPECT_EQ(keyResult, fault == ConfigIsFolder ? 1 : 0);
+        EXPECT_EQ(saveResult, fault == IniIsFile ? 1 : 0);
+        QStringList expected;
+        if (fault != IniIsFile) expected << path;
+        if (fault != ConfigIsFolder) expected << valueFile;
+        EXPECT_EQ(config.UnwrittenFiles(), expected);
+        if (fault == IniIsFile) {
+            EXPECT_EQ(dir.Read("ini"), "plain file");
+        }
+        if (fault == DiskFull) {
+            EXPECT_EQ(dir.Read(kConfigName), Utf16File("[主界面]\r\nk=old\r\n"));
+            EXPECT_EQ(dir.Read("ini/[主界面]地址"), TextToUtf16Bytes("old list"));
+            // Once the disk has room again, the next writes go through and nothing is named.
+            EXPECT_EQ(config.WriteKeyFile("地址", "new list"), 1);
+            EXPECT_EQ(config.SaveFile(), 1);
+            EXPECT_TRUE(config.UnwrittenFiles().isEmpty());
+            EXPECT_EQ(dir.Read("ini/[主界面]地址"), TextToUtf16Bytes("new list"));
+        }
+    }
 }

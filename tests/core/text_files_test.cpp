@@ -4,7 +4,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "core/charset.h"
 #include "core/records.h"
@@ -104,19 +103,25 @@ TEST(TextFiles, WriteCreatesFolderChainAndReplacesWhole) {
 }
 
 TEST(TextFiles, FailedWriteKeepsOldFileAndReportsFailure) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    // The file layer's fault seam fails the writes under "ro" part-way, for root as well.
     TempDir dir;
     ASSERT_EQ(WriteTextFileEncoded(QStringLiteral("old content"), dir.File("ro/out.txt"),
                                    QStringLiteral("UTF-8")),
               1);
-    QFile::setPermissions(dir.File("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(WriteTextFileEncoded(QStringLiteral("new"), dir.File("ro/out.txt"),
-                                   QStringLiteral("UTF-8")),
-              0);
-    EXPECT_EQ(WriteBytesToFile(dir.File("ro/sub/x.txt"), "x"), 0);
-    QFile::setPermissions(dir.File("ro"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString ro = dir.File("ro/");
+    SetWriteFaultForTesting([ro](const QString& path) { return path.startsWith(ro); });
+    const int32_t replaced = WriteTextFileEncoded(QStringLiteral("new content, longer than before"),
+                                                  dir.File("ro/out.txt"), QStringLiteral("UTF-8"));
+    const int32_t created = WriteBytesToFile(dir.File("ro/sub/x.txt"), "x");
+    const int32_t elsewhere = WriteBytesToFile(dir.File("other.txt"), "x");
+    SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(elsewhere, 1);
     EXPECT_EQ(dir.Read("ro/out.txt"), Hex("efbbbf") + "old content");
+    EXPECT_FALSE(QFileInfo::exists(dir.File("ro/sub/x.txt")));
+    // No cut temporary file is left beside the old one.
+    EXPECT_EQ(QDir(dir.File("ro")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(TextFiles, WriteThatRunsOutOfSpaceKeepsOldFile) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
@@ -46,6 +48,32 @@ protected:
 
 struct FactorGuard {
     ~FactorGuard() { SetGuiDpiFactor(1.0); }
+};
+
+// A form of a fixed designed size with a control in each far corner and a hidden one.
+class SizedForm : public CFormWindow {
+public:
+    explicit SizedForm(QSize size) : size_(size) {}
+    QSize DefaultSize() const override { return size_; }
+    rg_check_box topLeft, bottomRight, hidden;
+
+protected:
+    void CreateChildren() override {
+        topLeft.CreateInContainerPixels(*this, QRect(0, 0, 80, 20), 101);
+        bottomRight.CreateInContainerPixels(
+            *this, QRect(size_.width() - 80, size_.height() - 20, 80, 20), 102);
+        hidden.SetVisible(false);
+        hidden.CreateInContainerPixels(*this, QRect(100, 100, 80, 20), 103);
+    }
+
+private:
+    QSize size_;
+};
+
+struct WorkAreaGuard {
+    explicit WorkAreaGuard(const QRect& area) : previous(SetWorkAreaForTesting(area)) {}
+    ~WorkAreaGuard() { SetWorkAreaForTesting(previous); }
+    QRect previous;
 };
 } // namespace
 
@@ -511,4 +539,75 @@ TEST(GuiForms, PlaceInWorkAreaKeepsTheWholeWindowOnTheScreen) {
         EXPECT_TRUE(c.area.contains(r.marginsAdded(frame)));
         EXPECT_LE(std::abs(r.marginsAdded(frame).center().x() - c.area.center().x()), 1);
     }
+}
+
+TEST(GuiForms, PlacedOnAnOwnerNearTheEdgeTheWindowStaysOnTheScreen) {
+    const QRect area(0, 0, 1280, 760);
+    const QMargins frame(1, 30, 1, 1);
+    struct Case {
+        QPoint centre;
+        QSize client;
+    } cases[] = {
+        {{1200, 700}, {842, 908}}, // the folder picker on a main window at the corner
+        {{50, 20}, {400, 300}},
+        {{640, 380}, {1326, 915}}, // wider and taller than the screen
+    };
+    for (const Case& c : cases) {
+        const QRect r = PlaceInWorkArea(c.client, area, frame, c.centre);
+        EXPECT_TRUE(area.contains(r.marginsAdded(frame))) << c.centre.x() << "," << c.centre.y();
+        EXPECT_EQ(r.size(), c.client.boundedTo(QSize(1278, 729)));
+    }
+    // Where it fits around the owner's centre, it stays centred there.
+    EXPECT_EQ(PlaceInWorkArea({400, 300}, area, frame, {640, 380}).marginsAdded(frame).center(),
+              QPoint(640, 380));
+}
+
+TEST(GuiForms, AFormTooLargeForTheScreenScrollsItsContentAndAFittingOneIsAsDesigned) {
+    WorkAreaGuard guard(QRect(0, 0, 1280, 800));
+    SizedForm large(QSize(1374, 1042)); // the main window at 1.5x
+    ASSERT_TRUE(large.Create());
+    large.ShowForm();
+    QWidget* window = large.Widget();
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(window->frameGeometry()));
+    QScrollArea* scroll = large.ContentScrollArea();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->geometry(), window->rect());
+    // The controls keep their designed places, inside the scrolled content.
+    EXPECT_EQ(large.bottomRight.Widget()->geometry(), QRect(1294, 1022, 80, 20));
+    EXPECT_EQ(scroll->widget()->size(), QSize(1374, 1042));
+    EXPECT_TRUE(large.bottomRight.Widget()->isVisibleTo(window));
+    EXPECT_FALSE(large.hidden.Widget()->isVisibleTo(window));
+    EXPECT_EQ(large.ChildById(102), &large.bottomRight);
+    // The far corner can be scrolled into view, the near one back again.
+    scroll->ensureWidgetVisible(large.bottomRight.Widget(), 0, 0);
+    const QRect seen(large.bottomRight.Widget()->mapTo(scroll->viewport(), QPoint(0, 0)),
+                     large.bottomRight.Widget()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(seen));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    scroll->ensureWidgetVisible(large.topLeft.Widget(), 0, 0);
+    EXPECT_EQ(large.topLeft.Widget()->mapTo(scroll->viewport(), QPoint(0, 0)), QPoint(0, 0));
+    // A larger window later: the scroll area follows it.
+    window->resize(1200, 700);
+    EXPECT_EQ(scroll->geometry(), window->rect());
+
+    SizedForm small(QSize(400, 300));
+    ASSERT_TRUE(small.Create());
+    EXPECT_EQ(small.ContentScrollArea(), nullptr);
+    EXPECT_EQ(small.Widget()->size(), QSize(400, 300));
+    EXPECT_EQ(small.bottomRight.Widget()->parentWidget(), small.Widget());
+    EXPECT_EQ(small.Widget()->geometry().center(), QRect(0, 0, 1280, 800).center());
+
+    // An owned form is centred on its owner and kept on the screen as well.
+    SizedForm owned(QSize(842, 908)); // the folder picker at 1.5x
+    large.Widget()->move(600, 400);
+    ASSERT_TRUE(owned.Create(&large));
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(owned.Widget()->frameGeometry()));
+    EXPECT_NE(owned.ContentScrollArea(), nullptr);
+
+    // A form that lays itself out again is made smaller instead.
+    SizedForm reflowing(QSize(1326, 915)); // the help box at 1.5x
+    reflowing.SetKeepInsideWorkArea(true);
+    ASSERT_TRUE(reflowing.Create());
+    EXPECT_EQ(reflowing.ContentScrollArea(), nullptr);
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(reflowing.Widget()->frameGeometry()));
 }
