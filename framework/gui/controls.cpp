@@ -109,7 +109,9 @@ QLineEdit* rg_edit_box::Line() const {
     return multiLine_ ? nullptr : static_cast<QLineEdit*>(Widget());
 }
 QPlainTextEdit* rg_edit_box::Multi() const {
-    return multiLine_ ? static_cast<QPlainTextEdit*>(Widget()) : nullptr;
+    // Checked, not assumed: while Qt tears the widget down its text area still sends events
+    // (the focus leaving it), and by then the object is only a QWidget.
+    return multiLine_ ? qobject_cast<QPlainTextEdit*>(Widget()) : nullptr;
 }
 
 QWidget* rg_edit_box::InputWidget() const {
