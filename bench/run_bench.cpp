@@ -6,7 +6,8 @@
 //   dedupe and file write.
 // Also, in a merged run, the cost of a late page against an early one, and where a page's
 // time goes step by step. Every measure is taken in alternating rounds and the median
-// kept, so a change in the machine's load meets all sides alike.
+// kept, so a change in the machine's load meets all sides alike. CPU figures are the
+// client's: the service's threads are left out.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -56,24 +57,26 @@ const QString kCookie = QStringLiteral("SUB=bench");
 testsupport::FakeWeibo* g_fake = nullptr;
 QStringList g_urls; // what a run requests, in order: the show request, then the pages
 
-// Wall and process CPU time of one measured job.
+// Wall time and the client's CPU time of one measured job.
 struct Cost {
     double wall = 0, cpu = 0;
 };
 
-double ProcessCpuSeconds() {
+// The process's CPU time less the fake service's: the service answers in this process,
+// and its work is the same for every side, so counting it would pull each ratio toward 1.
+double ClientCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9 - g_fake->Service().CpuSeconds();
 }
 
 template <typename Job> Cost Measure(Job job) {
-    const double cpu = ProcessCpuSeconds();
+    const double cpu = ClientCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     job();
     Cost c;
     c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    c.cpu = ProcessCpuSeconds() - cpu;
+    c.cpu = ClientCpuSeconds() - cpu;
     return c;
 }
 
