@@ -1,5 +1,6 @@
 #include "widgets/super_edit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QClipboard>
@@ -140,7 +141,57 @@ QWidget* SuperEditControl::MakeWidget(QWidget* parent) {
 }
 
 void SuperEditControl::OnWindowCreated() {
-    if (auto* edit = Edit()) edit->SetWholeText(pending_);
+    auto* edit = Edit();
+    if (!edit) return;
+    ApplyMaxLines(*edit);
+    edit->SetWholeText(pending_);
+}
+
+void SuperEditControl::ApplyMaxLines(rg_VelmarChaoJiBianJiKuang1& edit) const {
+    // A document given a line count loses its undo, even a count of 0: an edited box
+    // without bounds is left alone.
+    if (maxLines_ > 0) {
+        edit.setMaximumBlockCount(maxLines_);
+    } else if (edit.maximumBlockCount() > 0) {
+        edit.setMaximumBlockCount(0);
+        edit.document()->setUndoRedoEnabled(true);
+    }
+}
+
+void SuperEditControl::SetShownBounds(qsizetype lineLength, int maxLines) {
+    lineLength_ = std::max<qsizetype>(lineLength, 0);
+    maxLines_ = std::max(maxLines, 0);
+    if (auto* edit = Edit()) ApplyMaxLines(*edit);
+}
+
+QString SuperEditControl::CutLongLines(const QString& text) const {
+    if (lineLength_ <= 0 || text.size() <= lineLength_) return text;
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+               c == QChar::LineSeparator;
+    };
+    QString out;
+    qsizetype start = 0; // of the current line
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !isBreak(text[end]))
+            ++end;
+        if (end - start <= lineLength_) {
+            out += QStringView(text).sliced(start, end - start);
+        } else {
+            qsizetype keep = lineLength_;
+            // Never half a character: a pair of surrogates stays whole or goes whole.
+            if (text[start + keep - 1].isHighSurrogate()) --keep;
+            out += QStringView(text).sliced(start, keep);
+            out += QChar(0x2026);
+        }
+        qsizetype next = end;
+        while (next < text.size() && isBreak(text[next]))
+            ++next;
+        out += QStringView(text).sliced(end, next - end);
+        start = next;
+    }
+    return out;
 }
 
 rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
@@ -149,8 +200,8 @@ rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
 
 void SuperEditControl::SetText(const QString& text) {
     appended_.clear();
-    pending_ = text;
-    if (auto* edit = Edit()) edit->SetWholeText(text);
+    pending_ = CutLongLines(text);
+    if (auto* edit = Edit()) edit->SetWholeText(pending_);
 }
 
 QString SuperEditControl::Text() const {
@@ -162,10 +213,10 @@ QString SuperEditControl::Text() const {
 void SuperEditControl::AppendText(const QString& text) {
     auto* edit = Edit();
     if (!edit) {
-        pending_ += text;
+        pending_ += CutLongLines(text);
         return;
     }
-    appended_ += text;
+    appended_ += CutLongLines(text);
     if (flushPosted_) return;
     flushPosted_ = true;
     // Runs at the next pass of the event loop; dropped with the editor.

@@ -81,6 +81,10 @@ public:
     // passes of the event loop go into the editor together, as one insertion: a run logs
     // far more lines than there are frames. Text() and SetText() see them at once.
     void AppendText(const QString& text);
+    // Bounds what the box shows, for a pane that only shows a log: a line longer than
+    // lineLength characters is cut and ends in "…", and beyond maxLines lines the oldest
+    // go. Undo goes with it. Off (0, 0) by default: an edited text is never cut.
+    void SetShownBounds(qsizetype lineLength, int maxLines);
     rg_VelmarChaoJiBianJiKuang1* Edit() const;
 
 protected:
@@ -89,7 +93,12 @@ protected:
 
 private:
     void FlushAppended() const;
+    // The text with every line longer than the bound cut.
+    QString CutLongLines(const QString& text) const;
+    void ApplyMaxLines(rg_VelmarChaoJiBianJiKuang1& edit) const;
 
+    qsizetype lineLength_ = 0;
+    int maxLines_ = 0;
     QString pending_;
     mutable QString appended_; // appended, not yet in the editor
     mutable bool flushPosted_ = false;
