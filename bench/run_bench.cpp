@@ -180,6 +180,8 @@ Cost WindowRun() {
     // loop's next pass, which takes what the run left to show.
     const Cost cost = Measure([&] {
         w.HandleButtonClick(&w.StartButton);
+        // The log lines not yet in the pane go in and are shown within the measure.
+        w.LogBox.Text();
         QCoreApplication::processEvents();
     });
     CheckOutput(dir.path(), "the main window");

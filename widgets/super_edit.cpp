@@ -1,6 +1,7 @@
 #include "widgets/super_edit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <QClipboard>
@@ -10,6 +11,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 
 #include "framework/gui/gui_app.h"
 #include "widgets/cursor_pos.h"
@@ -143,25 +146,32 @@ QWidget* SuperEditControl::MakeWidget(QWidget* parent) {
 void SuperEditControl::OnWindowCreated() {
     auto* edit = Edit();
     if (!edit) return;
-    ApplyMaxLines(*edit);
+    if (Bounded()) edit->document()->setUndoRedoEnabled(false);
     edit->SetWholeText(pending_);
-}
-
-void SuperEditControl::ApplyMaxLines(rg_VelmarChaoJiBianJiKuang1& edit) const {
-    // A document given a line count loses its undo, even a count of 0: an edited box
-    // without bounds is left alone.
-    if (maxLines_ > 0) {
-        edit.setMaximumBlockCount(maxLines_);
-    } else if (edit.maximumBlockCount() > 0) {
-        edit.setMaximumBlockCount(0);
-        edit.document()->setUndoRedoEnabled(true);
-    }
+    DropOldestLines(*edit);
 }
 
 void SuperEditControl::SetShownBounds(qsizetype lineLength, int maxLines) {
     lineLength_ = std::max<qsizetype>(lineLength, 0);
     maxLines_ = std::max(maxLines, 0);
-    if (auto* edit = Edit()) ApplyMaxLines(*edit);
+    if (auto* edit = Edit()) {
+        // A shown log keeps no undo history: it would hold every line ever shown.
+        edit->document()->setUndoRedoEnabled(!Bounded());
+        DropOldestLines(*edit);
+    }
+}
+
+void SuperEditControl::DropOldestLines(rg_VelmarChaoJiBianJiKuang1& edit) const {
+    QTextDocument* document = edit.document();
+    const int excess = document->blockCount() - maxLines_;
+    if (maxLines_ <= 0 || excess <= 0) return;
+    // By positions in one edit block: the document's own line limit moves a cursor block
+    // by block and lays out every line it drops.
+    QTextCursor cut(document);
+    cut.beginEditBlock();
+    cut.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
 }
 
 QString SuperEditControl::CutLongLines(const QString& text) const {
@@ -201,7 +211,10 @@ rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
 void SuperEditControl::SetText(const QString& text) {
     appended_.clear();
     pending_ = CutLongLines(text);
-    if (auto* edit = Edit()) edit->SetWholeText(pending_);
+    if (auto* edit = Edit()) {
+        edit->SetWholeText(pending_);
+        DropOldestLines(*edit);
+    }
 }
 
 QString SuperEditControl::Text() const {
@@ -219,23 +232,29 @@ void SuperEditControl::AppendText(const QString& text) {
     appended_ += CutLongLines(text);
     if (flushPosted_) return;
     flushPosted_ = true;
-    // Runs at the next pass of the event loop; dropped with the editor.
-    QMetaObject::invokeMethod(
-        edit,
-        [this] {
-            flushPosted_ = false;
-            FlushAppended();
-        },
-        Qt::QueuedConnection);
+    // At the next pass of the event loop, and no sooner than kAppendedGap after the last
+    // insertion: each insertion lays out and repaints the lines in view, which cost a run
+    // more than the insertion itself, and a pane updated 20 times a second still looks
+    // live. Dropped with the editor.
+    const auto due = lastFlush_ + kAppendedGap;
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now)
+                                : std::chrono::milliseconds(0);
+    QTimer::singleShot(wait, edit, [this] {
+        flushPosted_ = false;
+        FlushAppended();
+    });
 }
 
 void SuperEditControl::FlushAppended() const {
     auto* edit = Edit();
     if (appended_.isEmpty() || !edit) return;
+    lastFlush_ = std::chrono::steady_clock::now();
     QString plain = std::exchange(appended_, QString());
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(plain);
+    DropOldestLines(*edit);
     edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
 }
