@@ -5,9 +5,10 @@
 // - by a lean reference doing the whole job with libcurl and simdjson, and the same fill,
 //   dedupe and file write.
 // Also, in a merged run, the cost of a late page against an early one, and where a page's
-// time goes step by step. Every measure is taken in alternating rounds and the median
-// kept, so a change in the machine's load meets all sides alike. CPU figures are the
-// client's: the service's threads are left out.
+// time goes step by step. The three sides run back to back in each round, in a rotating
+// order, and a ratio is the median of the rounds' own ratios: on a busy machine the load
+// changes from second to second, and sides measured side by side meet it alike. CPU
+// figures are the client's: the service's threads are left out.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -47,7 +48,7 @@
 namespace {
 
 constexpr int kPages = 500;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 const QString kPostCode = QStringLiteral("BenchPost");
 const QString kUserId = QStringLiteral("1644114654");
 const QString kOutputName = QStringLiteral("评论区-1644114654-BenchPost.txt");
@@ -359,9 +360,20 @@ double g_lateOverEarly = 0;
 void BM_Runs(benchmark::State& state) {
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const Cost engine = EngineRun(false, nullptr);
-            const Cost window = WindowRun();
-            const Cost lean = LeanRun();
+            Cost engine, window, lean;
+            for (int side = 0; side < 3; ++side) {
+                switch ((round + side) % 3) {
+                case 0:
+                    engine = EngineRun(false, nullptr);
+                    break;
+                case 1:
+                    window = WindowRun();
+                    break;
+                default:
+                    lean = LeanRun();
+                    break;
+                }
+            }
             g_figures.engineWall.push_back(engine.wall);
             g_figures.engineCpu.push_back(engine.cpu);
             g_figures.windowWall.push_back(window.wall);
@@ -503,16 +515,21 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const Figures& f = g_figures;
-    const double engine = Median(f.engineWall), engineCpu = Median(f.engineCpu);
-    const double lean = Median(f.leanWall), leanCpu = Median(f.leanCpu);
-    if (engine > 0 && lean > 0 && leanCpu > 0 && !g_outputsDiffer) {
-        std::printf("ratio window_run_over_engine_run: %.2f\n", Median(f.windowWall) / engine);
-        std::printf("ratio engine_run_over_lean: %.2f\n", engine / lean);
-        std::printf("ratio cpu_per_page_over_lean: %.2f\n", engineCpu / leanCpu);
+    // The median over the rounds of one round's a / b.
+    const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> each;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (b[i] > 0) each.push_back(a[i] / b[i]);
+        return Median(each);
+    };
+    if (!f.engineWall.empty() && !g_outputsDiffer) {
+        std::printf("ratio window_run_over_engine_run: %.2f\n", ratio(f.windowWall, f.engineWall));
+        std::printf("ratio engine_run_over_lean: %.2f\n", ratio(f.engineWall, f.leanWall));
+        std::printf("ratio cpu_per_page_over_lean: %.2f\n", ratio(f.engineCpu, f.leanCpu));
     }
     std::printf("ratio merged_page500_over_page1: %.2f\n", g_lateOverEarly);
-    if (Median(f.bare) > 0)
-        std::printf("diagnostic engine_run_over_bare_fetch: %.2f\n", engine / Median(f.bare));
+    if (!f.bare.empty())
+        std::printf("diagnostic engine_run_over_bare_fetch: %.2f\n", ratio(f.engineWall, f.bare));
     g_window.reset();
     return 0;
 }
