@@ -61,6 +61,7 @@ QStringList g_urls; // what a run requests, in order: the show request, then the
 // Wall time and the client's CPU time of one measured job.
 struct Cost {
     double wall = 0, cpu = 0;
+    double service = 0; // the service's CPU time meanwhile, left out of cpu
 };
 
 // The process's CPU time less the fake service's: the service answers in this process,
@@ -73,9 +74,11 @@ double ClientCpuSeconds() {
 
 template <typename Job> Cost Measure(Job job) {
     const double cpu = ClientCpuSeconds();
+    const double service = g_fake->Service().CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     job();
     Cost c;
+    c.service = g_fake->Service().CpuSeconds() - service;
     c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     c.cpu = ClientCpuSeconds() - cpu;
     return c;
@@ -353,6 +356,7 @@ double BareFetchSeconds() {
 
 struct Figures {
     std::vector<double> windowWall, windowCpu, engineWall, engineCpu, leanWall, leanCpu, bare;
+    std::vector<double> serviceCpu; // during the engine's runs
 };
 Figures g_figures;
 double g_lateOverEarly = 0;
@@ -380,6 +384,7 @@ void BM_Runs(benchmark::State& state) {
             g_figures.windowCpu.push_back(window.cpu);
             g_figures.leanWall.push_back(lean.wall);
             g_figures.leanCpu.push_back(lean.cpu);
+            g_figures.serviceCpu.push_back(engine.service);
             g_figures.bare.push_back(BareFetchSeconds());
         }
         if (g_outputsDiffer) state.SkipWithError("the output files differ");
@@ -391,6 +396,7 @@ void BM_Runs(benchmark::State& state) {
         state.counters["window_cpu_ms_per_page"] = Median(g_figures.windowCpu) * 1e3 / pages;
         state.counters["engine_cpu_ms_per_page"] = Median(g_figures.engineCpu) * 1e3 / pages;
         state.counters["lean_cpu_ms_per_page"] = Median(g_figures.leanCpu) * 1e3 / pages;
+        state.counters["service_cpu_ms_per_page"] = Median(g_figures.serviceCpu) * 1e3 / pages;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "support/wait_until.h"
 #include "widgets/control_shell.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/super_edit.h"
@@ -198,4 +199,25 @@ TEST(SuperEditControl, HugeLineIsCutOnlyInABoundedBox) {
     QCoreApplication::processEvents();
     EXPECT_EQ(plain.Text(), longLine + "\r\n");
     EXPECT_TRUE(plain.Edit()->document()->isUndoRedoEnabled());
+}
+
+// Lines appended just after an insertion wait for a later pass of the event loop and then
+// go in together, with no reader asking for them: none is lost.
+TEST(SuperEditControl, LinesAppendedJustAfterAnInsertionGoInAtALaterPass) {
+    QWidget window;
+    window.resize(400, 300);
+    SuperEditControl box;
+    ASSERT_TRUE(box.CreateInWidget(&window, QRect(0, 0, 300, 200), 1));
+    window.show();
+    QTextDocument* document = box.Edit()->document();
+    int insertions = 0;
+    QObject::connect(document, &QTextDocument::contentsChange,
+                     [&](int, int, int added) { insertions += added > 0 ? 1 : 0; });
+    box.AppendText("a\r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(insertions, 1);
+    box.AppendText("b\r\n");
+    box.AppendText("c\r\n");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return document->toPlainText() == "a\nb\nc\n"; }));
+    EXPECT_EQ(insertions, 2);
 }
