@@ -131,6 +131,9 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
     Log(total + QStringLiteral(" 条 ") + QString::number(pages) + QStringLiteral(" 页"));
 
     int emptyPages = 0;
+    // The cursors this post has asked with: a service that answers one again would have
+    // the post fetched over and over to the end of "total_number".
+    std::set<QString> cursorsAsked;
     for (int page = 1; page <= pages; ++page) {
         if (view_.StopFlag()) return PostEnd::StopRun;
         view_.Pump();
@@ -141,6 +144,7 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
         view_.SetStartCaption(pageCaption);
         Log(pageCaption);
         if (page >= 2) {
+            if (area_ == kCommentArea) cursorsAsked.insert(maxId_);
             json_.ParseText(
                 Fetch(BuildAreaPageUrl(origin_, area_, page, postId, userId, maxId_), address));
             // Stopped while this page was being fetched: it is dropped.
@@ -176,6 +180,12 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
         }
         const int32_t limit = ReadLeadingInt(view_.PageLimitText());
         if (limit >= 1 && page >= limit) return PostEnd::Next;
+        if (area_ == kCommentArea && page != pages && cursorsAsked.count(maxId_)) {
+            Log(address + QStringLiteral(" 总有 ") + QString::number(pages) +
+                QStringLiteral(" 页，但第 ") + QString::number(int64_t(page) + 1) +
+                QStringLiteral(" 页 max_id 与之前的页重复") + kLimitNote);
+            return PostEnd::Next;
+        }
         if (page != pages) {
             const double ms = std::trunc(ReadLeadingNumber(view_.PageIntervalText()) * 1000);
             // Capped at about a year: no typed value can overflow the wait.

@@ -1,4 +1,6 @@
 // The main window's collection commands: the run engine on the real controls.
+#include <QObject>
+
 #include "app/area_requests.h"
 #include "app/collection_run.h"
 #include "app/main_window.h"
@@ -7,10 +9,19 @@
 
 namespace {
 
+// What the log pane shows of a run: a line of any length would be laid out whole (a huge
+// field froze the window for minutes), and a long run would grow the pane without end.
+// The output files keep every line whole.
+constexpr qsizetype kLogLineLength = 2000;
+constexpr int kLogLines = 10000;
+
 // The main window as the run sees it: every control read at the moment of use.
 class MainWindowView : public CollectionView {
 public:
     explicit MainWindowView(rg_ZhuChuangKouLei& w) : w_(w) {}
+    ~MainWindowView() override {
+        if (collectedPosted_) w_.LogLabel.SetText(collected_);
+    }
 
     QString StartCaption() override { return w_.StartButton.GetText(); }
     void SetStartCaption(const QString& caption) override { w_.StartButton.SetText(caption); }
@@ -22,7 +33,21 @@ public:
         w_.LogBox.AppendText(line + QStringLiteral("\r\n"));
     }
     void ClearLog() override { w_.LogBox.SetText(QString()); }
-    void SetCollectedCaption(const QString& caption) override { w_.LogLabel.SetText(caption); }
+    // The heading changes with every collected line but is seen once a pass of the event
+    // loop: the latest caption goes in then (and when the run ends), not once a line.
+    void SetCollectedCaption(const QString& caption) override {
+        collected_ = caption;
+        if (collectedPosted_) return;
+        collectedPosted_ = true;
+        // Dropped with the context if the run ends first; the destructor sets it then.
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                collectedPosted_ = false;
+                w_.LogLabel.SetText(collected_);
+            },
+            Qt::QueuedConnection);
+    }
 
     bool CommentAreaSelected() override { return w_.CommentAreaRadio.IsChecked(); }
     bool RepostAreaSelected() override { return w_.RepostAreaRadio.IsChecked(); }
@@ -47,11 +72,15 @@ public:
 
 private:
     rg_ZhuChuangKouLei& w_;
+    QString collected_;
+    bool collectedPosted_ = false;
+    QObject context_;
 };
 
 } // namespace
 
 void rg_ZhuChuangKouLei::RunCollection() {
+    LogBox.SetShownBounds(kLogLineLength, kLogLines);
     MainWindowView view(*this);
     ::RunCollection(view, ServiceOrigin());
 }

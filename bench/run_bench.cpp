@@ -5,8 +5,10 @@
 // - by a lean reference doing the whole job with libcurl and simdjson, and the same fill,
 //   dedupe and file write.
 // Also, in a merged run, the cost of a late page against an early one, and where a page's
-// time goes step by step. Every measure is taken in alternating rounds and the median
-// kept, so a change in the machine's load meets all sides alike.
+// time goes step by step. The three sides run back to back in each round, in a rotating
+// order, and a ratio is the median of the rounds' own ratios: on a busy machine the load
+// changes from second to second, and sides measured side by side meet it alike. CPU
+// figures are the client's: the service's threads are left out.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -46,7 +48,7 @@
 namespace {
 
 constexpr int kPages = 500;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 const QString kPostCode = QStringLiteral("BenchPost");
 const QString kUserId = QStringLiteral("1644114654");
 const QString kOutputName = QStringLiteral("评论区-1644114654-BenchPost.txt");
@@ -56,24 +58,29 @@ const QString kCookie = QStringLiteral("SUB=bench");
 testsupport::FakeWeibo* g_fake = nullptr;
 QStringList g_urls; // what a run requests, in order: the show request, then the pages
 
-// Wall and process CPU time of one measured job.
+// Wall time and the client's CPU time of one measured job.
 struct Cost {
     double wall = 0, cpu = 0;
+    double service = 0; // the service's CPU time meanwhile, left out of cpu
 };
 
-double ProcessCpuSeconds() {
+// The process's CPU time less the fake service's: the service answers in this process,
+// and its work is the same for every side, so counting it would pull each ratio toward 1.
+double ClientCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9 - g_fake->Service().CpuSeconds();
 }
 
 template <typename Job> Cost Measure(Job job) {
-    const double cpu = ProcessCpuSeconds();
+    const double cpu = ClientCpuSeconds();
+    const double service = g_fake->Service().CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     job();
     Cost c;
+    c.service = g_fake->Service().CpuSeconds() - service;
     c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    c.cpu = ProcessCpuSeconds() - cpu;
+    c.cpu = ClientCpuSeconds() - cpu;
     return c;
 }
 
@@ -177,6 +184,8 @@ Cost WindowRun() {
     // loop's next pass, which takes what the run left to show.
     const Cost cost = Measure([&] {
         w.HandleButtonClick(&w.StartButton);
+        // The log lines not yet in the pane go in and are shown within the measure.
+        w.LogBox.Text();
         QCoreApplication::processEvents();
     });
     CheckOutput(dir.path(), "the main window");
@@ -347,6 +356,7 @@ double BareFetchSeconds() {
 
 struct Figures {
     std::vector<double> windowWall, windowCpu, engineWall, engineCpu, leanWall, leanCpu, bare;
+    std::vector<double> serviceCpu; // during the engine's runs
 };
 Figures g_figures;
 double g_lateOverEarly = 0;
@@ -354,15 +364,27 @@ double g_lateOverEarly = 0;
 void BM_Runs(benchmark::State& state) {
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const Cost engine = EngineRun(false, nullptr);
-            const Cost window = WindowRun();
-            const Cost lean = LeanRun();
+            Cost engine, window, lean;
+            for (int side = 0; side < 3; ++side) {
+                switch ((round + side) % 3) {
+                case 0:
+                    engine = EngineRun(false, nullptr);
+                    break;
+                case 1:
+                    window = WindowRun();
+                    break;
+                default:
+                    lean = LeanRun();
+                    break;
+                }
+            }
             g_figures.engineWall.push_back(engine.wall);
             g_figures.engineCpu.push_back(engine.cpu);
             g_figures.windowWall.push_back(window.wall);
             g_figures.windowCpu.push_back(window.cpu);
             g_figures.leanWall.push_back(lean.wall);
             g_figures.leanCpu.push_back(lean.cpu);
+            g_figures.serviceCpu.push_back(engine.service);
             g_figures.bare.push_back(BareFetchSeconds());
         }
         if (g_outputsDiffer) state.SkipWithError("the output files differ");
@@ -374,6 +396,7 @@ void BM_Runs(benchmark::State& state) {
         state.counters["window_cpu_ms_per_page"] = Median(g_figures.windowCpu) * 1e3 / pages;
         state.counters["engine_cpu_ms_per_page"] = Median(g_figures.engineCpu) * 1e3 / pages;
         state.counters["lean_cpu_ms_per_page"] = Median(g_figures.leanCpu) * 1e3 / pages;
+        state.counters["service_cpu_ms_per_page"] = Median(g_figures.serviceCpu) * 1e3 / pages;
     }
 }
 
@@ -498,16 +521,21 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const Figures& f = g_figures;
-    const double engine = Median(f.engineWall), engineCpu = Median(f.engineCpu);
-    const double lean = Median(f.leanWall), leanCpu = Median(f.leanCpu);
-    if (engine > 0 && lean > 0 && leanCpu > 0 && !g_outputsDiffer) {
-        std::printf("ratio window_run_over_engine_run: %.2f\n", Median(f.windowWall) / engine);
-        std::printf("ratio engine_run_over_lean: %.2f\n", engine / lean);
-        std::printf("ratio cpu_per_page_over_lean: %.2f\n", engineCpu / leanCpu);
+    // The median over the rounds of one round's a / b.
+    const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> each;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (b[i] > 0) each.push_back(a[i] / b[i]);
+        return Median(each);
+    };
+    if (!f.engineWall.empty() && !g_outputsDiffer) {
+        std::printf("ratio window_run_over_engine_run: %.2f\n", ratio(f.windowWall, f.engineWall));
+        std::printf("ratio engine_run_over_lean: %.2f\n", ratio(f.engineWall, f.leanWall));
+        std::printf("ratio cpu_per_page_over_lean: %.2f\n", ratio(f.engineCpu, f.leanCpu));
     }
     std::printf("ratio merged_page500_over_page1: %.2f\n", g_lateOverEarly);
-    if (Median(f.bare) > 0)
-        std::printf("diagnostic engine_run_over_bare_fetch: %.2f\n", engine / Median(f.bare));
+    if (!f.bare.empty())
+        std::printf("diagnostic engine_run_over_bare_fetch: %.2f\n", ratio(f.engineWall, f.bare));
     g_window.reset();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "widgets/super_edit.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <QClipboard>
@@ -9,6 +11,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 
 #include "framework/gui/gui_app.h"
 #include "widgets/cursor_pos.h"
@@ -140,7 +144,64 @@ QWidget* SuperEditControl::MakeWidget(QWidget* parent) {
 }
 
 void SuperEditControl::OnWindowCreated() {
-    if (auto* edit = Edit()) edit->SetWholeText(pending_);
+    auto* edit = Edit();
+    if (!edit) return;
+    if (Bounded()) edit->document()->setUndoRedoEnabled(false);
+    edit->SetWholeText(pending_);
+    DropOldestLines(*edit);
+}
+
+void SuperEditControl::SetShownBounds(qsizetype lineLength, int maxLines) {
+    lineLength_ = std::max<qsizetype>(lineLength, 0);
+    maxLines_ = std::max(maxLines, 0);
+    if (auto* edit = Edit()) {
+        // A shown log keeps no undo history: it would hold every line ever shown.
+        edit->document()->setUndoRedoEnabled(!Bounded());
+        DropOldestLines(*edit);
+    }
+}
+
+void SuperEditControl::DropOldestLines(rg_VelmarChaoJiBianJiKuang1& edit) const {
+    QTextDocument* document = edit.document();
+    const int excess = document->blockCount() - maxLines_;
+    if (maxLines_ <= 0 || excess <= 0) return;
+    // By positions in one edit block: the document's own line limit moves a cursor block
+    // by block and lays out every line it drops.
+    QTextCursor cut(document);
+    cut.beginEditBlock();
+    cut.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
+}
+
+QString SuperEditControl::CutLongLines(const QString& text) const {
+    if (lineLength_ <= 0 || text.size() <= lineLength_) return text;
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+               c == QChar::LineSeparator;
+    };
+    QString out;
+    qsizetype start = 0; // of the current line
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !isBreak(text[end]))
+            ++end;
+        if (end - start <= lineLength_) {
+            out += QStringView(text).sliced(start, end - start);
+        } else {
+            qsizetype keep = lineLength_;
+            // Never half a character: a pair of surrogates stays whole or goes whole.
+            if (text[start + keep - 1].isHighSurrogate()) --keep;
+            out += QStringView(text).sliced(start, keep);
+            out += QChar(0x2026);
+        }
+        qsizetype next = end;
+        while (next < text.size() && isBreak(text[next]))
+            ++next;
+        out += QStringView(text).sliced(end, next - end);
+        start = next;
+    }
+    return out;
 }
 
 rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
@@ -149,8 +210,11 @@ rg_VelmarChaoJiBianJiKuang1* SuperEditControl::Edit() const {
 
 void SuperEditControl::SetText(const QString& text) {
     appended_.clear();
-    pending_ = text;
-    if (auto* edit = Edit()) edit->SetWholeText(text);
+    pending_ = CutLongLines(text);
+    if (auto* edit = Edit()) {
+        edit->SetWholeText(pending_);
+        DropOldestLines(*edit);
+    }
 }
 
 QString SuperEditControl::Text() const {
@@ -162,29 +226,35 @@ QString SuperEditControl::Text() const {
 void SuperEditControl::AppendText(const QString& text) {
     auto* edit = Edit();
     if (!edit) {
-        pending_ += text;
+        pending_ += CutLongLines(text);
         return;
     }
-    appended_ += text;
+    appended_ += CutLongLines(text);
     if (flushPosted_) return;
     flushPosted_ = true;
-    // Runs at the next pass of the event loop; dropped with the editor.
-    QMetaObject::invokeMethod(
-        edit,
-        [this] {
-            flushPosted_ = false;
-            FlushAppended();
-        },
-        Qt::QueuedConnection);
+    // At the next pass of the event loop, and no sooner than kAppendedGap after the last
+    // insertion: each insertion lays out and repaints the lines in view, which cost a run
+    // more than the insertion itself, and a pane updated 20 times a second still looks
+    // live. Dropped with the editor.
+    const auto due = lastFlush_ + kAppendedGap;
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now)
+                                : std::chrono::milliseconds(0);
+    QTimer::singleShot(wait, edit, [this] {
+        flushPosted_ = false;
+        FlushAppended();
+    });
 }
 
 void SuperEditControl::FlushAppended() const {
     auto* edit = Edit();
     if (appended_.isEmpty() || !edit) return;
+    lastFlush_ = std::chrono::steady_clock::now();
     QString plain = std::exchange(appended_, QString());
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(plain);
+    DropOldestLines(*edit);
     edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
 }

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -78,9 +79,14 @@ public:
     void SetText(const QString& text) override;
     QString Text() const override;
     // Appends at the end and scrolls there (the log pane). The texts appended between two
-    // passes of the event loop go into the editor together, as one insertion: a run logs
-    // far more lines than there are frames. Text() and SetText() see them at once.
+    // passes of the event loop go into the editor together, as one insertion, at most
+    // once every 50 ms: a run logs far more lines than anyone can read. Text() and
+    // SetText() see them at once.
     void AppendText(const QString& text);
+    // Bounds what the box shows, for a pane that only shows a log: a line longer than
+    // lineLength characters is cut and ends in "…", and beyond maxLines lines the oldest
+    // go. Undo goes with it. Off (0, 0) by default: an edited text is never cut.
+    void SetShownBounds(qsizetype lineLength, int maxLines);
     rg_VelmarChaoJiBianJiKuang1* Edit() const;
 
 protected:
@@ -89,8 +95,16 @@ protected:
 
 private:
     void FlushAppended() const;
+    // The text with every line longer than the bound cut.
+    QString CutLongLines(const QString& text) const;
+    bool Bounded() const { return lineLength_ > 0 || maxLines_ > 0; }
+    void DropOldestLines(rg_VelmarChaoJiBianJiKuang1& edit) const;
 
+    qsizetype lineLength_ = 0;
+    int maxLines_ = 0;
     QString pending_;
     mutable QString appended_; // appended, not yet in the editor
     mutable bool flushPosted_ = false;
+    mutable std::chrono::steady_clock::time_point lastFlush_{};
+    static constexpr std::chrono::milliseconds kAppendedGap{50};
 };

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <map>
 
 #include "app/collection_run.h"
 #include "framework/base/program_folder.h"
@@ -210,6 +211,45 @@ TEST_F(CollectionRunTest, ZeroMaxIdEndsThePostOnlyBeforeTheLastPage) {
                                    " 总有 5 页，但第 3 页 max_id 获取失败，无法采集更多页，"
                                    "提前跳出本条微博的采集【这是新浪限制】");
     EXPECT_EQ(dir.Read("评论区-1644114654-Zero.txt"), FileBytes(PageLines(1, 1) + PageLines(2, 1)));
+}
+
+// A service that answers a cursor this post already asked with would have the post
+// fetched to the end of "total_number": the post ends with a line saying why. The set is
+// the post's own: the second post's cursors were asked by the first.
+TEST_F(CollectionRunTest, ACursorAskedBeforeEndsThePost) {
+    const struct {
+        QString code;
+        QByteArray id;
+        std::map<int, int> cursorOfPage;
+        int requests;
+        qint64 users;
+    } cases[] = {
+        {"Stuck", "1", {{2, 1}}, 2, 7000000000},
+        {"Cycle", "2", {{3, 1}}, 3, 8000000000},
+    };
+    for (const auto& c : cases) {
+        fake.AddPost({.postCode = c.code,
+                      .postId = c.id,
+                      .pages = 1000,
+                      .entriesPerPage = 1,
+                      .userIdBase = c.users,
+                      .cursorOfPage = c.cursorOfPage});
+        view.addresses += Address(c.code) + QStringLiteral("\r\n");
+    }
+    Run();
+    for (const auto& c : cases) {
+        EXPECT_EQ(fake.QueriesTo(kComments).filter("&id=" + c.id + "&").size(), c.requests)
+            << c.code.toStdString();
+        EXPECT_TRUE(view.log.contains(Address(c.code) + " 总有 1000 页，但第 " +
+                                      QString::number(c.requests + 1) +
+                                      " 页 max_id 与之前的页重复，无法采集更多页，"
+                                      "提前跳出本条微博的采集【这是新浪限制】"))
+            << c.code.toStdString();
+        QStringList lines;
+        for (int page = 1; page <= c.requests; ++page)
+            lines += PageLines(page, 1, c.users);
+        EXPECT_EQ(dir.Read("评论区-1644114654-" + c.code + ".txt"), FileBytes(lines));
+    }
 }
 
 TEST_F(CollectionRunTest, TotalNumberDecidesThePages) {

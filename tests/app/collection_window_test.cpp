@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -161,6 +162,28 @@ TEST_F(CollectionWindowTest, EarlyEndsAndBadAddressesGoOnWithTheNextPost) {
                              "提前跳出本条微博的采集【这是新浪限制】"));
     EXPECT_EQ(fake.QueriesTo(kComments).filter("&id=1&").size(), 6);
     EXPECT_EQ(fake.QueriesTo(kComments).filter("&id=2&").size(), 1);
+}
+
+// A 20 MB nickname: the run ends in normal time, the file holds the whole line and the log
+// pane a bounded part of it.
+TEST_F(CollectionWindowTest, AHugeFieldIsWholeInTheFileAndCutInTheLogPane) {
+    constexpr qsizetype kHuge = 20'000'000;
+    fake.AddPost(
+        {.postCode = "Huge", .pages = 1, .entriesPerPage = 2, .firstNicknameLength = kHuge});
+    w->UrlListBox.SetText(Address("Huge"));
+    ClickStart();
+    QStringList lines = PageLines(1, 2);
+    lines[0] = FakeWeibo::LongNickname(kHuge) + QLatin1Char(',') +
+               QString::number(FakeWeibo::UserId(7000000000, 1, 0));
+    EXPECT_EQ(saveDir.Read("评论区-1644114654-Huge.txt"), FileBytes(lines));
+    const QStringList log = LogLines();
+    qsizetype longest = 0;
+    for (const QString& line : log)
+        longest = std::max(longest, line.size());
+    EXPECT_LE(longest, 2001);
+    EXPECT_TRUE(log.contains(lines[0].left(2000) + QChar(0x2026)));
+    EXPECT_TRUE(log.contains(lines[1]));
+    EXPECT_EQ(w->LogLabel.Text(), QStringLiteral("采集日志：已采集 2 条"));
 }
 
 TEST_F(CollectionWindowTest, PageLimitAndInterval) {

@@ -4,8 +4,13 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <thread>
 
 namespace testsupport {
@@ -40,6 +45,109 @@ bool MakeSelfSigned(X509*& certOut, EVP_PKEY*& keyOut) {
     return true;
 }
 
+double TimespecSeconds(const timespec& t) {
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the service's own threads, so a benchmark in the same process can count
+// its client's CPU only. A thread signs in when it starts and out before it ends, so a
+// clock that is read always belongs to a live thread.
+class ThreadCpuTally {
+public:
+    class Scope {
+    public:
+        explicit Scope(ThreadCpuTally& tally) : tally_(tally) { tally_.SignIn(); }
+        ~Scope() { tally_.SignOut(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ThreadCpuTally& tally_;
+    };
+
+    double Seconds() const {
+        std::lock_guard lock(mutex_);
+        double sum = ended_;
+        for (const auto& [thread, clock] : live_) {
+            timespec t{};
+            if (clock_gettime(clock, &t) == 0) sum += TimespecSeconds(t);
+        }
+        return sum;
+    }
+
+private:
+    void SignIn() {
+        clockid_t clock{};
+        if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return;
+        std::lock_guard lock(mutex_);
+        live_.emplace_back(pthread_self(), clock);
+    }
+    void SignOut() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        std::lock_guard lock(mutex_);
+        const auto self = std::find_if(live_.begin(), live_.end(), [](const auto& entry) {
+            return pthread_equal(entry.first, pthread_self()) != 0;
+        });
+        if (self == live_.end()) return;
+        live_.erase(self);
+        ended_ += TimespecSeconds(t);
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::pair<pthread_t, clockid_t>> live_;
+    double ended_ = 0;
+};
+
+// httplib's pool of connection workers, with workers that sign in to the tally.
+class TalliedPool : public httplib::TaskQueue {
+public:
+    TalliedPool(size_t threads, ThreadCpuTally& tally) {
+        for (size_t i = 0; i < threads; ++i)
+            threads_.emplace_back([this, &tally] {
+                ThreadCpuTally::Scope scope(tally);
+                Work();
+            });
+    }
+    void enqueue(std::function<void()> job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            shutdown_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return shutdown_ || !jobs_.empty(); });
+                if (jobs_.empty()) return; // shut down with nothing left to do
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool shutdown_ = false;
+};
+
 } // namespace
 
 bool RecordedRequest::HasHeader(const QByteArray& name) const {
@@ -64,6 +172,7 @@ struct FakeService::Impl {
     EVP_PKEY* key = nullptr;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
+    ThreadCpuTally cpu;
     ~Impl() {
         X509_free(cert);
         EVP_PKEY_free(key);
@@ -82,6 +191,9 @@ FakeService::FakeService(Scheme scheme) : impl_(std::make_unique<Impl>()), schem
     // Headers and body go out in separate writes; without this, Nagle and delayed ACKs
     // add some 40 ms to many replies.
     server.set_tcp_nodelay(true);
+    server.new_task_queue = [this] {
+        return new TalliedPool(std::max(8u, std::thread::hardware_concurrency()), impl_->cpu);
+    };
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Serve(&req, &res);
     };
@@ -94,7 +206,10 @@ FakeService::FakeService(Scheme scheme) : impl_(std::make_unique<Impl>()), schem
     server.Options(any, handler);
     port_ = server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return;
-    impl_->thread = std::thread([&server] { server.listen_after_bind(); });
+    impl_->thread = std::thread([&server, &cpu = impl_->cpu] {
+        ThreadCpuTally::Scope scope(cpu);
+        server.listen_after_bind();
+    });
     // Connections made before the accept loop runs wait in the listen backlog; still, give
     // the loop a moment so IsRunning() answers true at once.
     for (int i = 0; i < 500 && !server.is_running(); ++i)
@@ -109,6 +224,10 @@ void FakeService::Stop() {
     stopping_ = true;
     if (impl_->server) impl_->server->stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+double FakeService::CpuSeconds() const {
+    return impl_->cpu.Seconds();
 }
 
 bool FakeService::IsRunning() const {

@@ -85,6 +85,9 @@ public:
     // Stops serving and waits for the requests in progress; the destructor does it too.
     // Owners whose handlers use their own members call it before those go.
     void Stop();
+    // The CPU time the service's own threads have used so far, in seconds: a benchmark
+    // running its client in the same process subtracts it.
+    double CpuSeconds() const;
 
 private:
     struct Impl;

@@ -141,7 +141,9 @@ QByteArray FakeWeibo::AreaPage(int area, const FakeWeiboPost& post, int page) {
         const QJsonArray& comments = CommentEntries();
         for (int j = 0; j < post.entriesPerPage; ++j) {
             const qint64 uid = UserId(post.userIdBase, page, j);
-            const QString nick = Nickname(page, j);
+            const QString nick = page == 1 && j == 0 && post.firstNicknameLength > 0
+                                     ? LongNickname(post.firstNicknameLength)
+                                     : Nickname(page, j);
             QJsonObject entry;
             QJsonObject user;
             if (area == 2) {
@@ -173,7 +175,10 @@ QByteArray FakeWeibo::AreaPage(int area, const FakeWeiboPost& post, int page) {
     if (area == 0) {
         const bool zero =
             page >= post.pages || (post.zeroMaxIdFromPage > 0 && page >= post.zeroMaxIdFromPage);
-        tail += ",\"max_id\":" + (zero ? QByteArray("0") : CursorOfPage(page));
+        const auto other = post.cursorOfPage.find(page);
+        tail += ",\"max_id\":" + (zero                               ? QByteArray("0")
+                                  : other != post.cursorOfPage.end() ? CursorOfPage(other->second)
+                                                                     : CursorOfPage(page));
     }
     json.insert(json.size() - 1, tail);
     return json;

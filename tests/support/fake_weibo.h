@@ -24,9 +24,11 @@ struct FakeWeiboPost {
     // "total_number" as written in the reply (a JSON value); empty: pages * 20,
     // "-": the field is left out.
     QByteArray totalNumber{};
-    std::set<int> emptyPages{};     // pages served with an empty "data"
-    int zeroMaxIdFromPage = 0;      // comment pages from this one on answer max_id 0 (0: none)
-    qint64 userIdBase = 7000000000; // entry j of page k gets user id base + k * 100 + j
+    std::set<int> emptyPages{};        // pages served with an empty "data"
+    int zeroMaxIdFromPage = 0;         // comment pages from this one on answer max_id 0 (0: none)
+    qint64 userIdBase = 7000000000;    // entry j of page k gets user id base + k * 100 + j
+    std::map<int, int> cursorOfPage{}; // comment page k answers the cursor of page v instead
+    qsizetype firstNicknameLength = 0; // > 0: page 1's first entry has a nickname this long
 };
 
 struct FakeWeiboRequest {
@@ -58,6 +60,8 @@ public:
     static QString Nickname(int page, int j) {
         return QStringLiteral("用户%1_%2").arg(page).arg(j);
     }
+    // The nickname of page 1's first entry when the post sets firstNicknameLength.
+    static QString LongNickname(qsizetype length) { return QString(length, QLatin1Char('x')); }
     static qint64 UserId(qint64 base, int page, int j) { return base + qint64(page) * 100 + j; }
     // The lines entries 0..count-1 of a page give under the template "#昵称#,#ID#".
     static QStringList PageLines(int page, int count, qint64 base = 7000000000) {

@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
+#include <QTextDocument>
 
+#include "support/wait_until.h"
 #include "widgets/control_shell.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/super_edit.h"
@@ -135,4 +137,87 @@ TEST(SuperEditMenu, DefinitionAndSharedBuiltMenu) {
     b.Reset();
     EXPECT_FALSE(b.IsEqual(a));
     EXPECT_TRUE(b.Item(Menu::kCopy)->isEnabled()); // built again
+}
+
+// A box that only shows a log: a line longer than the bound is cut and marked, each line
+// of an append on its own, never inside a surrogate pair; past the line count the oldest
+// lines go.
+TEST(SuperEditControl, ShownBoundsCutLongLinesAndDropTheOldest) {
+    QWidget window;
+    window.resize(400, 300);
+    SuperEditControl box;
+    ASSERT_TRUE(box.CreateInWidget(&window, QRect(0, 0, 300, 200), 1));
+    window.show();
+    box.SetShownBounds(5, 3);
+    const QString pair = QString::fromUtf16(u"\U0001F600"); // one character, two units
+    const QString mark(QChar(0x2026));
+    const struct {
+        QString appended, shown;
+    } cases[] = {
+        {"abcde\r\n", "abcde\r\n"},
+        {"abcdef\r\n", "abcde" + mark + "\r\n"},
+        {"abcd" + pair + "\r\n", "abcd" + mark + "\r\n"},
+        {"abc" + pair + "x\r\n", "abc" + pair + mark + "\r\n"},
+        {"1234567\r\n12\r\n", "12345" + mark + "\r\n12\r\n"},
+        {"\r\n\r\nabcdefgh", "\r\n\r\nabcde" + mark},
+    };
+    for (const auto& c : cases) {
+        box.SetText(QString());
+        box.AppendText(c.appended);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box.Text(), c.shown) << c.appended.toStdString();
+    }
+    box.SetText("abcdefgh\r\nx");
+    EXPECT_EQ(box.Text(), "abcde" + mark + "\r\nx");
+
+    box.SetText(QString());
+    for (int i = 0; i < 10; ++i)
+        box.AppendText(QStringLiteral("L%1\r\n").arg(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.Text(), "L8\r\nL9\r\n");
+    EXPECT_FALSE(box.Edit()->document()->isUndoRedoEnabled());
+}
+
+// A line of 20 MB goes into a bounded box cut, at once; a box without bounds (an edited
+// text) keeps every line whole and its undo.
+TEST(SuperEditControl, HugeLineIsCutOnlyInABoundedBox) {
+    QWidget window;
+    window.resize(400, 300);
+    SuperEditControl bounded, plain;
+    ASSERT_TRUE(bounded.CreateInWidget(&window, QRect(0, 0, 300, 100), 1));
+    ASSERT_TRUE(plain.CreateInWidget(&window, QRect(0, 100, 300, 100), 2));
+    window.show();
+    bounded.SetShownBounds(2000, 100);
+    const QString huge(20'000'000, QLatin1Char('n'));
+    bounded.AppendText("a\r\n" + huge + "\r\nb\r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bounded.Text(),
+              "a\r\n" + huge.left(2000) + QChar(0x2026) + QStringLiteral("\r\nb\r\n"));
+
+    const QString longLine(5000, QLatin1Char('p'));
+    plain.AppendText(longLine + "\r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plain.Text(), longLine + "\r\n");
+    EXPECT_TRUE(plain.Edit()->document()->isUndoRedoEnabled());
+}
+
+// Lines appended just after an insertion wait for a later pass of the event loop and then
+// go in together, with no reader asking for them: none is lost.
+TEST(SuperEditControl, LinesAppendedJustAfterAnInsertionGoInAtALaterPass) {
+    QWidget window;
+    window.resize(400, 300);
+    SuperEditControl box;
+    ASSERT_TRUE(box.CreateInWidget(&window, QRect(0, 0, 300, 200), 1));
+    window.show();
+    QTextDocument* document = box.Edit()->document();
+    int insertions = 0;
+    QObject::connect(document, &QTextDocument::contentsChange,
+                     [&](int, int, int added) { insertions += added > 0 ? 1 : 0; });
+    box.AppendText("a\r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(insertions, 1);
+    box.AppendText("b\r\n");
+    box.AppendText("c\r\n");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return document->toPlainText() == "a\nb\nc\n"; }));
+    EXPECT_EQ(insertions, 2);
 }
