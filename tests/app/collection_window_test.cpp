@@ -209,15 +209,23 @@ TEST_F(CollectionWindowTest, StartButtonDuringTheWaitStopsAtOnce) {
     fake.AddPost({.postCode = "S", .pages = 4, .entriesPerPage = 1});
     w->UrlListBox.SetText(Address("S"));
     w->PageIntervalEdit.SetText(QStringLiteral("30"));
+    // The click comes once the first page is in, so the run is in its 30 s wait whatever
+    // the machine's load.
     std::chrono::steady_clock::time_point clickedAt;
-    QTimer::singleShot(400, [&] {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (w->LogLabel.Text() != QStringLiteral("采集日志：已采集 1 条")) return;
+        poll.stop();
         clickedAt = std::chrono::steady_clock::now();
         ClickStart();
     });
+    poll.start();
     ClickStart();
+    ASSERT_FALSE(poll.isActive());
     const auto unwound = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - clickedAt);
-    EXPECT_LT(unwound.count(), 60);
+    EXPECT_LT(unwound.count(), 1000); // not the 30 s wait
     EXPECT_EQ(fake.QueriesTo(kComments).size(), 1);
     EXPECT_EQ(w->StartButton.GetText(), QStringLiteral("开始采集"));
     EXPECT_TRUE(w->StopFlag);
