@@ -79,6 +79,17 @@ TEST(DirTreeBoxStreams, RoundTripAndStreamsThatTakeNothing) {
     }
     EXPECT_EQ(Bytes(target), kept);
 
+    // Names that are not UTF-8 come back byte for byte.
+    const QByteArray raw("/mnt/\xff\xfe", 7);
+    rg_VelmarMuLuShuKuang1 odd;
+    odd.TreeBox.AddNode(DecodeFileName(raw.mid(5)), 10, -1, 0, 0, 0, -1, -1, 0);
+    odd.DriveMounts = {DirMount{DecodeFileName(raw), QString(), false}};
+    CObjectStream oddIn(Bytes(odd));
+    ASSERT_TRUE(back.LoadFromStream(oddIn));
+    EXPECT_EQ(EncodeFileName(back.DriveMounts.value(0).mountPoint), raw);
+    NodeLocator l;
+    EXPECT_EQ(EncodeFileName(back.TreeBox.GetNodeText(0, l)), raw.mid(5));
+
     rg_VelmarMuLuShuKuang1 damaged;
     Fill(damaged);
     damaged.TreeBox.SelectedNode = 2; // no such node
