@@ -27,6 +27,13 @@ public:
     // Field copy: the tree box's nodes and settings and the directory tree's members; the
     // menu is shared. No event bindings.
     void CopyFrom(const rg_VelmarMuLuShuKuang1& other);
+    // Every member back to a new box's value; the menu built so far is released.
+    void Reset();
+    // Every member in declaration order, the tree box, the favourites map and the menu
+    // through their own streams. A short read or a damaged tree takes nothing and answers
+    // false.
+    void SaveToStream(CObjectStream& s) const;
+    bool LoadFromStream(CObjectStream& s);
 
     // Tests answer the popup menu in place of the user: the hook gets the popup and the
     // point it would open at and returns the chosen action (or null).

@@ -44,6 +44,13 @@ public:
     const char* ClassName() const { return kClassName; }
     // It embeds controls, so a picker equals only itself.
     bool IsEqual(const rg_VelmarLiuLanWenJianGaLei& other) const { return this == &other; }
+    // The folder tree and the two paths, in declaration order; the child controls belong to
+    // the form's window and keep their own state. A short read or a damaged tree takes
+    // nothing and answers false.
+    void CopyFrom(const rg_VelmarLiuLanWenJianGaLei& other);
+    void Reset();
+    void SaveToStream(CObjectStream& s) const;
+    bool LoadFromStream(CObjectStream& s);
 
     // Tests act on the picker once it is shown (the hook runs at the end of OnShown).
     static void SetShownHookForTesting(std::function<void(rg_VelmarLiuLanWenJianGaLei&)> hook);

@@ -16,6 +16,7 @@
 #include "core/json.h"
 #include "framework/base/event.h"
 #include "framework/base/mutex.h"
+#include "framework/base/stream.h"
 #include "framework/gui/control.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/painter.h"
@@ -84,6 +85,8 @@ struct TreeBoxFields {
     int32_t RenameArmed = 0;
     int32_t ReleaseRow = 0;
     int32_t Renaming = 0;
+
+    bool operator==(const TreeBoxFields&) const = default;
 };
 
 // The side of a tree box's expand and check boxes at a DPI factor: 15 scaled, made odd.
@@ -105,6 +108,13 @@ public:
     bool IsEqual(const rg_VelmarShuXingKuang& other) const { return this == &other; }
     // Field copy: nodes, indexes, settings and the children's settings; no event bindings.
     void CopyFrom(const rg_VelmarShuXingKuang& other);
+    // Every member back to its default: no nodes, default settings, default bar steps.
+    void Reset();
+    // Every member in declaration order, the scroll bars and the spare document through
+    // their own streams. The indexes are derived: they are not written, and a load builds
+    // them afresh. A short read or a damaged tree takes nothing and answers false.
+    void SaveToStream(CObjectStream& s) const;
+    bool LoadFromStream(CObjectStream& s);
     QSize DefaultSize() const override;
 
     // Members that are objects, in declaration order.

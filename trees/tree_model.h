@@ -88,6 +88,13 @@ public:
     // Field copy of the tree box: nodes, settings, selection and row table. No event
     // bindings; the indexes are built again by this box's own jobs at its next refresh.
     void CopyModelFrom(const TreeBoxModel& other);
+    // Back to an empty tree with the default settings and plain records.
+    void ResetModel();
+    // Takes streamed nodes in place of the tree's own: false, with nothing changed, when the
+    // records do not form a tree of nodeCount nodes. The indexes are built afresh, and the
+    // row table too when rowTable is set.
+    bool AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
+                            bool rowTable);
 
     // ---- Settings and state (the tree box's members of the same names) ----------------
     int32_t CheckCycle = 2; // 2: check bytes cycle 0, 1; other values: 0, 1, 2

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "framework/base/stream.h"
 #include "framework/gui/control.h"
 #include "widgets/menu_definition.h"
 
@@ -59,6 +60,15 @@ public:
     // Carries out one of the menu's commands; other ids are ignored. Returns 0.
     int OnMenuCommand(int id);
     rg_ChaoJiBianJiKuangYouJianCaiChanLei& Menu() { return menu_; }
+
+    // Its control part is the name text (the window is this widget itself and is never
+    // shared), then the menu, whose built menu a copy shares. The streams carry the name
+    // only; a short read takes nothing and leaves the stream's status at -3.
+    bool IsEqual(const rg_VelmarChaoJiBianJiKuang1& other) const { return this == &other; }
+    void CopyFrom(const rg_VelmarChaoJiBianJiKuang1& other);
+    void Reset();
+    void SaveToStream(CObjectStream& s) const;
+    void LoadFromStream(CObjectStream& s);
 
     // Tests answer the menu in place of the user: the hook gets the menu and the point it
     // would open at and returns the chosen action (or null).

@@ -1,0 +1,313 @@
+// The tree box's reset and streams. Every member goes in declaration order; the four
+// offset indexes are derived from the node buffer, so they are never written: a load
+// checks the records it is given and builds the indexes (and the row table) afresh.
+#include <QImage>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "trees/tree_box.h"
+#include "trees/tree_box_streams.h"
+#include "widgets/bitmap.h"
+
+namespace {
+
+const QByteArray& Marker() {
+    static const QByteArray marker("\x01\x02\x03\x04", 4);
+    return marker;
+}
+
+// Whether the bytes are nodeCount records with fixed parts of F bytes, each caption a whole
+// number of UTF-16 units and each level at most one below the one before (the first 0).
+// The records are found the way the model finds them: by the first marker after the last.
+bool RecordsFormTree(const QByteArray& b, int32_t nodeCount, int F) {
+    if (nodeCount < 0 || b.size() > INT_MAX / 2) return false;
+    qsizetype p = 0;
+    int32_t previous = -1;
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        const qsizetype m = b.indexOf(Marker(), p);
+        if (m < 0 || (m - p) % 2 != 0 || m + 4 + F > b.size()) return false;
+        int32_t level = 0;
+        std::memcpy(&level, b.constData() + m + 4, sizeof level);
+        if (level < 0 || level > previous + 1) return false;
+        previous = level;
+        p = m + 4 + F;
+    }
+    return p == b.size();
+}
+
+// The members the tree box keeps in its model, under their own names.
+struct ModelPart {
+    int32_t UsePool = 0;
+    int32_t NoIndexing = 0;
+    QByteArray NodeBuffer;
+    QByteArray RecordMarker = Marker();
+    int32_t MarkerLength = TreeBoxModel::kMarkerLength;
+    int32_t FixedPartLength = 26;
+    int32_t NodeCount = 0;
+    int32_t Redraw = 1;
+    int32_t TopNode = 0;
+    int32_t CheckCycle = 2;
+    int32_t SelectCause = 0;
+    int32_t CompactRecords = 0;
+    int32_t SelectedNode = -1;
+    int32_t RowTableSize = -1; // -1: the table is stale and carries nothing
+    int32_t VisibleRowCount = 0;
+    QByteArray VisibleRowTable;
+    int32_t StateBase = TreeBoxModel::kStateBase;
+};
+
+ModelPart CaptureModel(const rg_VelmarShuXingKuang& box) {
+    ModelPart m;
+    m.UsePool = box.UsePool;
+    m.NoIndexing = box.NoIndexing;
+    m.NodeBuffer = box.NodeBuffer();
+    m.RecordMarker = box.RecordMarker();
+    m.MarkerLength = box.MarkerLength();
+    m.FixedPartLength = box.FixedPartLength();
+    m.NodeCount = box.NodeCount();
+    m.Redraw = box.Redraw;
+    m.TopNode = box.TopNode;
+    m.CheckCycle = box.CheckCycle;
+    m.SelectCause = box.SelectCause;
+    m.CompactRecords = box.CompactRecords();
+    m.SelectedNode = box.SelectedNode;
+    if (box.IsRowTableCurrent()) {
+        m.RowTableSize = int32_t(box.NodeBuffer().size());
+        m.VisibleRowCount = box.VisibleRowCount();
+        m.VisibleRowTable = box.VisibleRowTable();
+    }
+    m.StateBase = box.StateBase();
+    return m;
+}
+
+// What a reload can take: the fixed record layout, and a selection and top node inside the
+// tree the records form.
+bool Acceptable(const ModelPart& m) {
+    const int F = m.CompactRecords ? 18 : 26;
+    return m.RecordMarker == Marker() && m.MarkerLength == TreeBoxModel::kMarkerLength &&
+           m.StateBase == TreeBoxModel::kStateBase &&
+           (m.CompactRecords == 0 || m.CompactRecords == 1) && m.FixedPartLength == F &&
+           m.SelectedNode >= -1 && m.SelectedNode < m.NodeCount && m.TopNode >= 0 &&
+           m.TopNode < std::max(m.NodeCount, 1) && RecordsFormTree(m.NodeBuffer, m.NodeCount, F);
+}
+
+// The members of one tree box in declaration order, for a writer or a reader. The
+// children without settings of their own (canvases, beds, editor, timers), the drop
+// target, the locks and the index pool carry nothing.
+template <class IO, class F, class M, class Bar, class Doc>
+void Members(IO& io, F& f, M& m, Bar& vertical, Bar& horizontal, Doc& doc) {
+    io(f.DroppedFiles, f.LeftIndent, f.LevelOneIndent, m.UsePool, f.NoCheckLevel, f.CountLevel,
+       m.NoIndexing, f.NodeColourHook, f.SelectedBackHook, f.CaptionHook, f.ColourMode,
+       f.HighlightColour, f.DimColour, f.SnapToEnd, f.NoHorizontalBar, f.DisabledLook, f.SpareText);
+    io(doc, vertical, horizontal);
+    io(m.NodeBuffer, f.ClickRename, m.RecordMarker, m.MarkerLength, m.FixedPartLength, m.NodeCount,
+       f.RowsPerPage, f.TextColour, f.TextBackColour, f.BackColour, f.RowHeight,
+       f.ExpandColumnWidth, f.CheckColumnWidth, f.IconSize, f.BoxSize, f.TextHeight, f.IconList,
+       f.IconModes, m.Redraw, m.TopNode, m.CheckCycle, f.VerticalBarShown, f.HorizontalBarShown,
+       f.HoverNode, m.SelectCause, f.PointerRow, f.LastHoverNode);
+    io(f.PageRowNodes, f.PageExpandX, f.PageCheckX, f.PageSpanLeft, f.PageSpanRight,
+       f.TopLocatorCache);
+    io(m.CompactRecords, f.FullRowSelect, f.ClearOnEmptyClick, f.CustomRowHeight, f.FontFace,
+       f.FontSize, m.SelectedNode, f.Margin, f.RowGap, f.HoverUnderline, f.ShowLines,
+       f.ShowCheckBoxes, m.RowTableSize, m.VisibleRowCount, m.VisibleRowTable);
+    io(m.StateBase, f.Shown, f.KeyMoveIdle, f.RowTooltips, f.ClickBusy, f.AlwaysRaiseSelect,
+       f.RenameArmed, f.ReleaseRow, f.Renaming);
+}
+
+void TakeBarSettings(ScrollBarFields& to, const ScrollBarFields& from) {
+    to.ArrowStep = from.ArrowStep;
+    to.ThumbStep = from.ThumbStep;
+    to.PaintEnabled = from.PaintEnabled;
+}
+
+} // namespace
+
+// ---- the stream walkers shared with the directory tree and the picker ------------------
+
+void StreamWriter::Put(const QStringList& v) {
+    s.Write(int32_t(v.size()));
+    for (const QString& t : v)
+        s.Write(t);
+}
+
+void StreamWriter::Put(const QList<int>& v) {
+    s.Write(int32_t(v.size()));
+    for (int x : v)
+        s.Write(int32_t(x));
+}
+
+void StreamWriter::Put(const QList<QImage>& v) {
+    s.Write(int32_t(v.size()));
+    for (const QImage& image : v)
+        s.Write(ImagePngBytes(image));
+}
+
+void StreamWriter::Put(const QHash<int, QString>& v) {
+    QList<int> keys = v.keys();
+    std::sort(keys.begin(), keys.end()); // one byte sequence for one content
+    s.Write(int32_t(keys.size()));
+    for (int k : keys)
+        s.WriteAll(int32_t(k), v.value(k));
+}
+
+void StreamWriter::Put(const NodeLocator& v) {
+    const int32_t values[3] = {v.start, v.last, v.level};
+    const int32_t n = v.IsEmpty() ? 0 : std::clamp(v.count, 2, 3);
+    s.Write(n);
+    for (int32_t i = 0; i < n; ++i)
+        s.Write(values[i]);
+}
+
+// Counts come from outside: every list is read element by element and stops at the first
+// short read, so a damaged count never allocates more than the stream holds.
+void StreamReader::Get(QStringList& v) {
+    v.clear();
+    int32_t n = 0;
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        QString t;
+        s.Read(t);
+        if (s.Status() == 0) v.append(t);
+    }
+}
+
+void StreamReader::Get(QList<int>& v) {
+    v.clear();
+    int32_t n = 0;
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        int32_t x = 0;
+        s.Read(x);
+        if (s.Status() == 0) v.append(x);
+    }
+}
+
+void StreamReader::Get(QList<QImage>& v) {
+    v.clear();
+    int32_t n = 0;
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        QByteArray bytes;
+        s.Read(bytes);
+        if (s.Status() == 0) v.append(bytes.isEmpty() ? QImage() : QImage::fromData(bytes, "PNG"));
+    }
+}
+
+void StreamReader::Get(QHash<int, QString>& v) {
+    v.clear();
+    int32_t n = 0;
+    s.Read(n);
+    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+        int32_t k = 0;
+        QString text;
+        s.ReadAll(k, text);
+        if (s.Status() == 0) v.insert(k, text);
+    }
+}
+
+void StreamReader::Get(NodeLocator& v) {
+    QList<int> values;
+    Get(values);
+    v.Clear();
+    if (values.size() == 2) {
+        v.start = values[0];
+        v.last = values[1];
+        v.count = 2;
+    } else if (values.size() == 3) {
+        v.Set(values[0], values[1], values[2]);
+    }
+}
+
+// ---- the model's part --------------------------------------------------------------------
+
+void TreeBoxModel::ResetModel() {
+    CheckCycle = 2;
+    Redraw = 1;
+    UsePool = 0;
+    NoIndexing = 0;
+    SelectCause = 0;
+    ClearNodes();
+    compactRecords_ = 0;
+    fixedPartLength_ = 26;
+    visibleRowTable_.clear();
+    visibleRowCount_ = 0;
+    for (int w = 0; w < 4; ++w) {
+        inUse_[w].reset();
+        builtFor_[w] = -1;
+    }
+    familyFor_ = 0;
+}
+
+bool TreeBoxModel::AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
+                                      bool rowTable) {
+    if (compact != 0 && compact != 1) return false;
+    const int F = compact ? 18 : 26;
+    if (!RecordsFormTree(buffer, nodeCount, F)) return false;
+    nodeBuffer_ = buffer;
+    nodeCount_ = nodeCount;
+    compactRecords_ = compact;
+    fixedPartLength_ = F;
+    // A generation of this box's own: nothing built for the old tree can pass for the new.
+    StructureChanged();
+    visibleRowTable_.clear();
+    visibleRowCount_ = 0;
+    MarkRowTableStale();
+    for (int w = 0; w < 4; ++w) {
+        inUse_[w].reset();
+        builtFor_[w] = -1;
+    }
+    familyFor_ = 0;
+    if (rowTable) EnsureRowTable();
+    if (!NoIndexing) RefreshIndexes();
+    return true;
+}
+
+// ---- the tree box ------------------------------------------------------------------------
+
+void rg_VelmarShuXingKuang::Reset() {
+    const int32_t shown = Shown; // the state of this box's own window
+    static_cast<TreeBoxFields&>(*this) = TreeBoxFields();
+    Shown = shown;
+    ResetModel();
+    SpareDocument.Reset();
+    const ScrollBarFields defaults;
+    TakeBarSettings(VerticalBar.f, defaults);
+    TakeBarSettings(HorizontalBar.f, defaults);
+}
+
+void rg_VelmarShuXingKuang::SaveToStream(CObjectStream& s) const {
+    const ModelPart m = CaptureModel(*this);
+    StreamWriter w{s};
+    Members(w, static_cast<const TreeBoxFields&>(*this), m, VerticalBar.f, HorizontalBar.f,
+            SpareDocument);
+}
+
+bool rg_VelmarShuXingKuang::LoadFromStream(CObjectStream& s) {
+    TreeBoxFields f;
+    ModelPart m;
+    ScrollBarFields vertical, horizontal;
+    rg_VelmarJSONLei doc;
+    StreamReader r{s};
+    Members(r, f, m, vertical, horizontal, doc);
+    if (s.Status() != 0 || !Acceptable(m)) return false;
+
+    const int32_t shown = Shown; // the state of this box's own window
+    static_cast<TreeBoxFields&>(*this) = std::move(f);
+    Shown = shown;
+    CheckCycle = m.CheckCycle;
+    Redraw = m.Redraw;
+    UsePool = m.UsePool;
+    NoIndexing = m.NoIndexing;
+    SelectCause = m.SelectCause;
+    AdoptStreamedNodes(m.NodeBuffer, m.NodeCount, m.CompactRecords,
+                       m.RowTableSize == m.NodeBuffer.size());
+    SelectedNode = m.SelectedNode;
+    TopNode = m.TopNode;
+    SpareDocument = std::move(doc);
+    // The bars' positions and sizes belong to this box's window: painting sets them.
+    TakeBarSettings(VerticalBar.f, vertical);
+    TakeBarSettings(HorizontalBar.f, horizontal);
+    return true;
+}
