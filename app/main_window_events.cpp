@@ -1,5 +1,3 @@
-#include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 #include "app/main_window.h"
@@ -10,6 +8,7 @@
 #include "framework/base/text.h"
 #include "framework/gui/gui_services.h"
 #include "net/runtime_check.h"
+#include "trees/dir_services.h"
 #include "trees/folder_picker.h"
 #include "widgets/control_binding.h"
 #include "widgets/input_box.h"
@@ -102,8 +101,14 @@ int rg_ZhuChuangKouLei::OnSaveDirRightClick(rg_VelmarAnNiu1& source) {
     if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
     // Only an existing folder is opened: the text is never run as a program or a file.
     // Anything else gets the failure message of an address that cannot be opened.
-    if (!QFileInfo(folder).isDir()) {
+    if (!IsExistingFolder(folder)) {
         ReportOpenFailure(folder);
+        return 0;
+    }
+    // A name holding bytes that are not UTF-8 has no text the desktop would read back as
+    // itself: it opens by its file address, its bytes percent-encoded.
+    if (EncodeFileName(folder) != folder.toUtf8()) {
+        OpenFolderInFileManager(folder);
         return 0;
     }
     OpenUrl(folder);

@@ -1,16 +1,16 @@
 #include "app/output_writer.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 
 bool OutputFileWriter::Stamp(const QString& path, FileStamp& stamp) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    if (::stat(EncodeFileName(path).constData(), &st) != 0) return false;
     stamp.size = int64_t(st.st_size);
     stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.inode = uint64_t(st.st_ino);
@@ -45,7 +45,7 @@ bool OutputFileWriter::Append(const QString& path, const OutputText& text) {
     // New text begins at a line boundary, so its UTF-8 form is the tail of the whole text's.
     const QByteArray tail = QStringView(text.Text()).mid(writtenChars_).toUtf8();
     if (tail.isEmpty()) return true;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     const int64_t oldSize = stamp_.size;
     // One unbuffered write of the whole page, so a failure cannot leave a part of it behind
     // that the checks below do not see.

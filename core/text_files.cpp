@@ -1,13 +1,16 @@
 #include "core/text_files.h"
 #include "core/text_helpers.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QVarLengthArray>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/charset.h"
 #include "core/records.h"
@@ -52,29 +55,121 @@ bool WriteFaultFor(const QString& path) {
     return fault && fault(path);
 }
 
-// The bytes, or (under the test fault) only their first half and a failure.
-bool WriteAll(QSaveFile& file, const QString& path, const QByteArray& bytes) {
-    if (WriteFaultFor(path)) {
-        file.write(bytes.left(bytes.size() / 2));
-        return false;
+// All of the bytes to the descriptor; false on the first failing write.
+bool WriteFully(int fd, const char* data, qsizetype size) {
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
     }
-    return file.write(bytes) == bytes.size();
+    return true;
 }
 
+// The bytes, or (under the test fault) only their first half and a failure.
+bool WriteAll(int fd, const QString& path, const QByteArray& bytes) {
+    if (WriteFaultFor(path)) {
+        WriteFully(fd, bytes.constData(), bytes.size() / 2);
+        return false;
+    }
+    return WriteFully(fd, bytes.constData(), bytes.size());
+}
+
+bool IsFolderBytes(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The whole file by the bytes of its name; nothing when it cannot be read.
+QByteArray ReadAllBytes(const QString& path) {
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            bytes.clear(); // a file cut short by a read error is no file's content
+            break;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Makes a folder and every missing folder above it, by the bytes of their names.
+bool MakeFolderChain(const QByteArray& folder) {
+    if (IsFolderBytes(folder)) return true;
+    for (qsizetype at = folder.indexOf('/', 1);; at = folder.indexOf('/', at + 1)) {
+        const QByteArray part = at < 0 ? folder : folder.left(at);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) return false;
+        if (at < 0) break;
+    }
+    return IsFolderBytes(folder);
+}
+
+// The file a write to the path replaces: a symbolic link is followed to its target, so the
+// link stays and what it names gets the bytes.
+QByteArray FollowLinks(QByteArray path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) return path;
+        target.truncate(n);
+        if (!target.startsWith('/')) target.prepend(path.left(path.lastIndexOf('/') + 1));
+        path = target;
+    }
+    return path;
+}
+
+// A temporary name beside the target, as "<name>.XXXXXX".
+QByteArray TemporaryName(const QByteArray& target) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = target + '.';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    return name;
+}
+
+// Writes the bytes to a new temporary file beside the target, syncs it and renames it over
+// the target, all by the bytes of the names (Qt's file classes would spell a name that is
+// not UTF-8 as a look-alike). An existing target keeps its permissions; a new one gets the
+// usual 0666 less the process's mask. The old file is never touched until the rename.
 bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
+    const QByteArray target = FollowLinks(EncodeFileName(path));
+    if (target.endsWith('/')) return false;
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && (S_ISDIR(old.st_mode) || ::access(target.constData(), W_OK) != 0)) return false;
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = TemporaryName(target);
+        // Until the old file's mode is copied the temporary file is its owner's alone; a
+        // secret's is from the start.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists || ownerOnly ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return false;
     }
-    // The explicit flush: commit() alone does not report a buffered write that fails there
-    // (a full disk, the file-size limit) and would rename the cut file over the old one.
-    if (!WriteAll(file, path, bytes) || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit(); // syncs and renames over the old file
+    if (fd < 0) return false;
+    const bool setMode = ownerOnly || exists;
+    const mode_t mode = ownerOnly ? 0600 : old.st_mode & 0777;
+    bool ok = (!setMode || ::fchmod(fd, mode) == 0) && WriteAll(fd, path, bytes);
+    // The sync catches what only shows at the end (a full disk, a quota); a file system that
+    // cannot sync at all says EINVAL, which is no failure of this write.
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
+    if (::close(fd) != 0 && errno != EINTR) ok = false;
+    if (ok && ::rename(temporary.constData(), target.constData()) == 0) return true;
+    ::unlink(temporary.constData());
+    return false;
 }
 
 // An ASCII-case-blind or exact search, on copies folded one unit to one unit.
@@ -130,8 +225,7 @@ QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadM
     if (defaultName == u"系统默认" || defaultName == u"默认") defaultName.clear();
     QByteArray bytes;
     if (!path.isEmpty()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+        bytes = ReadAllBytes(path);
         if (rawBytes) *rawBytes = bytes;
     }
     int32_t k = 0;
@@ -174,10 +268,8 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     if (path.isEmpty()) return 0;
     const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash > 0) {
-        const QString folder = path.left(slash);
-        if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
-    }
+    // A failure here shows as a failed write below.
+    if (slash > 0) MakeFolderChain(EncodeFileName(path.left(slash)));
     // One retry; the old file is never deleted first, so it stays whole when both fail.
     return WriteOnce(path, bytes, ownerOnly) || WriteOnce(path, bytes, ownerOnly) ? 1 : 0;
 }

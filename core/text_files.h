@@ -9,7 +9,8 @@
 class rg_VelmarWeiZhiLei;
 
 // Text files, byte files and small text helpers shared by the whole program. Encoding names
-// and byte-order marks are those of core/charset.h.
+// and byte-order marks are those of core/charset.h. Paths reach the file system by the bytes
+// EncodeFileName gives, so a folder whose name is not UTF-8 is read and written as itself.
 
 // Reads a whole file as UTF-16LE bytes. An empty encoding name is replaced by the detected
 // one; a given name only has its own byte-order mark dropped. hadMark (when given) tells
@@ -30,8 +31,9 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
                              const QString& ansiName = QString(), bool ownerOnly = false);
 
 // Replaces a file with the bytes, creating missing folders. The file is replaced as a
-// whole (temporary file in the same folder, flushed, renamed), so a failed write leaves the
-// old file as it was. One retry. 1 written, 0 failed.
+// whole (temporary file in the same folder, synced, renamed), so a failed write leaves the
+// old file as it was; an existing file keeps its mode, a link stays and its target gets the
+// bytes. One retry. 1 written, 0 failed.
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // Test seam: a write to a path for which the check answers true fails part-way through its
 // bytes, as on a full disk, for any user (root included); nullptr removes the check.

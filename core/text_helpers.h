@@ -63,6 +63,13 @@ QString UrlSiteRoot(const QString& address, int withScheme = 0);
 
 // ---- Files, drives, addresses and waits -------------------------------------------------
 
+// File names are bytes. A name that is not valid UTF-8 keeps each byte that does not decode
+// as a lone surrogate U+DC80..U+DCFF, which encodes back to that byte, so every path built
+// from a listed name names that very entry (and never a look-alike holding U+FFFD). A path
+// that may hold such a name goes to the file system spelt by EncodeFileName, never by Qt.
+QString DecodeFileName(const QByteArray& bytes);
+QByteArray EncodeFileName(const QString& name);
+
 // True when the folder holds at least one sub-folder that is not hidden.
 bool FolderHasSubfolders(const QString& folder);
 inline int32_t FolderHasFiles(const QString& folder) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/text_helpers.h" // DecodeFileName, EncodeFileName
+
 namespace rg_Velmar_MingLingJi {
 class rg_VelmarPeiZhiLei;
 }
@@ -45,12 +47,6 @@ std::unique_ptr<DirTreeRoots> SetDirRoots(std::unique_ptr<DirTreeRoots> roots);
 // Caption of a mounted file system: its label (empty without one) + " (" + mount point + ")".
 // Only shown: a label or a mount point may hold " (/" itself, so no path is read back from it.
 QString MountCaption(const DirMount& mount);
-
-// File names are bytes. A name that is not valid UTF-8 keeps each byte that does not decode
-// as a lone surrogate U+DC80..U+DCFF, which encodes back to that byte, so every path built
-// from a listed name names that very entry (and never a look-alike holding U+FFFD).
-QString DecodeFileName(const QByteArray& bytes);
-QByteArray EncodeFileName(const QString& name);
 
 // The captions of the nine system-group items, in item order.
 QStringList SystemFolderCaptions();

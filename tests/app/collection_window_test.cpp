@@ -23,6 +23,7 @@
 #include "support/fake_weibo.h"
 #include "support/gui_xdotool.h"
 #include "support/output_files.h"
+#include "support/raw_names.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "trees/folder_picker.h"
@@ -373,6 +374,31 @@ TEST_F(CollectionWindowTest, AFolderPickedWithTheChooseDirectoryButtonReceivesTh
     EXPECT_EQ(target.Read(QStringLiteral("picked/评论区-1644114654-P.txt")),
               FileBytes(PageLines(1, 2)));
     EXPECT_FALSE(saveDir.Exists("评论区-1644114654-P.txt"));
+}
+
+// A folder named in bytes that are not UTF-8, picked with the choose-directory button,
+// receives every page of the run in itself; no look-alike folder appears.
+TEST_F(CollectionWindowTest, AFolderNamedInBytesThatAreNotUtf8ReceivesTheRunAsItself) {
+    testsupport::RawTempDir target;
+    ASSERT_TRUE(target.MakeFolder("x\xFF"));
+    fake.AddPost({.postCode = "B", .pages = 2, .entriesPerPage = 2});
+    w->UrlListBox.SetText(Address("B"));
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting([&](rg_VelmarLiuLanWenJianGaLei& p) {
+        QTimer::singleShot(0, [&] {
+            p.FolderTree.SelectPath(target.Named("x\xFF"));
+            QWidget* ok = p.OkButton.ViewCanvas.Widget();
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        });
+    });
+    ClickButton(101);
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(nullptr);
+    ASSERT_EQ(EncodeFileName(w->SaveDirEdit.Text()), target.Raw("x\xFF/"));
+
+    ClickStart();
+    const QByteArray file = target.Raw("x\xFF/") + QByteArray("评论区-1644114654-B.txt");
+    EXPECT_EQ(testsupport::RawRead(file), FileBytes(PageLines(1, 2) + PageLines(2, 2)));
+    EXPECT_EQ(testsupport::RawEntries(target.Raw("")), QList<QByteArray>{"x\xFF"});
+    EXPECT_TRUE(LogLines().filter(QStringLiteral("保存文件失败")).isEmpty());
 }
 
 } // namespace

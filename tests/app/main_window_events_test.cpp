@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "framework/gui/gui_services.h"
+#include "support/raw_names.h"
 #include "trees/folder_picker.h"
 #include "widgets/input_box.h"
 
@@ -103,6 +104,30 @@ TEST_F(AppTest, RightClickOpensTheSaveDirectoryOnlyWhenItIsAnExistingFolder) {
     w.OnSaveDirRightClick(w.SaveDirButton);
     ASSERT_EQ(recorder->opened.size(), 2);
     EXPECT_EQ(recorder->opened[1], dir.File(QStringLiteral("prog")));
+    EXPECT_TRUE(shown.isEmpty());
+    SetMessageBoxObserver(nullptr);
+}
+
+// A save directory named in bytes that are not UTF-8 opens as itself, by its file address,
+// whether or not a look-alike folder (U+FFFD for the byte) stands beside it.
+TEST_F(AppTest, RightClickOpensASaveDirectoryNamedInBytesThatAreNotUtf8AsItself) {
+    rg_ZhuChuangKouLei& w = Open();
+    QStringList shown;
+    SetMessageBoxObserver([&](const ShownMessageBox& box) { shown << box.text; });
+    testsupport::RawTempDir raw;
+    ASSERT_TRUE(raw.MakeFolder("o\xFF"));
+    w.SaveDirEdit.SetText(raw.Named("o\xFF/"));
+    for (const bool lookAlike : {false, true}) {
+        if (lookAlike) {
+            ASSERT_TRUE(raw.MakeFolder("o\xEF\xBF\xBD"));
+        }
+        recorder->opened.clear();
+        w.OnSaveDirRightClick(w.SaveDirButton);
+        ASSERT_EQ(recorder->opened.size(), 1) << lookAlike;
+        const QString opened = recorder->opened[0];
+        ASSERT_TRUE(opened.startsWith(QStringLiteral("file:///"))) << opened.toStdString();
+        EXPECT_EQ(QByteArray::fromPercentEncoding(opened.mid(7).toLatin1()), raw.Raw("o\xFF/"));
+    }
     EXPECT_TRUE(shown.isEmpty());
     SetMessageBoxObserver(nullptr);
 }

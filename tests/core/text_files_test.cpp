@@ -4,18 +4,29 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/charset.h"
 #include "core/records.h"
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
+#include "support/raw_names.h"
 #include "support/temp_dir.h"
 
+using testsupport::RawEntries;
+using testsupport::RawRead;
+using testsupport::RawTempDir;
 using testsupport::TempDir;
 
 namespace {
 QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
+}
+
+mode_t RawMode(const QByteArray& path) {
+    return testsupport::RawStat(path).st_mode;
 }
 } // namespace
 
@@ -159,6 +170,56 @@ TEST(TextFiles, OwnerOnlyFiles) {
                   (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::WriteOther |
                    QFileDevice::WriteGroup),
               QFileDevice::Permissions());
+}
+
+TEST(TextFiles, WritesReachAFolderNamedByItsBytesAndNoLookAlike) {
+    RawTempDir dir;
+    ASSERT_TRUE(dir.MakeFolder("x\xFF"));
+    const QString out = dir.Named("x\xFF/out.txt");
+    EXPECT_EQ(WriteBytesToFile(out, "first version, longer"), 1);
+    EXPECT_EQ(WriteTextFileEncoded(QStringLiteral("second"), out, QStringLiteral("UTF-8")), 1);
+    EXPECT_EQ(RawRead(dir.Raw("x\xFF/out.txt")), Hex("efbbbf") + "second");
+    EXPECT_EQ(WriteBytesToFile(dir.Named("x\xFF/secret"), "v", true), 1);
+    EXPECT_EQ(RawMode(dir.Raw("x\xFF/secret")) & 077, 0u);
+    // Missing folders are made by their bytes, each level of the chain.
+    EXPECT_EQ(WriteBytesToFile(dir.Named("n\xFE/s\xFF/made.txt"), "made"), 1);
+    EXPECT_EQ(RawRead(dir.Raw("n\xFE/s\xFF/made.txt")), QByteArray("made"));
+
+    // A write that fails part-way leaves the old file whole and nothing beside it.
+    const QString faulty = dir.Named("x\xFF/");
+    SetWriteFaultForTesting([faulty](const QString& path) { return path.startsWith(faulty); });
+    const int32_t failed = WriteBytesToFile(out, "third, which fails");
+    SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(RawRead(dir.Raw("x\xFF/out.txt")), Hex("efbbbf") + "second");
+
+    EXPECT_EQ(RawEntries(dir.Raw("x\xFF")), (QList<QByteArray>{"out.txt", "secret"}));
+    EXPECT_EQ(RawEntries(dir.Raw("")), (QList<QByteArray>{"n\xFE", "x\xFF"}));
+    EXPECT_EQ(RawEntries(dir.Raw("n\xFE")), QList<QByteArray>{"s\xFF"});
+
+    // Reading takes the same bytes, also for a file the program did not write itself.
+    ASSERT_TRUE(testsupport::RawWrite(dir.Raw("n\xFE/given.txt"), Hex("efbbbf") + "given"));
+    QString encoding;
+    EXPECT_EQ(ReadTextFileAuto(dir.Named("n\xFE/given.txt"), encoding), QStringLiteral("given"));
+    EXPECT_EQ(encoding, QStringLiteral("UTF-8"));
+}
+
+TEST(TextFiles, ReplacingKeepsTheFilesModeAndWritesThroughALink) {
+    TempDir dir;
+    const QByteArray real = QFile::encodeName(dir.File("real.txt"));
+    ASSERT_EQ(WriteBytesToFile(dir.File("real.txt"), "old"), 1);
+    ASSERT_EQ(::chmod(real.constData(), 0640), 0);
+    ASSERT_EQ(::symlink("real.txt", QFile::encodeName(dir.File("link")).constData()), 0);
+    EXPECT_EQ(WriteBytesToFile(dir.File("link"), "new"), 1);
+    EXPECT_TRUE(S_ISLNK(RawMode(QFile::encodeName(dir.File("link")))));
+    EXPECT_EQ(dir.Read("real.txt"), QByteArray("new"));
+    EXPECT_EQ(RawMode(real) & 07777, 0640u);
+    // A new file gets the usual mode: read and write for all, less the process's mask.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_EQ(WriteBytesToFile(dir.File("fresh.txt"), "x"), 1);
+    EXPECT_EQ(RawMode(QFile::encodeName(dir.File("fresh.txt"))) & 07777, 0666u & ~mask);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
 TEST(TextFiles, TextBetweenWalksOccurrences) {
