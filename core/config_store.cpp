@@ -60,7 +60,9 @@ bool ReadsAsConfiguration(const QByteArray& bytes, bool needMark) {
             blank = false;
             continue;
         }
-        if (QChar::isLowSurrogate(c)) return false;
+        // A lone low surrogate from U+DC80 to U+DCFF is a byte of a file name that is not
+        // UTF-8, held so (a save folder, a favourite); any other lone one is damage.
+        if (QChar::isLowSurrogate(c) && (c < 0xDC80 || c > 0xDCFF)) return false;
         if (c == 0) return false;
         if (c == u'[') section = true;
         if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') blank = false;

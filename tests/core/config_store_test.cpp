@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "core/charset.h"
 #include "core/config_store.h"
 #include "core/hash_text.h"
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/program_folder.h"
 #include "support/temp_dir.h"
 
@@ -368,6 +370,8 @@ TEST(ConfigStore, UnreadableFileIsKeptAsideBeforeItIsOverwritten) {
         {"UTF-8 without mark",
          QStringLiteral("[主界面.保存设置]\r\n编辑框保存目录=/数据\r\n").toUtf8()},
         {"lone surrogate", Utf16File("[a]\r\nk=") + QByteArray("\x00\xD8", 2)},
+        {"lone low surrogate not held for a byte",
+         Utf16File("[a]\r\nk=") + QByteArray("\x00\xDC", 2)},
         {"NUL inside", Utf16File("[a]\r\nk=v") + QByteArray(2, '\0') + TextToUtf16Bytes("w")},
         {"odd length", Utf16File("[a]\r\nk=v") + QByteArray("x")},
         {"no section", Utf16File("just some notes\r\n")},
@@ -420,6 +424,27 @@ TEST(ConfigStore, ReadableFilesAreNotKeptAside) {
         EXPECT_TRUE(store.KeptAsidePath.isEmpty());
         EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 1);
     }
+}
+
+TEST(ConfigStore, AFolderNamedInBytesThatAreNotUtf8IsKeptAsAValue) {
+    // A save folder or favourite picked in the folder tree holds each stray byte of its name
+    // as a lone low surrogate; such a value is the user's own setting, not a damaged file.
+    const QString folder = QStringLiteral("/tmp/") + DecodeFileName("x\xFF\x80y");
+    ASSERT_NE(EncodeFileName(folder), QFile::encodeName(folder));
+    TempDir dir;
+    {
+        rg_VelmarNeiCunPeiZhiJiLei store;
+        store.LoadFile(dir.File(kConfigName), 2);
+        store.SetValue("主界面", "保存目录", folder);
+        ASSERT_EQ(store.SaveFile(), 1);
+    }
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.LoadFile(dir.File(kConfigName), 2);
+    EXPECT_FALSE(store.LoadedUnreadable);
+    EXPECT_EQ(store.GetValue("主界面", "保存目录", QString()), folder);
+    store.SetValue("s", "k", "v");
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_TRUE(store.KeptAsidePath.isEmpty());
 }
 
 TEST(ConfigStore, UnwritableFilesAreNamedAndKeepTheirContent) {
