@@ -1020,9 +1020,6 @@ uint8_t ToggledState(uint8_t s) {
         return s;
     }
 }
-bool IsExpandedState(uint8_t s) {
-    return s == 2 || s == 3;
-}
 } // namespace
 
 int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, int32_t, int32_t,

@@ -28,6 +28,13 @@
 
 class rg_VelmarXianChengChiLei;
 
+// Whether a record's state byte (+16) shows its children. The byte is read as signed:
+// 2 and up is expanded, below 2 (from 128 up) collapsed. The row table and the painter
+// both decide by this, so a node never shows as open without its rows.
+inline bool IsExpandedState(int32_t stateByte) {
+    return int8_t(stateByte) >= 2;
+}
+
 // Where one record lies: [record start offset, offset of its last byte, level]. Fewer than
 // two values held means empty: operations then fill it for the node they are given; a
 // filled one is trusted as describing that node.
