@@ -100,9 +100,9 @@ void ComputeScrollBarMetrics(ScrollBarFields& f, double dpiFactor) {
         length = double(track) / f.Extent * (double(f.Extent) - f.Maximum);
     else
         length = double(track) - double(f.Maximum) * int(f.ThumbStep * dpiFactor);
-    // Only a negative maximum makes the thumb longer than its track (with a zero extent
-    // even infinite, or no number at all): nothing to scroll, so it fills the track. Kept
-    // in range before it becomes an int.
+    // A negative maximum (or step) makes the thumb longer than its track, with a zero
+    // extent even infinite or no number at all: nothing to scroll, so it fills the track.
+    // Kept in range before it becomes an int.
     if (!(length <= track)) length = track;
     f.ThumbLength = length < f.Thickness ? f.Thickness : int(length);
     // A maximum of 1 or a thumb filling the track leaves nothing to step through: 0, and
