@@ -212,6 +212,10 @@ QString CleanCaption(const QString& caption) {
 
 // ---- Index jobs ------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> g_liveIndexJobs{0};
+} // namespace
+
 struct TreeBoxModel::IndexJobs {
     struct Slot {
         std::mutex lock; // guards everything below but `pending`
@@ -1176,9 +1180,11 @@ int TreeBoxModel::RefreshIndexes() {
         } else {
             auto done = std::make_shared<std::atomic<bool>>(false);
             IndexJobs* jp = jobs_.get();
+            g_liveIndexJobs.fetch_add(1);
             j.threads.push_back({std::thread([jp, w, done] {
                                      jp->Run(w);
                                      done->store(true);
+                                     g_liveIndexJobs.fetch_sub(1); // touches the box no more
                                  }),
                                  done});
         }
@@ -1188,8 +1194,15 @@ int TreeBoxModel::RefreshIndexes() {
 
 int TreeBoxModel::OnPoolTask(int taskNumber, int, int, const QString&, const QString&,
                              const QString&) {
-    if (taskNumber >= 1 && taskNumber <= 4) jobs_->Run(taskNumber);
+    if (taskNumber < 1 || taskNumber > 4) return 0;
+    g_liveIndexJobs.fetch_add(1);
+    jobs_->Run(taskNumber);
+    g_liveIndexJobs.fetch_sub(1);
     return 0;
+}
+
+int TreeBoxModel::LiveIndexJobs() {
+    return g_liveIndexJobs.load();
 }
 
 int TreeBoxModel::IsIndexCurrent(int which) {

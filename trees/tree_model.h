@@ -212,6 +212,9 @@ public:
     rg_VelmarXianChengChiLei& IndexPool();
     // True when no job is running or queued.
     bool IndexJobsIdle() const;
+    // Index job threads not yet ended and pool tasks still running, over every box. A box
+    // that has gone leaves none behind.
+    static int LiveIndexJobs();
     // The latest published result of index 1-4 (possibly of an older generation).
     std::shared_ptr<const TreeOffsetIndex> PublishedIndex(int which);
     // Builds all four on the calling thread from the current buffer and publishes them.

@@ -139,8 +139,10 @@ TEST(OffsetIndexes, AnEditOfTheSameSizeMakesThemStale) {
 
 // Both ways of running jobs end with all four current for the newest buffer.
 TEST(OffsetIndexes, JobsOnTheirOwnThreadsAndOnThePool) {
-    for (int usePool : {0, 1}) {
-        SCOPED_TRACE(usePool);
+    // Several rounds: a box that stopped without waiting leaves a job behind in most.
+    for (int round = 0; round < 8; ++round) {
+        const int usePool = round % 2;
+        SCOPED_TRACE(round);
         TreeBoxModel m;
         m.UsePool = usePool;
         for (int i = 0; i < 3000; ++i)
@@ -183,9 +185,14 @@ TEST(OffsetIndexes, MarkingStaleRestartsTheJob) {
     EXPECT_TRUE(testsupport::WaitUntil([&] { return m.IsIndex1Current() == 1; }));
 }
 
-// Jobs hold the buffer only through their own copy and are joined when the box goes.
+// Jobs hold the buffer only through their own copy, and the box waits for every one of
+// them when it goes: none is left running to publish into it afterwards.
 TEST(OffsetIndexes, TheBoxCanGoWhileJobsRun) {
-    for (int usePool : {0, 1}) {
+    ASSERT_EQ(TreeBoxModel::LiveIndexJobs(), 0);
+    // Several rounds: a box that stopped without waiting leaves a job behind in many.
+    for (int round = 0; round < 8; ++round) {
+        const int usePool = round % 2;
+        SCOPED_TRACE(round);
         auto m = std::make_unique<TreeBoxModel>();
         m->UsePool = usePool;
         for (int i = 0; i < 50000; ++i)
@@ -194,9 +201,15 @@ TEST(OffsetIndexes, TheBoxCanGoWhileJobsRun) {
         NodeLocator l;
         m->InsertRecords(0, 0, QByteArray(), 0, l); // writes while the jobs read their copy
         m->RefreshIndexes();
+        if (usePool) { // a worker has taken a job
+            rg_VelmarXianChengChiLei& pool = m->IndexPool();
+            const int queued = pool.PendingTaskCount();
+            EXPECT_TRUE(testsupport::WaitUntil(
+                [&] { return queued == 0 || pool.PendingTaskCount() < queued; }));
+        }
         m.reset();
+        EXPECT_EQ(TreeBoxModel::LiveIndexJobs(), 0);
     }
-    SUCCEED();
 }
 
 TEST(OffsetIndexes, ACopyBuildsItsOwnIndexes) {
