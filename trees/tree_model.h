@@ -61,6 +61,13 @@ struct NodeLocator {
     }
 };
 
+// A node's parent and next sibling side by side, -1 for none.
+struct TreeNodeKin {
+    int32_t parent;
+    int32_t next;
+    bool operator==(const TreeNodeKin&) const = default;
+};
+
 // One offset index as a job built it, tagged with the buffer generation it describes.
 // Which arrays are filled depends on the index: 1 `starts` (03 04 + int32 start per node,
 // then a closing 03 04), 2 `subtreeEnd`, 3 `parent` and `family`, 4 `previous` and `next`.
@@ -81,6 +88,9 @@ struct TreeOffsetIndex {
     std::vector<int32_t> subtreeEnd;
     std::vector<int32_t> parent;
     std::vector<Family> family;
+    // Index 3 also: per node, half a family record; all that a question for both parent
+    // and next sibling reads.
+    std::vector<TreeNodeKin> kin;
     std::vector<int32_t> previous;
     std::vector<int32_t> next;
 };
@@ -166,6 +176,13 @@ public:
                            int32_t* outInt);
     int GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t spare,
                        int32_t* outInt);
+
+    // Both answers of GetParentNode and GetNextSibling for a node (both -1 for a bad
+    // node). While index 3 describes the buffer, one read of an 8-byte record.
+    TreeNodeKin ParentAndNextSibling(int32_t node) {
+        if (kinFor_ == generation_ && uint32_t(node) < uint32_t(nodeCount_)) return kin_[node];
+        return KinInFull(node);
+    }
 
     // ---- Reading fields (bad node: "", -1, -1, 0, 255, -1; the extra reads: 255, -1, -1)
     QString GetNodeText(int32_t node, NodeLocator& locator);
@@ -303,6 +320,7 @@ private:
     // buffer, else null: the lookups' short path checks currency once through it.
     const TreeOffsetIndex::Family* CurrentFamily(bool withNext);
     const TreeOffsetIndex::Family* CheckFamily(bool withNext);
+    TreeNodeKin KinInFull(int32_t node);
     int ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t* outMarker);
     int NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t* outInt);
     // Whether `locator` may be taken as is for `node` on the short path: empty (filled from
@@ -330,6 +348,10 @@ private:
     // (0: not known); cleared whenever an index in use changes.
     const TreeOffsetIndex::Family* family_ = nullptr;
     uint64_t familyFor_ = 0;
+    // Index 3's kin table while that index in use is current for `kinFor_` (0: not known);
+    // cleared with `familyFor_`.
+    const TreeNodeKin* kin_ = nullptr;
+    uint64_t kinFor_ = 0;
     std::unique_ptr<IndexJobs> jobs_;
     EventReceiver receiver_;
 };

@@ -41,12 +41,40 @@ TEST(OffsetIndexes, ArraysOfASmallTree) {
     EXPECT_EQ(m.PublishedIndex(3)->family,
               (std::vector<F>{
                   {0, 0, -1, 3}, {34, 1, 0, 2}, {68, 1, 0, 0}, {102, 0, -1, 0}, {136, 1, 3, 0}}));
+    using K = TreeNodeKin; // parent, next sibling
+    EXPECT_EQ(m.PublishedIndex(3)->kin,
+              (std::vector<K>{{-1, 3}, {0, 2}, {0, -1}, {-1, -1}, {3, -1}}));
     EXPECT_EQ(m.PublishedIndex(4)->previous, Ints({-1, -1, 1, 0, -1}));
     EXPECT_EQ(m.PublishedIndex(4)->next, Ints({3, 2, 0, 0, 0}));
     EXPECT_EQ(m.ReadIndex1Entry(3), 102);
     EXPECT_EQ(m.ReadIndex1Entry(5), -1);
     EXPECT_EQ(m.ReadIndex3Entry(4), 3);
     EXPECT_EQ(m.ReadIndex3Entry(-1), -1);
+}
+
+// The one-step answer stays right across edits and gives nothing for a bad node, with the
+// indexes current or not.
+TEST(OffsetIndexes, ParentAndNextSiblingInOneStep) {
+    TreeBoxModel m;
+    AddLevels(m, {0, 1, 1, 0, 1});
+    for (int indexed : {0, 1}) {
+        SCOPED_TRACE(indexed);
+        if (indexed) m.BuildIndexesNow();
+        EXPECT_EQ(m.ParentAndNextSibling(1), (TreeNodeKin{0, 2}));
+        EXPECT_EQ(m.ParentAndNextSibling(0), (TreeNodeKin{-1, 3}));
+        for (int bad : {-1, 5, INT32_MIN})
+            EXPECT_EQ(m.ParentAndNextSibling(bad), (TreeNodeKin{-1, -1})) << bad;
+    }
+    // A new last child of node 0: the answer read before the edit is not used again.
+    NodeLocator l;
+    ASSERT_EQ(m.InsertNode(0, QStringLiteral("x"), 0, -1, 0, 0, 0, 0, 0, l, 1), 3);
+    EXPECT_EQ(m.ParentAndNextSibling(2), (TreeNodeKin{0, 3}));
+    EXPECT_EQ(m.ParentAndNextSibling(0), (TreeNodeKin{-1, 4}));
+    EXPECT_EQ(m.ParentAndNextSibling(5), (TreeNodeKin{4, -1}));
+    m.BuildIndexesNow();
+    EXPECT_EQ(m.ParentAndNextSibling(2), (TreeNodeKin{0, 3}));
+    m.MarkIndexStale(3);
+    EXPECT_EQ(m.ParentAndNextSibling(3), (TreeNodeKin{0, -1}));
 }
 
 TEST(OffsetIndexes, OneNode) {
