@@ -93,14 +93,15 @@ QTreeView& View() {
     return *view;
 }
 
-// Cheap random node numbers: the draw must not cost more than the lookup.
+// Cheap random node numbers: the draw must not cost more than the lookup, so the range is
+// taken by a multiply and a shift, not a division.
 struct XorShift {
     uint64_t s = 0x9E3779B97F4A7C15ull;
     uint32_t operator()(uint32_t n) {
         s ^= s << 13;
         s ^= s >> 7;
         s ^= s << 17;
-        return uint32_t((s >> 11) % n);
+        return uint32_t(((s >> 32) * n) >> 32);
     }
 };
 
@@ -261,9 +262,10 @@ void BM_LookupAgainstFloor1e6(benchmark::State& state) {
         table[i] = {int32_t(i), int32_t(i) - 1, 0, int32_t(i) + 1};
     constexpr int kBatch = 1 << 14;
     std::vector<double> model, floor;
+    // The same random nodes on both sides, a fresh stretch of them in every batch, so
+    // neither finds the last batch's records still in the caches.
+    XorShift a, b;
     for (auto _ : state) {
-        // The same random nodes on both sides.
-        XorShift a, b;
         int sink = 0;
         double t0 = ThreadCpuNs();
         for (int i = 0; i < kBatch; ++i)
