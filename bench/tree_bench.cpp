@@ -194,7 +194,7 @@ TreeBoxModel& IndexedTree(const std::vector<int>& fanout) {
     return *m;
 }
 
-// One question for both answers, as the tree lines of a page ask it.
+// Parent and next sibling of one random node, in one question.
 int LookupStep(TreeBoxModel& m, XorShift& rnd, uint32_t n) {
     const TreeNodeKin k = m.ParentAndNextSibling(int(rnd(n)));
     return k.parent + k.next;

@@ -70,7 +70,8 @@ struct TreeNodeKin {
 
 // One offset index as a job built it, tagged with the buffer generation it describes.
 // Which arrays are filled depends on the index: 1 `starts` (03 04 + int32 start per node,
-// then a closing 03 04), 2 `subtreeEnd`, 3 `parent` and `family`, 4 `previous` and `next`.
+// then a closing 03 04), 2 `subtreeEnd`, 3 `parent`, `family` and `kin`, 4 `previous` and
+// `next`.
 // `family` repeats, per node, what a lookup of its parent or next sibling needs, side by
 // side: one memory line per node instead of one per array in a large tree. It is read
 // only while indexes 1, 3 (and 4 for `next`) are current, so it answers as they would.
