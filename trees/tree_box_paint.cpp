@@ -254,7 +254,7 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
             rows.push_back({x, y, level, textX, textRight, expandBox, caption, loc, n});
             prev = n;
             prevLoc = loc;
-            if (int8_t(state) < 2) { // collapsed: past its descendants
+            if (!IsExpandedState(state)) { // collapsed: past its descendants
                 NodeLocator range;
                 n = n + 1 + std::max(0, GetSubtreeRange(n, loc, range, 0));
             } else {
@@ -478,7 +478,7 @@ void rg_VelmarShuXingKuang::DrawExpandBox(QPainter& p, int x, int y, int size, i
     p.setPen(QPen(Colour(0), 0));
     const int e = (size - 4) / 2 + 2;
     GdiLine(p, x + 4, y + e, x + size - 4, y + e);
-    if (int8_t(state) < 2) GdiLine(p, x + e, y + 4, x + e, y + size - 4);
+    if (!IsExpandedState(state)) GdiLine(p, x + e, y + 4, x + e, y + size - 4);
 }
 
 int rg_VelmarShuXingKuang::DrawCheckBox(QPainter& p, int x, int y, int size, int check) {

@@ -116,6 +116,7 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
     case 3:
         idx->parent.reserve(size_t(n));
         idx->family.reserve(size_t(n));
+        idx->kin.reserve(size_t(n));
         break;
     default:
         idx->previous.reserve(size_t(n));
@@ -153,9 +154,13 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
             idx->parent.push_back(parent);
             if (int32_t(lastAt.size()) < level + 1) lastAt.resize(size_t(level) + 1, -1);
             if (level > prevLevel) lastAt[size_t(level)] = -1; // first child of its parent
-            if (lastAt[size_t(level)] >= 0) idx->family[size_t(lastAt[size_t(level)])].next = i;
+            if (lastAt[size_t(level)] >= 0) {
+                idx->family[size_t(lastAt[size_t(level)])].next = i;
+                idx->kin[size_t(lastAt[size_t(level)])].next = i;
+            }
             lastAt[size_t(level)] = i;
             idx->family.push_back({p, level, parent, 0});
+            idx->kin.push_back({parent, -1});
             break;
         }
         default: {
@@ -211,6 +216,10 @@ QString CleanCaption(const QString& caption) {
 }
 
 // ---- Index jobs ------------------------------------------------------------------------
+
+namespace {
+std::atomic<int> g_liveIndexJobs{0};
+} // namespace
 
 struct TreeBoxModel::IndexJobs {
     struct Slot {
@@ -351,6 +360,7 @@ void TreeBoxModel::CopyModelFrom(const TreeBoxModel& o) {
         builtFor_[w] = -1;
     }
     familyFor_ = 0;
+    kinFor_ = 0;
 }
 
 const QByteArray& TreeBoxModel::RecordMarker() const {
@@ -783,6 +793,18 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
     return ParentNodeInFull(node, locator, out, outMarker);
 }
 
+TreeNodeKin TreeBoxModel::KinInFull(int32_t node) {
+    const TreeOffsetIndex* i3 = nullptr;
+    if (uint32_t(node) < uint32_t(nodeCount_) && CurrentIndex(3, i3)) {
+        kin_ = i3->kin.data();
+        kinFor_ = generation_;
+        return kin_[node];
+    }
+    NodeLocator l; // one search for both
+    const int32_t parent = GetParentNode(node, l, nullptr, 0, nullptr);
+    return {parent, GetNextSibling(node, l, nullptr, 0, nullptr)};
+}
+
 int TreeBoxModel::ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocator* out,
                                    int32_t* outMarker) {
     const int F = fixedPartLength_;
@@ -1020,9 +1042,6 @@ uint8_t ToggledState(uint8_t s) {
         return s;
     }
 }
-bool IsExpandedState(uint8_t s) {
-    return s == 2 || s == 3;
-}
 } // namespace
 
 int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, int32_t, int32_t,
@@ -1109,6 +1128,7 @@ void TreeBoxModel::AdoptPublished(int which) {
     if (s.published && (!mineCurrent || s.published->generation == generation_)) {
         mine = s.published;
         familyFor_ = 0;
+        kinFor_ = 0;
     }
 }
 
@@ -1179,9 +1199,11 @@ int TreeBoxModel::RefreshIndexes() {
         } else {
             auto done = std::make_shared<std::atomic<bool>>(false);
             IndexJobs* jp = jobs_.get();
+            g_liveIndexJobs.fetch_add(1);
             j.threads.push_back({std::thread([jp, w, done] {
                                      jp->Run(w);
                                      done->store(true);
+                                     g_liveIndexJobs.fetch_sub(1); // touches the box no more
                                  }),
                                  done});
         }
@@ -1191,8 +1213,15 @@ int TreeBoxModel::RefreshIndexes() {
 
 int TreeBoxModel::OnPoolTask(int taskNumber, int, int, const QString&, const QString&,
                              const QString&) {
-    if (taskNumber >= 1 && taskNumber <= 4) jobs_->Run(taskNumber);
+    if (taskNumber < 1 || taskNumber > 4) return 0;
+    g_liveIndexJobs.fetch_add(1);
+    jobs_->Run(taskNumber);
+    g_liveIndexJobs.fetch_sub(1);
     return 0;
+}
+
+int TreeBoxModel::LiveIndexJobs() {
+    return g_liveIndexJobs.load();
 }
 
 int TreeBoxModel::IsIndexCurrent(int which) {
@@ -1262,6 +1291,7 @@ void TreeBoxModel::MarkIndexStale(int which) {
     AdoptPublished(which);
     inUse_[which - 1].reset();
     familyFor_ = 0;
+    kinFor_ = 0;
 }
 
 rg_VelmarXianChengChiLei& TreeBoxModel::IndexPool() {
@@ -1289,6 +1319,7 @@ void TreeBoxModel::BuildIndexesNow() {
         if (idx) jobs_->Publish(s, idx);
         inUse_[w - 1] = s.published;
         familyFor_ = 0;
+        kinFor_ = 0;
         s.fresh.store(false);
     }
 }

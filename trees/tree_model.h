@@ -28,6 +28,13 @@
 
 class rg_VelmarXianChengChiLei;
 
+// Whether a record's state byte (+16) shows its children. The byte is read as signed:
+// 2 and up is expanded, below 2 (from 128 up) collapsed. The row table and the painter
+// both decide by this, so a node never shows as open without its rows.
+inline bool IsExpandedState(int32_t stateByte) {
+    return int8_t(stateByte) >= 2;
+}
+
 // Where one record lies: [record start offset, offset of its last byte, level]. Fewer than
 // two values held means empty: operations then fill it for the node they are given; a
 // filled one is trusted as describing that node.
@@ -54,9 +61,17 @@ struct NodeLocator {
     }
 };
 
+// A node's parent and next sibling side by side, -1 for none.
+struct TreeNodeKin {
+    int32_t parent;
+    int32_t next;
+    bool operator==(const TreeNodeKin&) const = default;
+};
+
 // One offset index as a job built it, tagged with the buffer generation it describes.
 // Which arrays are filled depends on the index: 1 `starts` (03 04 + int32 start per node,
-// then a closing 03 04), 2 `subtreeEnd`, 3 `parent` and `family`, 4 `previous` and `next`.
+// then a closing 03 04), 2 `subtreeEnd`, 3 `parent`, `family` and `kin`, 4 `previous` and
+// `next`.
 // `family` repeats, per node, what a lookup of its parent or next sibling needs, side by
 // side: one memory line per node instead of one per array in a large tree. It is read
 // only while indexes 1, 3 (and 4 for `next`) are current, so it answers as they would.
@@ -74,6 +89,9 @@ struct TreeOffsetIndex {
     std::vector<int32_t> subtreeEnd;
     std::vector<int32_t> parent;
     std::vector<Family> family;
+    // Index 3 also: per node, half a family record; all that a question for both parent
+    // and next sibling reads.
+    std::vector<TreeNodeKin> kin;
     std::vector<int32_t> previous;
     std::vector<int32_t> next;
 };
@@ -167,6 +185,13 @@ public:
     int GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t spare,
                        int32_t* outInt);
 
+    // Both answers of GetParentNode and GetNextSibling for a node (both -1 for a bad
+    // node). While index 3 describes the buffer, one read of an 8-byte record.
+    TreeNodeKin ParentAndNextSibling(int32_t node) {
+        if (kinFor_ == generation_ && uint32_t(node) < uint32_t(nodeCount_)) return kin_[node];
+        return KinInFull(node);
+    }
+
     // ---- Reading fields (bad node: "", -1, -1, 0, 255, -1; the extra reads: 255, -1, -1)
     QString GetNodeText(int32_t node, NodeLocator& locator);
     int32_t GetNodeLevel(int32_t node, NodeLocator& locator);
@@ -212,6 +237,9 @@ public:
     rg_VelmarXianChengChiLei& IndexPool();
     // True when no job is running or queued.
     bool IndexJobsIdle() const;
+    // Index job threads not yet ended and pool tasks still running, over every box. A box
+    // that has gone leaves none behind.
+    static int LiveIndexJobs();
     // The latest published result of index 1-4 (possibly of an older generation).
     std::shared_ptr<const TreeOffsetIndex> PublishedIndex(int which);
     // Builds all four on the calling thread from the current buffer and publishes them.
@@ -300,6 +328,7 @@ private:
     // buffer, else null: the lookups' short path checks currency once through it.
     const TreeOffsetIndex::Family* CurrentFamily(bool withNext);
     const TreeOffsetIndex::Family* CheckFamily(bool withNext);
+    TreeNodeKin KinInFull(int32_t node);
     int ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t* outMarker);
     int NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t* outInt);
     // Whether `locator` may be taken as is for `node` on the short path: empty (filled from
@@ -327,6 +356,10 @@ private:
     // (0: not known); cleared whenever an index in use changes.
     const TreeOffsetIndex::Family* family_ = nullptr;
     uint64_t familyFor_ = 0;
+    // Index 3's kin table while that index in use is current for `kinFor_` (0: not known);
+    // cleared with `familyFor_`.
+    const TreeNodeKin* kin_ = nullptr;
+    uint64_t kinFor_ = 0;
     std::unique_ptr<IndexJobs> jobs_;
     EventReceiver receiver_;
 };

@@ -95,12 +95,16 @@ private:
 
 void ComputeScrollBarMetrics(ScrollBarFields& f, double dpiFactor) {
     const int track = f.Length - 2 * f.Thickness - 2;
+    double length;
     if (f.Maximum < f.Extent)
-        f.ThumbLength = int(double(track) / f.Extent * (f.Extent - f.Maximum));
+        length = double(track) / f.Extent * (double(f.Extent) - f.Maximum);
     else
-        f.ThumbLength = int(std::clamp<int64_t>(
-            track - int64_t(f.Maximum) * int(f.ThumbStep * dpiFactor), INT32_MIN, INT32_MAX));
-    f.ThumbLength = std::max(f.ThumbLength, f.Thickness);
+        length = double(track) - double(f.Maximum) * int(f.ThumbStep * dpiFactor);
+    // A negative maximum (or step) makes the thumb longer than its track, with a zero
+    // extent even infinite or no number at all: nothing to scroll, so it fills the track.
+    // Kept in range before it becomes an int.
+    if (!(length <= track)) length = track;
+    f.ThumbLength = length < f.Thickness ? f.Thickness : int(length);
     // A maximum of 1 or a thumb filling the track leaves nothing to step through: 0, and
     // every user of the step size checks for it.
     const double slack = double(track) - f.ThumbLength;

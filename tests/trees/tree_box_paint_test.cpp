@@ -83,6 +83,28 @@ TEST(TreeBoxLayout, RowsAndCaptionsFromTheMeasuredTextHeight) {
     EXPECT_EQ(t.Pixel(6 + 7, top + 5), Rgb(0));
 }
 
+// A state byte beyond 0-3 opens or closes a node in the painted rows just as in the row
+// table the scroll bar counts: read as signed, 2 and up is open.
+TEST(TreeBoxLayout, PaintedRowsFollowTheSignedStateByteLikeTheRowTable) {
+    ShownTree t;
+    t.Build({{"Open", 0, 5},
+             {"Shown", 1},
+             {"Wide", 0, 127},
+             {"Also", 1},
+             {"Shut", 0, 200},
+             {"Hidden", 1},
+             {"Last", 0, 0}});
+    EXPECT_EQ(t.box.PageRowNodes, (QList<int>{0, 1, 2, 3, 4, 6}));
+    ASSERT_EQ(t.box.VisibleRowCount(), t.box.PageRowNodes.size());
+    for (int r = 0; r < t.box.PageRowNodes.size(); ++r)
+        EXPECT_EQ(t.box.NodeAtRow(r + 1), t.box.PageRowNodes[r]) << r;
+    // Open rows show a minus sign, the closed one a plus: the vertical stroke's middle.
+    const int top = (t.box.RowHeight - 15 + 1) / 2 + 5;
+    EXPECT_EQ(t.Pixel(6 + 7, t.RowY(0) + top), Rgb(0xFFFFFF));
+    EXPECT_EQ(t.Pixel(6 + 7, t.RowY(2) + top), Rgb(0xFFFFFF));
+    EXPECT_EQ(t.Pixel(6 + 7, t.RowY(4) + top), Rgb(0));
+}
+
 TEST(TreeBoxLayout, SelectionDisabledLookAndHookColours) {
     ShownTree t;
     t.Build({{"Alpha", 0}, {"Beta", 1}, {"Gamma", 0}});

@@ -80,6 +80,13 @@ TEST(ScrollBarMetrics, TrackThumbAndStepFromTheFigures) {
              return f;
          }(),
          50, 1.0, 166, 0.0, 17},
+        // A negative maximum leaves nothing to scroll: the thumb fills the track, whether
+        // the length comes out infinite (no extent), past any int, or not a number at all.
+        {"negative maximum, no extent", Bar(200, 16, -3), 1, 1.0, 166, 0.0, 17},
+        {"negative maximum, extent 1", Bar(200, 16, INT32_MIN + 1, 1), 1, 1.0, 166, 0.0, 17},
+        {"negative maximum, not proportional", Bar(200, 16, -1000000000, -1000000000), 1, 1.0, 166,
+         0.0, 17},
+        {"negative maximum, no track, no extent", Bar(34, 16, -3), 1, 1.0, 16, 0.0, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -392,6 +392,8 @@ private:
                 EXPECT_EQ(how, indexed ? -2 : show);
             }
 
+            EXPECT_EQ(m.ParentAndNextSibling(i), (TreeNodeKin{r.Parent(i), r.Next(i)}));
+
             QList<int> children;
             m.CollectChildren(-1, &children, nullptr, i);
             const std::vector<int> want = r.Children(i);

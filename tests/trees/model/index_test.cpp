@@ -41,12 +41,40 @@ TEST(OffsetIndexes, ArraysOfASmallTree) {
     EXPECT_EQ(m.PublishedIndex(3)->family,
               (std::vector<F>{
                   {0, 0, -1, 3}, {34, 1, 0, 2}, {68, 1, 0, 0}, {102, 0, -1, 0}, {136, 1, 3, 0}}));
+    using K = TreeNodeKin; // parent, next sibling
+    EXPECT_EQ(m.PublishedIndex(3)->kin,
+              (std::vector<K>{{-1, 3}, {0, 2}, {0, -1}, {-1, -1}, {3, -1}}));
     EXPECT_EQ(m.PublishedIndex(4)->previous, Ints({-1, -1, 1, 0, -1}));
     EXPECT_EQ(m.PublishedIndex(4)->next, Ints({3, 2, 0, 0, 0}));
     EXPECT_EQ(m.ReadIndex1Entry(3), 102);
     EXPECT_EQ(m.ReadIndex1Entry(5), -1);
     EXPECT_EQ(m.ReadIndex3Entry(4), 3);
     EXPECT_EQ(m.ReadIndex3Entry(-1), -1);
+}
+
+// The one-step answer stays right across edits and gives nothing for a bad node, with the
+// indexes current or not.
+TEST(OffsetIndexes, ParentAndNextSiblingInOneStep) {
+    TreeBoxModel m;
+    AddLevels(m, {0, 1, 1, 0, 1});
+    for (int indexed : {0, 1}) {
+        SCOPED_TRACE(indexed);
+        if (indexed) m.BuildIndexesNow();
+        EXPECT_EQ(m.ParentAndNextSibling(1), (TreeNodeKin{0, 2}));
+        EXPECT_EQ(m.ParentAndNextSibling(0), (TreeNodeKin{-1, 3}));
+        for (int bad : {-1, 5, INT32_MIN})
+            EXPECT_EQ(m.ParentAndNextSibling(bad), (TreeNodeKin{-1, -1})) << bad;
+    }
+    // A new last child of node 0: the answer read before the edit is not used again.
+    NodeLocator l;
+    ASSERT_EQ(m.InsertNode(0, QStringLiteral("x"), 0, -1, 0, 0, 0, 0, 0, l, 1), 3);
+    EXPECT_EQ(m.ParentAndNextSibling(2), (TreeNodeKin{0, 3}));
+    EXPECT_EQ(m.ParentAndNextSibling(0), (TreeNodeKin{-1, 4}));
+    EXPECT_EQ(m.ParentAndNextSibling(5), (TreeNodeKin{4, -1}));
+    m.BuildIndexesNow();
+    EXPECT_EQ(m.ParentAndNextSibling(2), (TreeNodeKin{0, 3}));
+    m.MarkIndexStale(3);
+    EXPECT_EQ(m.ParentAndNextSibling(3), (TreeNodeKin{0, -1}));
 }
 
 TEST(OffsetIndexes, OneNode) {
@@ -139,8 +167,10 @@ TEST(OffsetIndexes, AnEditOfTheSameSizeMakesThemStale) {
 
 // Both ways of running jobs end with all four current for the newest buffer.
 TEST(OffsetIndexes, JobsOnTheirOwnThreadsAndOnThePool) {
-    for (int usePool : {0, 1}) {
-        SCOPED_TRACE(usePool);
+    // Several rounds: a box that stopped without waiting leaves a job behind in most.
+    for (int round = 0; round < 8; ++round) {
+        const int usePool = round % 2;
+        SCOPED_TRACE(round);
         TreeBoxModel m;
         m.UsePool = usePool;
         for (int i = 0; i < 3000; ++i)
@@ -183,9 +213,14 @@ TEST(OffsetIndexes, MarkingStaleRestartsTheJob) {
     EXPECT_TRUE(testsupport::WaitUntil([&] { return m.IsIndex1Current() == 1; }));
 }
 
-// Jobs hold the buffer only through their own copy and are joined when the box goes.
+// Jobs hold the buffer only through their own copy, and the box waits for every one of
+// them when it goes: none is left running to publish into it afterwards.
 TEST(OffsetIndexes, TheBoxCanGoWhileJobsRun) {
-    for (int usePool : {0, 1}) {
+    ASSERT_EQ(TreeBoxModel::LiveIndexJobs(), 0);
+    // Several rounds: a box that stopped without waiting leaves a job behind in many.
+    for (int round = 0; round < 8; ++round) {
+        const int usePool = round % 2;
+        SCOPED_TRACE(round);
         auto m = std::make_unique<TreeBoxModel>();
         m->UsePool = usePool;
         for (int i = 0; i < 50000; ++i)
@@ -194,9 +229,15 @@ TEST(OffsetIndexes, TheBoxCanGoWhileJobsRun) {
         NodeLocator l;
         m->InsertRecords(0, 0, QByteArray(), 0, l); // writes while the jobs read their copy
         m->RefreshIndexes();
+        if (usePool) { // a worker has taken a job
+            rg_VelmarXianChengChiLei& pool = m->IndexPool();
+            const int queued = pool.PendingTaskCount();
+            EXPECT_TRUE(testsupport::WaitUntil(
+                [&] { return queued == 0 || pool.PendingTaskCount() < queued; }));
+        }
         m.reset();
+        EXPECT_EQ(TreeBoxModel::LiveIndexJobs(), 0);
     }
-    SUCCEED();
 }
 
 TEST(OffsetIndexes, ACopyBuildsItsOwnIndexes) {

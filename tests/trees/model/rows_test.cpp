@@ -42,6 +42,35 @@ TEST(VisibleRows, TableBytesAndLookups) {
     EXPECT_EQ(m.CountVisibleRows(6, l6, &out), 0);
 }
 
+// The state byte is read as signed: 2 and up shows the children, below 2 hides them.
+TEST(VisibleRows, StateBytesOutsideZeroToThreeCountAsSigned) {
+    const std::pair<int, bool> cases[] = {{4, true},    {5, true},    {127, true},
+                                          {128, false}, {200, false}, {255, false}};
+    for (auto [state, expanded] : cases) {
+        SCOPED_TRACE(state);
+        const std::vector<int> open = {0, 1, 2, 3}, shut = {0, 3};
+        TreeBoxModel m;
+        m.Redraw = 0;
+        AddLevels(m, {0, 1, 2, 0}, {state, 2, 2, 0});
+        m.EnsureRowTable();
+        EXPECT_EQ(Rows(m), expanded ? open : shut);
+        NodeLocator l;
+        EXPECT_EQ(m.CountVisibleRows(0, l, nullptr), 2); // what opening it shows
+        // Toggling leaves such a byte as it is; the patched table still matches it.
+        l.Clear();
+        m.SetNode(0, std::nullopt, 0, 0, 0, -2, -1, 0, 0, l, 0);
+        EXPECT_EQ(m.VisibleRowCount(), expanded ? 4 : 2);
+        // Setting 0 or 2 over it patches the rows by the same rule.
+        l.Clear();
+        m.SetNode(0, std::nullopt, 0, 0, 0, expanded ? 0 : 2, -1, 0, 0, l, 0);
+        EXPECT_TRUE(m.IsRowTableCurrent());
+        EXPECT_EQ(Rows(m), expanded ? shut : open);
+        l.Clear();
+        m.SetNode(0, std::nullopt, 0, 0, 0, state, -1, 0, 0, l, 0);
+        EXPECT_EQ(Rows(m), expanded ? open : shut);
+    }
+}
+
 TEST(VisibleRows, ExpandAndCollapsePatchInPlace) {
     TreeBoxModel m;
     m.Redraw = 0; // no paint, so nothing but the patch can change the table

@@ -18,6 +18,7 @@ void ExpectSameIndex(const TreeOffsetIndex& used, const TreeOffsetIndex& fresh) 
     EXPECT_EQ(used.subtreeEnd, fresh.subtreeEnd);
     EXPECT_EQ(used.parent, fresh.parent);
     EXPECT_EQ(used.family, fresh.family);
+    EXPECT_EQ(used.kin, fresh.kin);
     EXPECT_EQ(used.previous, fresh.previous);
     EXPECT_EQ(used.next, fresh.next);
 }
