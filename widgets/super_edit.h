@@ -60,10 +60,6 @@ public:
     int OnMenuCommand(int id);
     rg_ChaoJiBianJiKuangYouJianCaiChanLei& Menu() { return menu_; }
 
-    // Tests answer the menu in place of the user: the hook gets the menu and the point it
-    // would open at and returns the chosen action (or null).
-    static void SetMenuExecHookForTesting(std::function<QAction*(QMenu*, QPoint)> hook);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
