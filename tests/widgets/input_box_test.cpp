@@ -13,6 +13,7 @@
 
 #include "core/text_files.h"
 #include "framework/base/platform_services.h"
+#include "framework/base/pump.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
 #include "support/temp_dir.h"
@@ -263,6 +264,21 @@ TEST_F(InputBoxTest, ASecondShowingWhileOpenReturnsAtOnce) {
     EXPECT_EQ(ShowInputBox(QStringLiteral("one"), QString(), QStringLiteral("first")), 0);
     EXPECT_EQ(inner, 0);
     EXPECT_EQ(result, QStringLiteral("r"));
+}
+
+TEST_F(InputBoxTest, AProgramQuittingDuringTheWaitTakesTheBoxWithItAndKeepsTheResult) {
+    struct QuitScope {
+        ~QuitScope() { SetQuitting(false); }
+    } unquit;
+    QString result = QStringLiteral("r");
+    WhileShown([] {
+        Type(QStringLiteral("x")); // a change would ask before a close, not here
+        SetQuitting(true);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("a"), QString(), QString(), &result), 0);
+    EXPECT_FALSE(Box().HasWindow());
+    EXPECT_EQ(result, QStringLiteral("r"));
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(InputBoxTest, RestoreClearAndPaste) {
