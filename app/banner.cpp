@@ -106,7 +106,7 @@ rg_VelmarPinPaiHengFuLei1::rg_VelmarPinPaiHengFuLei1() {
 
 rg_VelmarPinPaiHengFuLei1::~rg_VelmarPinPaiHengFuLei1() {
     receiver_.MarkDestroying();
-    alive_.reset();
+    alive_.MarkGone();
     // The children's windows go with the banner's, before the child objects.
     DestroyWindow();
 }
@@ -275,9 +275,9 @@ void rg_VelmarPinPaiHengFuLei1::AttachEventHandlers() {
 }
 
 int rg_VelmarPinPaiHengFuLei1::OnBannerCreated() {
-    const std::weak_ptr<int> alive = alive_;
+    const CAliveWatch alive = alive_.Watch();
     BannerCreated.Raise(*this);
-    if (alive.expired() || !HasWindow()) return 0;
+    if (alive.Gone() || !HasWindow()) return 0;
     if (QWidget* parent = Widget()->parentWidget()) SetTitleVersion(parent->window());
     const double factor = GuiDpiFactor();
     const QRect line = SeparatorLabel.WindowRect();
@@ -419,8 +419,8 @@ int rg_VelmarPinPaiHengFuLei1::OnTimer(CWinControl* timer) {
 void rg_VelmarPinPaiHengFuLei1::DownloadNews() {
     NewsTimer.Stop();
     if (!HasWindow()) return;
-    const std::weak_ptr<int> alive = alive_;
-    auto gone = [this, &alive] { return alive.expired() || !HasWindow(); };
+    const CAliveWatch alive = alive_.Watch();
+    auto gone = [this, &alive] { return alive.Gone() || !HasWindow(); };
 
     rg_VelmarWangYeFangWenLei web;
     const QString noReferer = QStringLiteral("-1");

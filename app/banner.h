@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/base/alive_guard.h"
 #include "framework/base/event.h"
 #include "framework/base/stream.h"
 #include "framework/gui/controls.h"
@@ -122,7 +123,7 @@ private:
     void PlaceLogoBound();
     void DownloadNews();
 
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CAliveGuard alive_;
 };
 
 // Tooltip markup that shows the text exactly as written, never as rich text.

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QMenu>
 
+#include "framework/gui/gui_services.h"
 #include "widgets/svg_icons.h"
 
 // The icons are compiled into this static library; its resource initialiser runs only
@@ -12,7 +13,6 @@ static void InitDirTreeIcons() {
 }
 
 namespace {
-std::function<QAction*(QMenu*, QPoint)> g_popupHook;
 constexpr int kCommandMessage = 273;
 } // namespace
 
@@ -43,10 +43,6 @@ void rg_VelmarMuLuShuKuang1::CopyFrom(const rg_VelmarMuLuShuKuang1& other) {
     SpareText = other.SpareText;
     LoadingChildren = other.LoadingChildren;
     ContextMenu = other.ContextMenu;
-}
-
-void rg_VelmarMuLuShuKuang1::SetPopupHookForTesting(std::function<QAction*(QMenu*, QPoint)> hook) {
-    g_popupHook = std::move(hook);
 }
 
 void rg_VelmarMuLuShuKuang1::CreateChildren() {
@@ -123,6 +119,6 @@ void rg_VelmarMuLuShuKuang1::LoadIcons() {
 
 int rg_VelmarMuLuShuKuang1::TrackPopup(QMenu* popup) {
     const QPoint at = QCursor::pos() + QPoint(3, 3);
-    QAction* chosen = g_popupHook ? g_popupHook(popup, at) : popup->exec(at);
+    QAction* chosen = ExecPopupMenu(popup, at);
     return chosen ? chosen->data().toInt() : 0;
 }

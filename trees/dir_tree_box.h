@@ -35,10 +35,6 @@ public:
     void SaveToStream(CObjectStream& s) const;
     bool LoadFromStream(CObjectStream& s);
 
-    // Tests answer the popup menu in place of the user: the hook gets the popup and the
-    // point it would open at and returns the chosen action (or null).
-    static void SetPopupHookForTesting(std::function<QAction*(QMenu*, QPoint)> hook);
-
 protected:
     void CreateChildren() override;
     TreeBoxModel& Tree() override { return TreeBox; }

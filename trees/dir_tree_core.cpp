@@ -127,22 +127,23 @@ void DirTreeCore::BuildTree() {
 
     AddRoot(QStringLiteral("收藏夹"), dirkind::FavouritesGroup, 0, 0, 0, QString());
     const QString section = FavouritesSection(TreeName);
+    rg_VelmarPeiZhiLei& config = ConfigStore();
     QStringList keys;
-    rg_Velmar_MingLingJi::ListConfigKeys(GlobalConfig, keys, kNameKey, QString(), section,
-                                         QString(), QString());
-    GlobalConfig.CurrentSection = section;
+    rg_Velmar_MingLingJi::ListConfigKeys(config, keys, kNameKey, QString(), section, QString(),
+                                         QString());
+    config.CurrentSection = section;
     FavouritePaths.Clear();
     if (keys.isEmpty()) {
-        const QString n = QString::number(NextFavouriteNumber(GlobalConfig, section));
-        GlobalConfig.SetText(n + kNameKey, QStringLiteral("本软件所在目录"));
-        GlobalConfig.SetText(n + kPathKey, ProgramFolder());
+        const QString n = QString::number(NextFavouriteNumber(config, section));
+        config.SetText(n + kNameKey, QStringLiteral("本软件所在目录"));
+        config.SetText(n + kPathKey, ProgramFolder());
         keys << n + kNameKey;
     }
     for (const QString& key : keys) {
         const int32_t n = FavouriteNumberOfKey(key);
-        const QString path = GlobalConfig.GetText(QString::number(n) + kPathKey, QString());
+        const QString path = config.GetText(QString::number(n) + kPathKey, QString());
         FavouritePaths[n] = path;
-        AddRoot(GlobalConfig.GetText(key, QString()), dirkind::Item, n, 0, 1, path);
+        AddRoot(config.GetText(key, QString()), dirkind::Item, n, 0, 1, path);
     }
 
     t.Redraw = 1;
@@ -582,8 +583,8 @@ void DirTreeCore::DeleteSelected() {
         NodeLocator l;
         const QString n = QString::number(t.GetNodeValue(node, l));
         const QString section = FavouritesSection(TreeName);
-        rg_Velmar_MingLingJi::RemoveConfigEntry(GlobalConfig, section, n + kNameKey);
-        rg_Velmar_MingLingJi::RemoveConfigEntry(GlobalConfig, section, n + kPathKey);
+        rg_Velmar_MingLingJi::RemoveConfigEntry(ConfigStore(), section, n + kNameKey);
+        rg_Velmar_MingLingJi::RemoveConfigEntry(ConfigStore(), section, n + kPathKey);
         l.Clear();
         t.InsertRecords(node, 0, QByteArray(), 0, l);
     }
@@ -609,11 +610,12 @@ void DirTreeCore::AddFavourite() {
     if (group == -1 || !ValidSelection()) return;
     const QString path = SelectedPath();
     const QString section = FavouritesSection(TreeName);
-    const int32_t n = NextFavouriteNumber(GlobalConfig, section);
+    rg_VelmarPeiZhiLei& config = ConfigStore();
+    const int32_t n = NextFavouriteNumber(config, section);
     const QString caption = Caption(t.SelectedNode);
-    GlobalConfig.CurrentSection = section;
-    GlobalConfig.SetText(QString::number(n) + kNameKey, caption);
-    GlobalConfig.SetText(QString::number(n) + kPathKey, path);
+    config.CurrentSection = section;
+    config.SetText(QString::number(n) + kNameKey, caption);
+    config.SetText(QString::number(n) + kPathKey, path);
     FavouritePaths[n] = path;
     NodeLocator l;
     const int32_t node = t.InsertNode(group, caption, dirkind::Item, -1, n, 0, 0, -1, -1, l, 1);
@@ -634,6 +636,10 @@ void DirTreeCore::JumpToClipboardPath() {
     }
     ShowMessageBox(QStringLiteral("剪贴板中的路径不存在：") + text, kInfoTitle, mb::Ok,
                    MessageOwner());
+}
+
+rg_VelmarPeiZhiLei& DirTreeCore::ConfigStore() const {
+    return config_ ? *config_ : GlobalConfig;
 }
 
 QString DirTreeCore::NewFolderName() {
@@ -728,9 +734,9 @@ int DirTreeCore::OnRenameDone(int32_t node, const QString& startText, const QStr
     case dirkind::Item: {
         if (!IsFavourite(node) || newText.isEmpty() || newText == startText) return 1;
         NodeLocator l;
-        GlobalConfig.CurrentSection = FavouritesSection(TreeName);
-        return GlobalConfig.SetText(QString::number(Tree().GetNodeValue(node, l)) + kNameKey,
-                                    newText)
+        rg_VelmarPeiZhiLei& config = ConfigStore();
+        config.CurrentSection = FavouritesSection(TreeName);
+        return config.SetText(QString::number(Tree().GetNodeValue(node, l)) + kNameKey, newText)
                    ? 0
                    : 1;
     }

@@ -15,6 +15,9 @@
 
 class CWinControl;
 class QMenu;
+namespace rg_Velmar_MingLingJi {
+class rg_VelmarPeiZhiLei;
+}
 
 // What a directory-tree node is; kept in the record's icon field, so it is also the index
 // of the node's icon.
@@ -95,6 +98,11 @@ public:
     // The name a new folder gets: "新文件夹" + Unix seconds + a number from 100 to 999.
     static QString NewFolderName();
 
+    // The configuration store that keeps the favourites: the process-wide one unless
+    // another is given (null: the process-wide one again; a store given must outlive the tree).
+    void SetConfigStore(rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei* store) { config_ = store; }
+    rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei& ConfigStore() const;
+
 protected:
     virtual TreeBoxModel& Tree() = 0;
     // The control the events name as their source and the tree box control (for drops).
@@ -112,6 +120,7 @@ protected:
     virtual int TrackPopup(QMenu* popup) { return 0; }
 
 private:
+    rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei* config_ = nullptr;
     int32_t Kind(int32_t node);
     QString Caption(int32_t node);
     int32_t Level(int32_t node);

@@ -104,14 +104,7 @@ int rg_VelmarLiuLanWenJianGaLei::OnShown() {
 }
 
 void rg_VelmarLiuLanWenJianGaLei::SelectInitialPath() {
-    if (FolderTree.SelectPath(InitialPath) == -1) {
-        QString trimmed = InitialPath;
-        TrimAllBlanks(trimmed);
-        if (trimmed.startsWith(QLatin1Char('/')) && PathExists(trimmed)) {
-            FolderTree.BuildTree();
-            FolderTree.SelectPath(InitialPath);
-        }
-    }
+    FolderTree.SelectPathOrReload(InitialPath);
     InitialPath.clear();
 }
 

@@ -63,8 +63,8 @@ void rg_VelmarAnNiu1::SetText(const QString& text) {
     captionPaintPosted_ = true;
     QMetaObject::invokeMethod(
         window,
-        [this, alive = AliveToken()] {
-            if (alive.expired()) return;
+        [this, alive = AliveWatch()] {
+            if (alive.Gone()) return;
             captionPaintPosted_ = false;
             Repaint();
         },
@@ -165,9 +165,9 @@ int rg_VelmarAnNiu1::FireClick(int argument) {
     if (f.State != kStateDisabled) f.State = kStatePressed;
     if (argument != -1 && f.State != kStateDisabled) {
         f.Checked = f.Checked ? 0 : 1;
-        const std::weak_ptr<int> alive = AliveToken();
+        const CAliveWatch alive = AliveWatch();
         const int answer = CheckedChanging.Raise(*this);
-        if (alive.expired()) return 0;
+        if (alive.Gone()) return 0;
         if (answer == 1) {
             f.Checked = f.Checked ? 0 : 1;
             if (f.State != kStateDisabled) f.State = kStateNormal;
@@ -181,10 +181,10 @@ int rg_VelmarAnNiu1::FireClick(int argument) {
 }
 
 int rg_VelmarAnNiu1::OnMouseUp(int argument) {
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     if (!f.DownSeen && GetTickCount64() - f.LastDownTick < 500 && f.HasFocus) {
         FireClick(argument);
-        if (alive.expired()) return 0;
+        if (alive.Gone()) return 0;
     }
     f.DownSeen = 0;
     if (f.State != kStateDisabled) f.State = kStateHover;
@@ -214,9 +214,9 @@ int rg_VelmarAnNiu1::OnCanvasRightDown(int, int, int, int) {
 }
 
 int rg_VelmarAnNiu1::OnCanvasRightUp(int, int, int, int) {
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     OnMouseUp(-1);
-    if (alive.expired()) return 0;
+    if (alive.Gone()) return 0;
     if (f.State != kStateDisabled) RightClicked.Raise(*this);
     return 0;
 }

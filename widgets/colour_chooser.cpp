@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QThread>
 #include <map>
 
 #include "core/text_files.h"
@@ -309,11 +308,7 @@ int rg_VelmarYanSeXuanZeChuangKouLei::PopUpAt(QWidget* anchor, int colour) {
     UpdateStatusLine();
     SetVisible(true);
     w->show();
-    while (HasWindow()) {
-        PumpPendingMessagesNow(); // a modal wait: events as they come
-        if (IsQuitting()) break;
-        QThread::msleep(10);
-    }
+    RunNestedWait([this] { return !HasWindow(); });
     return ResultColour;
 }
 

@@ -315,9 +315,9 @@ void rg_VelmarZuGeKuang1::SelectIndex(int index) {
     } else {
         f.SelectedIndex = index;
         QString text = f.Items[index].Text;
-        const std::weak_ptr<int> alive = AliveToken();
+        const CAliveWatch alive = AliveWatch();
         const int keep = Selecting.Raise(*this, text);
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
         if (keep == 0) EditBox.SetText(text);
     }
     LayoutList();
@@ -457,10 +457,10 @@ void rg_VelmarZuGeKuang1::PasteFromClipboard() {
             break;
         }
     }
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     if (found >= 0) {
         SelectIndex(found);
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
     } else {
         f.LastSelectIndex = -1;
         f.SelectedIndex = -1;
@@ -764,13 +764,13 @@ void rg_VelmarZuGeKuang1::ScrollToTop() {
 }
 
 void rg_VelmarZuGeKuang1::BringCurrentIntoView() {
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     if (f.Mode != 2 && ItemCount() > 0) {
         const QString text = GetText();
         for (int i = 0; i < ItemCount(); ++i) {
             if (f.Items[i].Text == text) {
                 if (i != f.SelectedIndex) SelectIndex(i);
-                if (alive.expired()) return;
+                if (alive.Gone()) return;
                 break;
             }
         }
@@ -789,9 +789,9 @@ void rg_VelmarZuGeKuang1::LayoutList() {
     if (!f.Shown || !f.PaintEnabled || !HasWindow()) return;
     if (inLayout_) return; // the outer layout paints the state as it stands
     inLayout_ = true;
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     PlacePopup();
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
     if (!HasWindow()) {
         inLayout_ = false;
         return;
@@ -831,14 +831,14 @@ void rg_VelmarZuGeKuang1::LayoutList() {
             scrollBar_->Hide();
         }
     }
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
     if (DrawBuffer().size() != Window()->size()) {
         LayoutChildren(Window()->width(), Window()->height());
         DrawCanvas.FitBufferToWindow();
     }
     if (!DrawBuffer().isNull()) {
         PaintInto(DrawBuffer());
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
         PresentDrawBuffer();
     }
     inLayout_ = false;
@@ -1009,11 +1009,11 @@ void rg_VelmarZuGeKuang1::DrawItems(QPainter& p, int canvasWidth, const rg_Velma
 // ---- opening, closing and input ----------------------------------------------------------
 
 void rg_VelmarZuGeKuang1::ToggleList() {
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     if (!f.ListOpen) {
         f.ListOpen = 1;
         const int veto = Opening.Raise(*this);
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
         if (veto != 0) {
             f.ListOpen = 0;
             return;
@@ -1029,7 +1029,7 @@ void rg_VelmarZuGeKuang1::ToggleList() {
             else if (f.OpenScroll == 2)
                 ScrollToTop();
         }
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
         LayoutList();
     } else {
         f.ListOpen = 0;
@@ -1038,12 +1038,12 @@ void rg_VelmarZuGeKuang1::ToggleList() {
             LayoutList();
         } else {
             SelectIndex(r);
-            if (alive.expired()) return;
+            if (alive.Gone()) return;
             if (f.ColourMode > 0) {
                 if (GetSelectedIndex() != 0) {
                     f.CurrentColour = f.Items[GetSelectedIndex()].Value;
                     PumpPendingMessages();
-                    if (alive.expired()) return;
+                    if (alive.Gone()) return;
                     ColourChosen.Raise(*this);
                 } else {
                     // The first row asks for any colour.
@@ -1052,13 +1052,13 @@ void rg_VelmarZuGeKuang1::ToggleList() {
                         rg_VelmarYanSeXuanZeChuangKouLei chooser;
                         chosen = chooser.PopUpAt(Window(), f.CurrentColour);
                     }
-                    if (alive.expired()) return;
+                    if (alive.Gone()) return;
                     if (chosen == -1) {
                         SelectByValue(f.CurrentColour);
                     } else {
                         SelectByValue(chosen);
                         PumpPendingMessages();
-                        if (alive.expired()) return;
+                        if (alive.Gone()) return;
                         ColourChosen.Raise(*this);
                     }
                 }
@@ -1066,10 +1066,10 @@ void rg_VelmarZuGeKuang1::ToggleList() {
                 ChosenInEditMode.Raise(*this);
             } else {
                 PumpPendingMessages();
-                if (alive.expired()) return;
+                if (alive.Gone()) return;
                 Chosen.Raise(*this);
             }
-            if (alive.expired()) return;
+            if (alive.Gone()) return;
         }
     }
     if (f.HasFocus && !f.ListOpen) SetFocus();
@@ -1077,9 +1077,9 @@ void rg_VelmarZuGeKuang1::ToggleList() {
 
 int rg_VelmarZuGeKuang1::OnCanvasLeftDown(int source, int x, int y, int modifiers) {
     if (source != 103) return 0;
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     MouseDown.Raise(*this, x, y, modifiers);
-    if (alive.expired()) return 0;
+    if (alive.Gone()) return 0;
     f.Pressed = 1;
     f.MouseHeld = 1;
     return 0;
@@ -1095,9 +1095,9 @@ int rg_VelmarZuGeKuang1::OnCanvasLeftUp(int source, int x, int, int) {
         return 0;
     }
     if (x < GetButtonLeft() - ScaleByDpi(f.Padding)) {
-        const std::weak_ptr<int> alive = AliveToken();
+        const CAliveWatch alive = AliveWatch();
         if (TextAreaClicked.Raise(*this) == 1) return 0;
-        if (alive.expired()) return 0;
+        if (alive.Gone()) return 0;
         if (ItemCount() == 0 && !f.OpenWhenEmpty) return 0;
     }
     ToggleList();
@@ -1106,23 +1106,23 @@ int rg_VelmarZuGeKuang1::OnCanvasLeftUp(int source, int x, int, int) {
 
 int rg_VelmarZuGeKuang1::OnCanvasDoubleClick(int source, int, int, int) {
     if (source != 103) return 0;
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     if (f.ListOpen) ToggleList();
-    if (alive.expired()) return 0;
+    if (alive.Gone()) return 0;
     DoubleClicked.Raise(*this);
     return 0;
 }
 
 int rg_VelmarZuGeKuang1::OnCanvasRightUp(int source, int, int, int) {
     if (source != 103) return 0;
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     if (f.ListOpen) ToggleList();
-    if (alive.expired()) return 0;
+    if (alive.Gone()) return 0;
     if (f.Mode != 2)
         PasteFromClipboard();
     else if (GetSelectedIndex() >= 0 && f.UrlMode != 0)
         OpenSelectedAddress();
-    if (alive.expired()) return 0;
+    if (alive.Gone()) return 0;
     RightClicked.Raise(*this);
     return 0;
 }
@@ -1220,9 +1220,9 @@ int rg_VelmarZuGeKuang1::OnCanvasWheel(int source, int notches, int, int, int) {
         if (i < 0) i = n - 1;
         if (i > n - 1) i = 0;
         if (f.Items[i].IsChoosable()) {
-            const std::weak_ptr<int> alive = AliveToken();
+            const CAliveWatch alive = AliveWatch();
             SelectIndex(i);
-            if (alive.expired()) return 0;
+            if (alive.Gone()) return 0;
             Chosen.Raise(*this);
             return 0;
         }

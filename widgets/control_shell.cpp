@@ -11,7 +11,7 @@ DrawnControlShell::~DrawnControlShell() {
     // Nothing reaches the component from here on, not even the focus leaving a canvas
     // whose window goes below.
     receiver_.MarkDestroying();
-    alive_.reset();
+    alive_.MarkGone();
     // Destroyed by a handler inside one of our own window events or pumps: the windows
     // that event is being delivered to must outlive it.
     if (busyDepth_ > 0)
@@ -21,10 +21,10 @@ DrawnControlShell::~DrawnControlShell() {
 }
 
 bool DrawnControlShell::PumpMessages() {
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     ++busyDepth_;
     PumpPendingMessages();
-    if (alive.expired()) return false;
+    if (alive.Gone()) return false;
     --busyDepth_;
     return true;
 }
@@ -132,16 +132,16 @@ void DrawnControlShell::RouteInput(CWinControl& child) {
 }
 
 void DrawnControlShell::OnChildrenCreated() {
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     OnCreated();
-    if (alive.expired() || !HasWindow()) return;
+    if (alive.Gone() || !HasWindow()) return;
     // A hidden window gets its first resize event only when shown; lay out now.
     HandleResize(ClientWidth(), ClientHeight());
 }
 
 bool DrawnControlShell::FilterWindowEvent(QObject* watched, QEvent* event) {
     if (watched == Widget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-        const std::weak_ptr<int> alive = AliveToken();
+        const CAliveWatch alive = AliveWatch();
         ++busyDepth_;
         if (event->type() == QEvent::Resize) {
             const QSize size = static_cast<QResizeEvent*>(event)->size();
@@ -150,7 +150,7 @@ bool DrawnControlShell::FilterWindowEvent(QObject* watched, QEvent* event) {
             OnShown();
         }
         // A handler of ours may have destroyed the component.
-        if (alive.expired()) return false;
+        if (alive.Gone()) return false;
         --busyDepth_;
     }
     return rg_ZuJianBuJuQi::FilterWindowEvent(watched, event);

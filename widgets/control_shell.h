@@ -36,14 +36,15 @@
 // - Painting: draw into DrawBuffer() (the drawing canvas's back buffer), then
 //   PresentDrawBuffer() copies it onto the visible canvas.
 // - Tooltip: SetTooltip puts it on the visible canvas, also when set before creation.
-// - A handler may destroy its component: keep AliveToken() before raising an owner event
-//   and stop when it has expired. A redraw that pumps messages calls PumpMessages() and
+// - A handler may destroy its component: keep AliveWatch() before raising an owner event
+//   and stop when it is Gone(). A redraw that pumps messages calls PumpMessages() and
 //   returns at once when it answers false (the windows are then deleted later, safely).
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 
+#include "framework/base/alive_guard.h"
 #include "framework/gui/control.h"
 #include "framework/gui/painter.h"
 
@@ -131,7 +132,9 @@ protected:
     // Copies the hidden canvas's picture onto the visible one in one step.
     void PresentDrawBuffer();
     // A handler may destroy its component; code after raising an event checks this.
-    std::weak_ptr<int> AliveToken() const { return alive_; }
+    CAliveWatch AliveWatch() const { return alive_.Watch(); }
+    // The same as a plain weak pointer (expired = destroyed), for callers that keep one.
+    std::weak_ptr<int> AliveToken() const { return alive_.Token(); }
     // Dispatches the pending window messages (a redraw does so before drawing). False when
     // a handler destroyed the component meanwhile: return at once without touching it.
     // Its windows then live on until the event loop is back, so this is safe inside the
@@ -144,5 +147,5 @@ private:
     bool ShowsPoint(const CWinControl& child, int x, int y) const;
     bool presented_ = false;
     int busyDepth_ = 0; // own-window events and pumps under way
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CAliveGuard alive_;
 };

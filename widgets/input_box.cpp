@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "core/text_files.h"
-#include "framework/base/clock.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
@@ -370,18 +369,11 @@ int rg_VelmarShuRuKuangLei::Show(const QString& content, const QString& prompt,
     SetKeepInsideWorkArea(true);
     if (!Create(nullptr, false)) return 0;
     ShowForm();
-    const std::weak_ptr<int> alive = alive_;
-    while (HasWindow()) {
-        if (IsQuitting()) {
-            // Nobody waits for the box any more: it goes with the program.
-            DestroyWindow();
-            break;
-        }
-        PumpPendingMessages();
-        if (alive.expired()) return 0;
-        if (!HasWindow()) break;
-        SleepMs(1);
-    }
+    const CAliveWatch alive = alive_.Watch();
+    const NestedWaitEnd end = RunNestedWait([this] { return !HasWindow(); }, &alive);
+    if (end == NestedWaitEnd::OwnerGone) return 0;
+    // Nobody waits for the box any more: it goes with the program.
+    if (end == NestedWaitEnd::Quitting) DestroyWindow();
     if (Confirmed == 1 && result) *result = ResultText;
     return Confirmed;
 }
@@ -408,8 +400,9 @@ void rg_VelmarShuRuKuangLei::FillCommandList(const QString& commands,
     if (!commandSection.isEmpty()) {
         ownCommandsEditable_ = true;
         CommandSection = commandSection;
-        GlobalConfig.CurrentSection = commandSection;
-        OwnCommands = GlobalConfig.GetText(kOwnKey, QString());
+        rg_VelmarPeiZhiLei& config = ConfigStore();
+        config.CurrentSection = commandSection;
+        OwnCommands = config.GetText(kOwnKey, QString());
         const QStringList own = SplitCommands(OwnCommands);
         if (!own.isEmpty()) {
             CommandList.AddItem(kSeparator, -1, QString());
@@ -443,8 +436,13 @@ void rg_VelmarShuRuKuangLei::SaveCustomCommands() {
         own << StripCommandTag(text);
     }
     OwnCommands = own.join(QStringLiteral("\r\n"));
-    GlobalConfig.CurrentSection = CommandSection;
-    GlobalConfig.SetText(kOwnKey, OwnCommands);
+    rg_VelmarPeiZhiLei& config = ConfigStore();
+    config.CurrentSection = CommandSection;
+    config.SetText(kOwnKey, OwnCommands);
+}
+
+rg_VelmarPeiZhiLei& rg_VelmarShuRuKuangLei::ConfigStore() const {
+    return config_ ? *config_ : GlobalConfig;
 }
 
 int rg_VelmarShuRuKuangLei::OnCommandSelected() {

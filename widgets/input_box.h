@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/records.h"
+#include "framework/base/alive_guard.h"
 #include "framework/base/stream.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/form.h"
@@ -13,6 +14,10 @@
 #include "widgets/button.h"
 #include "widgets/combo_box.h"
 #include "widgets/super_edit.h"
+
+namespace rg_Velmar_MingLingJi {
+class rg_VelmarPeiZhiLei;
+}
 
 // The input box's text area: the super edit box, read-only or writable, taking dropped
 // local files while writable.
@@ -102,6 +107,11 @@ public:
     // closes). Not for the box's own handlers.
     void DestroyWindowWithoutQuestion();
 
+    // The configuration store that keeps the own commands: the process-wide one unless
+    // another is given (null: the process-wide one again; a store given must outlive the box).
+    void SetConfigStore(rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei* store) { config_ = store; }
+    rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei& ConfigStore() const;
+
     int OnLayout();
     int OnSizeChanged();
     int OnCommandButtons(rg_VelmarAnNiu1& button);
@@ -131,7 +141,8 @@ private:
     bool ownCommandsEditable_ = false;
     // The input mode's text as given to this showing, handed back when left unchanged.
     QString givenText_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    rg_Velmar_MingLingJi::rg_VelmarPeiZhiLei* config_ = nullptr;
+    CAliveGuard alive_;
 };
 
 // The one input box of the process.

@@ -15,11 +15,11 @@
 #include <QTimer>
 
 #include "framework/gui/gui_app.h"
+#include "framework/gui/gui_services.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/fonts.h"
 
 namespace {
-std::function<QAction*(QMenu*, QPoint)> g_execHook;
 
 // level, caption, name, id, separator
 constexpr MenuDefinitionRow kRows[] = {
@@ -58,11 +58,6 @@ rg_VelmarChaoJiBianJiKuang1::rg_VelmarChaoJiBianJiKuang1(QWidget* parent) : QPla
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->installEventFilter(this);
-}
-
-void rg_VelmarChaoJiBianJiKuang1::SetMenuExecHookForTesting(
-    std::function<QAction*(QMenu*, QPoint)> hook) {
-    g_execHook = std::move(hook);
 }
 
 QString rg_VelmarChaoJiBianJiKuang1::WholeText() const {
@@ -104,7 +99,7 @@ int rg_VelmarChaoJiBianJiKuang1::ShowContextMenu() {
     QMenu* sub = menu_.FirstSubMenu();
     if (!sub) return 0;
     const QPoint at = ScreenCursorPos() + QPoint(3, 3);
-    QAction* chosen = g_execHook ? g_execHook(sub, at) : sub->exec(at);
+    QAction* chosen = ExecPopupMenu(sub, at);
     if (chosen && chosen->isEnabled()) OnMenuCommand(chosen->data().toInt());
     return 0;
 }

@@ -70,10 +70,6 @@ public:
     void SaveToStream(CObjectStream& s) const;
     void LoadFromStream(CObjectStream& s);
 
-    // Tests answer the menu in place of the user: the hook gets the menu and the point it
-    // would open at and returns the chosen action (or null).
-    static void SetMenuExecHookForTesting(std::function<QAction*(QMenu*, QPoint)> hook);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -4,6 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/base/alive_guard.h"
+#include "framework/base/clock.h"
+
 namespace {
 std::function<void()>& Hook() {
     static std::function<void()> hook;
@@ -64,4 +67,19 @@ bool IsQuitting() {
 }
 void SetQuitting(bool quitting) {
     g_quitting.store(quitting);
+}
+
+NestedWaitEnd RunNestedWait(const std::function<bool()>& done, const CAliveWatch* alive,
+                            int64_t limitMs) {
+    const uint64_t start = GetTickCount64();
+    for (;;) {
+        if (done()) return NestedWaitEnd::Done;
+        if (IsQuitting()) return NestedWaitEnd::Quitting;
+        if (limitMs >= 0 && GetTickCount64() - start >= uint64_t(limitMs))
+            return NestedWaitEnd::TimedOut;
+        PumpPendingMessagesNow();
+        if (alive && alive->Gone()) return NestedWaitEnd::OwnerGone;
+        if (done()) return NestedWaitEnd::Done;
+        SleepMs(1);
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
+
+class CAliveWatch;
 
 // PumpPendingMessages: dispatch the calling thread's pending UI events. A no-op until the
 // GUI layer installs the real pump, off the UI thread, and once the program is quitting.
@@ -28,3 +31,14 @@ void SetPumpInterval(std::chrono::microseconds interval);
 std::chrono::microseconds PumpInterval();
 // When the next call will process the events; waits sleep no longer than until then.
 PumpClock::time_point NextPumpDue();
+
+// A nested wait on the UI thread: a modal window waiting for its answer, a call waiting for
+// the browser engine. Checks `done` first, then, until it answers true, processes the
+// pending events at once (PumpPendingMessagesNow) and sleeps a millisecond between checks.
+// The wait also ends when the program is quitting (events are no longer processed, so
+// nothing could end it), when `limitMs` (if not negative) has passed, and when a handler run
+// by the pump destroyed the owner `alive` watches: the caller must then return at once,
+// touching nothing of its own. Never call it from a paint event.
+enum class NestedWaitEnd { Done, Quitting, TimedOut, OwnerGone };
+NestedWaitEnd RunNestedWait(const std::function<bool()>& done, const CAliveWatch* alive = nullptr,
+                            int64_t limitMs = -1);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -152,4 +153,21 @@ QStringList ShowOpenFileDialog(const QString& title, const QString& filter, cons
     if (multiple) return QFileDialog::getOpenFileNames(owner, title, folder, filter);
     const QString one = QFileDialog::getOpenFileName(owner, title, folder, filter);
     return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+namespace {
+std::function<QAction*(QMenu*, QPoint)>& PopupMenuHook() {
+    static std::function<QAction*(QMenu*, QPoint)> hook;
+    return hook;
+}
+} // namespace
+
+QAction* ExecPopupMenu(QMenu* menu, const QPoint& at) {
+    if (!menu) return nullptr;
+    if (const auto& hook = PopupMenuHook()) return hook(menu, at);
+    return menu->exec(at);
+}
+
+void SetPopupMenuHookForTesting(std::function<QAction*(QMenu*, QPoint)> hook) {
+    PopupMenuHook() = std::move(hook);
 }

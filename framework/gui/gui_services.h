@@ -5,6 +5,9 @@
 
 #include "framework/base/platform_services.h"
 
+class QAction;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // The desktop's services for the whole program: shell open (no shell strings), clipboard,
@@ -34,3 +37,9 @@ class QUrl ShellOpenUrl(const QString& target);
 void PushNextFileDialogAnswer(const QStringList& answer);
 QStringList ShowOpenFileDialog(const QString& title, const QString& filter, const QString& folder,
                                bool multiple, QWidget* owner = nullptr);
+
+// Shows a pop-up menu at a screen point until it closes; returns the chosen action (null:
+// none). While a hook is set, tests answer in its place: the hook gets the menu and the
+// point it would open at. An empty hook shows the menu again.
+QAction* ExecPopupMenu(QMenu* menu, const QPoint& at);
+void SetPopupMenuHookForTesting(std::function<QAction*(QMenu*, QPoint)> hook);

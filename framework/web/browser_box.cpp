@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <map>
 
-#include "framework/base/clock.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
 #include "framework/gui/gui_services.h"
@@ -127,14 +126,6 @@ void ApplyProxy(const QString& text) {
     QNetworkProxy proxy(socks ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy, url.host(),
                         quint16(url.port(socks ? 1080 : 80)));
     QNetworkProxy::setApplicationProxy(proxy);
-}
-
-void WaitPumping(const std::function<bool()>& done, int waitMs) {
-    const uint64_t start = GetTickCount64();
-    while (!done() && GetTickCount64() - start < uint64_t(std::max(0, waitMs))) {
-        PumpPendingMessagesNow();
-        if (!done()) SleepMs(1);
-    }
 }
 
 QString ToJsonText(const QVariant& v) {
@@ -283,8 +274,11 @@ QString rg_EdgeLiuLanKuang::CookiesFor(const QString& uri, int waitMs) {
     // Cookie reports come from the engine's own thread: take what arrives in the wait.
     QString text = CookieTextForUrl(profile_->jar, url);
     if (text.isEmpty()) {
-        WaitPumping([&] { return profile_ && !CookieTextForUrl(profile_->jar, url).isEmpty(); },
-                    waitMs);
+        const CAliveWatch alive = alive_.Watch();
+        const NestedWaitEnd end = RunNestedWait(
+            [&] { return profile_ && !CookieTextForUrl(profile_->jar, url).isEmpty(); }, &alive,
+            std::max(0, waitMs));
+        if (end == NestedWaitEnd::OwnerGone) return {};
         if (profile_) text = CookieTextForUrl(profile_->jar, url);
     }
     return text;
@@ -307,7 +301,10 @@ QString rg_EdgeLiuLanKuang::RunScript(const QString& script, int waitMs) {
         result->json = ToJsonText(v);
         result->done = true;
     });
-    WaitPumping([&] { return result->done; }, waitMs);
+    const CAliveWatch alive = alive_.Watch();
+    const NestedWaitEnd end =
+        RunNestedWait([&] { return result->done; }, &alive, std::max(0, waitMs));
+    if (end == NestedWaitEnd::OwnerGone) return {};
     if (!result->done || result->json == QLatin1String("null")) return {};
     return result->json;
 }

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "framework/base/alive_guard.h"
 #include "framework/gui/control.h"
 
 class QWebEngineView;
@@ -85,5 +86,5 @@ private:
     std::shared_ptr<BrowserProfileEntry> profile_;
     BrowserPage* page_ = nullptr;
     QString startAddress_, proxy_, userDataFolder_, userAgent_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CAliveGuard alive_;
 };

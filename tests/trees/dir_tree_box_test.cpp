@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "framework/gui/form.h"
+#include "framework/gui/gui_services.h"
 #include "support/wait_until.h"
 #include "tests/trees/dir_tree_fixture.h"
 #include "trees/dir_tree_box.h"
@@ -32,7 +33,7 @@ protected:
         ASSERT_TRUE(testsupport::WaitUntil([&] { return box.TreeBox.NodeCount() > 0; }));
     }
     void TearDown() override {
-        rg_VelmarMuLuShuKuang1::SetPopupHookForTesting(nullptr);
+        SetPopupMenuHookForTesting(nullptr);
         host.DestroyWindow();
         DirTreeTest::TearDown();
     }
@@ -96,7 +97,7 @@ TEST_F(DirTreeBoxTest, ExpandBoxLoadsChildrenAndClicksReadThePath) {
 TEST_F(DirTreeBoxTest, RightClickOpensTheMenuAtTheCursorWithoutReading) {
     QMenu* shown = nullptr;
     QStringList enabled;
-    rg_VelmarMuLuShuKuang1::SetPopupHookForTesting([&](QMenu* menu, QPoint) -> QAction* {
+    SetPopupMenuHookForTesting([&](QMenu* menu, QPoint) -> QAction* {
         shown = menu;
         for (QAction* a : menu->actions())
             if (!a->isSeparator() && a->isEnabled())

@@ -55,19 +55,34 @@ TEST_F(DirTreeTest, FreshConfigurationGetsTheProgramFolderAsDefaultFavourite) {
     ASSERT_EQ(ChildCaptions(group), QStringList{"本软件所在目录"});
     EXPECT_EQ(tree.NodePath(group + 1), P(QStringLiteral("program/")));
     const QString section = QStringLiteral("目录树_收藏夹");
-    EXPECT_EQ(GlobalConfig.GetValue(section, QStringLiteral("1700000000名称"), QString()),
+    EXPECT_EQ(config.GetValue(section, QStringLiteral("1700000000名称"), QString()),
               QStringLiteral("本软件所在目录"));
-    EXPECT_EQ(GlobalConfig.GetValue(section, QStringLiteral("1700000000路径"), QString()),
+    EXPECT_EQ(config.GetValue(section, QStringLiteral("1700000000路径"), QString()),
               P(QStringLiteral("program/")));
-    EXPECT_EQ(GlobalConfig.CurrentSection, section);
+    EXPECT_EQ(config.CurrentSection, section);
+}
+
+TEST_F(DirTreeTest, TheFavouritesLiveInTheStoreGivenElseInTheProcessWideOne) {
+    const QString section = QStringLiteral("目录树_收藏夹");
+    const QString nameKey = QStringLiteral("1700000000名称");
+    tree.BuildTree();
+    EXPECT_TRUE(config.HasSection(section));
+    EXPECT_FALSE(GlobalConfig.HasSection(section));
+
+    TestDirTree plain; // no store given: the program's own
+    plain.BuildTree();
+    EXPECT_EQ(GlobalConfig.GetValue(section, nameKey, QString()), QStringLiteral("本软件所在目录"));
+    EXPECT_EQ(&plain.ConfigStore(), static_cast<rg_VelmarPeiZhiLei*>(&GlobalConfig));
+    tree.SetConfigStore(nullptr);
+    EXPECT_EQ(&tree.ConfigStore(), static_cast<rg_VelmarPeiZhiLei*>(&GlobalConfig));
 }
 
 TEST_F(DirTreeTest, FavouritesComeInTextOrderOfTheirKeys) {
     const QString section = QStringLiteral("目录树_收藏夹");
-    GlobalConfig.SetValue(section, QStringLiteral("999999999名称"), QStringLiteral("older"));
-    GlobalConfig.SetValue(section, QStringLiteral("999999999路径"), P(QStringLiteral("sys/1/")));
-    GlobalConfig.SetValue(section, QStringLiteral("1000000000名称"), QStringLiteral("newer"));
-    GlobalConfig.SetValue(section, QStringLiteral("1000000000路径"), P(QStringLiteral("gone/")));
+    config.SetValue(section, QStringLiteral("999999999名称"), QStringLiteral("older"));
+    config.SetValue(section, QStringLiteral("999999999路径"), P(QStringLiteral("sys/1/")));
+    config.SetValue(section, QStringLiteral("1000000000名称"), QStringLiteral("newer"));
+    config.SetValue(section, QStringLiteral("1000000000路径"), P(QStringLiteral("gone/")));
     tree.BuildTree();
     const int group = Find(QStringLiteral("收藏夹"), 0);
     EXPECT_EQ(ChildCaptions(group), (QStringList{"newer", "older"}));
@@ -327,11 +342,10 @@ TEST_F(DirTreeTest, CopyKeysNeedCtrlAndASelection) {
 TEST_F(DirTreeTest, OpenShowsOnlyAnExistingFolder) {
     const QString section = QStringLiteral("目录树_收藏夹");
     ASSERT_TRUE(dir.Write(QStringLiteral("tool.sh"), "#!/bin/sh\n"));
-    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a program"));
-    GlobalConfig.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("tool.sh")));
-    GlobalConfig.SetValue(section, QStringLiteral("2名称"), QStringLiteral("an address"));
-    GlobalConfig.SetValue(section, QStringLiteral("2路径"),
-                          QStringLiteral("https://example.invalid/"));
+    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a program"));
+    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("tool.sh")));
+    config.SetValue(section, QStringLiteral("2名称"), QStringLiteral("an address"));
+    config.SetValue(section, QStringLiteral("2路径"), QStringLiteral("https://example.invalid/"));
     tree.BuildTree();
     for (const char* caption : {"a program", "an address"}) {
         Select(Find(QString::fromUtf8(caption)));
@@ -391,10 +405,9 @@ TEST_F(DirTreeTest, DeletingAFavouriteNamesItsFolderAndTrashesItOnlyWithCtrl) {
     Mkdir(QStringLiteral("fav1"));
     Mkdir(QStringLiteral("fav2"));
     for (int i : {1, 2}) {
-        GlobalConfig.SetValue(section, QStringLiteral("%1名称").arg(i),
-                              QStringLiteral("F%1").arg(i));
-        GlobalConfig.SetValue(section, QStringLiteral("%1路径").arg(i),
-                              P(QStringLiteral("fav%1/").arg(i)));
+        config.SetValue(section, QStringLiteral("%1名称").arg(i), QStringLiteral("F%1").arg(i));
+        config.SetValue(section, QStringLiteral("%1路径").arg(i),
+                        P(QStringLiteral("fav%1/").arg(i)));
     }
     tree.BuildTree();
 
@@ -408,8 +421,8 @@ TEST_F(DirTreeTest, DeletingAFavouriteNamesItsFolderAndTrashesItOnlyWithCtrl) {
                                                 "请按下Ctrl键再点击确定按钮)"));
     EXPECT_EQ(Find(QStringLiteral("F1")), -1);
     EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("fav1"))));
-    EXPECT_FALSE(GlobalConfig.HasSection(section) &&
-                 GlobalConfig.GetValue(section, QStringLiteral("1名称"), QStringLiteral("-")) !=
+    EXPECT_FALSE(config.HasSection(section) &&
+                 config.GetValue(section, QStringLiteral("1名称"), QStringLiteral("-")) !=
                      QStringLiteral("-"));
 
     ctrlDown = true;
@@ -418,7 +431,7 @@ TEST_F(DirTreeTest, DeletingAFavouriteNamesItsFolderAndTrashesItOnlyWithCtrl) {
     tree.OnMenuCommand(Menu::kDelete);
     EXPECT_EQ(fake->trashed, QStringList{P(QStringLiteral("fav2/"))});
     EXPECT_FALSE(PathExists(P(QStringLiteral("fav2"))));
-    EXPECT_EQ(GlobalConfig.GetValue(section, QStringLiteral("2路径"), QStringLiteral("-")),
+    EXPECT_EQ(config.GetValue(section, QStringLiteral("2路径"), QStringLiteral("-")),
               QStringLiteral("-"));
     EXPECT_TRUE(ChildCaptions(Find(QStringLiteral("收藏夹"), 0)).isEmpty());
 }
@@ -428,7 +441,7 @@ TEST_F(DirTreeTest, TwoFavouritesAddedInOneSecondBothSurviveARebuild) {
     Mkdir(QStringLiteral("Desktop/b"));
     tree.BuildTree(); // the default favourite takes 1700000000
     tree.LoadChildren(Find(QStringLiteral("桌面")));
-    GlobalConfig.CurrentSection = QStringLiteral("elsewhere"); // another user moved it
+    config.CurrentSection = QStringLiteral("elsewhere"); // another user moved it
     for (const char* name : {"a", "b"}) {
         Select(Find(QString::fromUtf8(name)));
         tree.OnTreeKey(vk::F1 + 6, 0);
@@ -436,9 +449,9 @@ TEST_F(DirTreeTest, TwoFavouritesAddedInOneSecondBothSurviveARebuild) {
     const int group = Find(QStringLiteral("收藏夹"), 0);
     EXPECT_EQ(ChildCaptions(group), (QStringList{"本软件所在目录", "a", "b"}));
     EXPECT_EQ(ChildCaptions(Find(QStringLiteral("a"), 1)), QStringList{"+"});
-    EXPECT_EQ(GlobalConfig.GetValue(QStringLiteral("elsewhere"), QStringLiteral("1700000001名称"),
-                                    QString()),
-              QString());
+    EXPECT_EQ(
+        config.GetValue(QStringLiteral("elsewhere"), QStringLiteral("1700000001名称"), QString()),
+        QString());
     tree.BuildTree();
     EXPECT_EQ(ChildCaptions(Find(QStringLiteral("收藏夹"), 0)),
               (QStringList{"本软件所在目录", "a", "b"}));
@@ -506,8 +519,8 @@ TEST_F(DirTreeTest, NewFolderUnderLoadedAndUnloadedFolders) {
 TEST_F(DirTreeTest, NewFolderThatCannotBeMadeIsReported) {
     ASSERT_TRUE(dir.Write(QStringLiteral("afile"), "x"));
     const QString section = QStringLiteral("目录树_收藏夹");
-    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a file"));
-    GlobalConfig.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("afile")));
+    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a file"));
+    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("afile")));
     tree.BuildTree();
     Select(Find(QStringLiteral("a file")));
     tree.NewFolder();
@@ -571,10 +584,10 @@ TEST_F(DirTreeTest, RenamingFavouritesSystemItemsAndMounts) {
     const int favourite = Find(QStringLiteral("本软件所在目录"));
     QString caption = QStringLiteral("本软件所在目录");
     EXPECT_EQ(tree.OnBeforeRename(favourite, caption), 0);
-    GlobalConfig.CurrentSection = QStringLiteral("elsewhere");
+    config.CurrentSection = QStringLiteral("elsewhere");
     EXPECT_EQ(tree.OnRenameDone(favourite, caption, QStringLiteral("程序")), 0);
-    EXPECT_EQ(GlobalConfig.GetValue(QStringLiteral("目录树_收藏夹"),
-                                    QStringLiteral("1700000000名称"), QString()),
+    EXPECT_EQ(config.GetValue(QStringLiteral("目录树_收藏夹"), QStringLiteral("1700000000名称"),
+                              QString()),
               QStringLiteral("程序"));
     EXPECT_EQ(tree.NodePath(favourite), P(QStringLiteral("program/"))); // the path stays
 
@@ -707,11 +720,10 @@ TEST_F(DirTreeTest, NewFolderUnderAnUnopenedFavouriteTheRootsDoNotLeadTo) {
     Mkdir(QStringLiteral("root/.local/share/prog/ini"));
     Mkdir(QStringLiteral("program/ini"));
     const QString section = QStringLiteral("目录树_收藏夹");
-    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("隐藏处"));
-    GlobalConfig.SetValue(section, QStringLiteral("1路径"),
-                          P(QStringLiteral("root/.local/share/prog/")));
-    GlobalConfig.SetValue(section, QStringLiteral("2名称"), QStringLiteral("别处"));
-    GlobalConfig.SetValue(section, QStringLiteral("2路径"), P(QStringLiteral("program/")));
+    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("隐藏处"));
+    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("root/.local/share/prog/")));
+    config.SetValue(section, QStringLiteral("2名称"), QStringLiteral("别处"));
+    config.SetValue(section, QStringLiteral("2路径"), P(QStringLiteral("program/")));
     tree.BuildTree();
     const struct {
         QString caption, folder;
@@ -743,9 +755,8 @@ TEST_F(DirTreeTest, AFolderInsideAHiddenFolderIsSelectedWithoutARebuild) {
     Mkdir(QStringLiteral("root/.config/app"));
     Mkdir(QStringLiteral("Desktop/loaded"));
     const QString section = QStringLiteral("目录树_收藏夹");
-    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("程序"));
-    GlobalConfig.SetValue(section, QStringLiteral("1路径"),
-                          P(QStringLiteral("root/.local/share/prog/")));
+    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("程序"));
+    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("root/.local/share/prog/")));
     tree.BuildTree();
     tree.LoadChildren(Find(QStringLiteral("桌面")));
 
@@ -772,8 +783,8 @@ TEST_F(DirTreeTest, AFolderInsideAHiddenFolderIsSelectedWithoutARebuild) {
 TEST_F(DirTreeTest, OpeningAMissingFolderTellsTheUser) {
     Mkdir(QStringLiteral("Desktop/gone"));
     const QString section = QStringLiteral("目录树_收藏夹");
-    GlobalConfig.SetValue(section, QStringLiteral("1名称"), QStringLiteral("removed"));
-    GlobalConfig.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("removed/")));
+    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("removed"));
+    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("removed/")));
     tree.BuildTree();
     tree.LoadChildren(Find(QStringLiteral("桌面")));
     ASSERT_TRUE(QDir(P(QStringLiteral("Desktop/gone"))).removeRecursively());

@@ -118,6 +118,7 @@ protected:
         previousServices = SetPlatformServices(std::move(services));
         SetProgramFolderForTesting(dir.File(QStringLiteral("program/")));
         GlobalConfig.Reset();
+        tree.SetConfigStore(&config);
         SetDirTreeClockForTesting([] { return int64_t(1700000000); });
         SetMessageBoxObserver([this](const ShownMessageBox& b) { boxes.append(b); });
         SetKeyStateQuery([this](int32_t key) { return key == 0x11 && ctrlDown; });
@@ -183,6 +184,9 @@ protected:
     RecordingServices* shell = nullptr;
     std::unique_ptr<DirTreeRoots> previousRoots;
     std::unique_ptr<PlatformServices> previousServices;
+    // The tree's own configuration store; the boxes of the derived fixtures use the
+    // process-wide one.
+    rg_VelmarPeiZhiLei config;
     TestDirTree tree;
     QList<ShownMessageBox> boxes;
     bool ctrlDown = false;

@@ -13,6 +13,7 @@
 
 #include "core/text_files.h"
 #include "framework/base/platform_services.h"
+#include "framework/base/pump.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
 #include "support/temp_dir.h"
@@ -265,6 +266,21 @@ TEST_F(InputBoxTest, ASecondShowingWhileOpenReturnsAtOnce) {
     EXPECT_EQ(result, QStringLiteral("r"));
 }
 
+TEST_F(InputBoxTest, AProgramQuittingDuringTheWaitTakesTheBoxWithItAndKeepsTheResult) {
+    struct QuitScope {
+        ~QuitScope() { SetQuitting(false); }
+    } unquit;
+    QString result = QStringLiteral("r");
+    WhileShown([] {
+        Type(QStringLiteral("x")); // a change would ask before a close, not here
+        SetQuitting(true);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("a"), QString(), QString(), &result), 0);
+    EXPECT_FALSE(Box().HasWindow());
+    EXPECT_EQ(result, QStringLiteral("r"));
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(InputBoxTest, RestoreClearAndPaste) {
     Platform().SetClipboardText(QStringLiteral("from\r\nclipboard"));
     QString result;
@@ -484,10 +500,11 @@ protected:
     void SetUp() override {
         InputBoxTest::SetUp();
         GlobalConfig.Reset();
+        Box().SetConfigStore(&config);
     }
     void TearDown() override {
         InputBoxTest::TearDown();
-        GlobalConfig.Reset();
+        Box().SetConfigStore(nullptr);
     }
     // Shows the input box with the commands and runs the action inside it.
     void WithCommands(const QString& commands, const QString& section,
@@ -500,6 +517,9 @@ protected:
         ShowInputBox(QStringLiteral("content"), QString(), QString(), &result, commands,
                      QStringLiteral("指令："), section);
     }
+
+    // The box's own configuration store for these tests.
+    rg_VelmarPeiZhiLei config;
 };
 } // namespace
 
@@ -521,7 +541,7 @@ TEST_F(CommandListTest, CallerCommandsAloneGiveANumberedListWithoutOwnCommandBut
         EXPECT_EQ(b.TextArea.WindowRect().top(), list.bottom() + 1 + 5);
         EXPECT_EQ(b.AddButton.WindowRect().left(), list.right() + 1 + 7);
     });
-    EXPECT_TRUE(GlobalConfig.Sections.isEmpty());
+    EXPECT_TRUE(config.Sections.isEmpty());
 
     // Lines of LF alone are commands too, one a line.
     WithCommands(QStringLiteral("a|1\nb\nc"), QString(), [] {
@@ -554,8 +574,9 @@ TEST_F(CommandListTest, AddedCommandsStandAboveTheCallersAndAreKeptUnderTheirSec
         Choose(3);
         EXPECT_EQ(b.TextArea.Text(), QStringLiteral("a"));
     });
-    EXPECT_EQ(GlobalConfig.GetValue(kSection, QStringLiteral("自定义"), QString()),
+    EXPECT_EQ(config.GetValue(kSection, QStringLiteral("自定义"), QString()),
               QStringLiteral("x\u001Ey"));
+    EXPECT_FALSE(GlobalConfig.HasSection(kSection)) << "the box keeps to the store it was given";
     EXPECT_EQ(Box().OwnCommands, QStringLiteral("x\r\ny"));
 
     // The next showing reads them back.
@@ -568,8 +589,8 @@ TEST_F(CommandListTest, AddedCommandsStandAboveTheCallersAndAreKeptUnderTheirSec
 }
 
 TEST_F(CommandListTest, ChoosingPutsTheCommandWithoutItsTagAndSeparatorsChangeNothing) {
-    GlobalConfig.CurrentSection = kSection;
-    GlobalConfig.SetText(QStringLiteral("自定义"), QStringLiteral("x"));
+    config.CurrentSection = kSection;
+    config.SetText(QStringLiteral("自定义"), QStringLiteral("x"));
     WithCommands(QStringLiteral("【a】b\r\nabcd【e】f"), kSection, [] {
         rg_VelmarShuRuKuangLei& b = Box();
         const std::pair<int, QString> picks[] = {
@@ -594,8 +615,8 @@ TEST_F(CommandListTest, ChoosingPutsTheCommandWithoutItsTagAndSeparatorsChangeNo
 }
 
 TEST_F(CommandListTest, DeleteAndModifyWorkOnOwnCommandsOnly) {
-    GlobalConfig.CurrentSection = kSection;
-    GlobalConfig.SetText(QStringLiteral("自定义"), QStringLiteral("x\r\ny"));
+    config.CurrentSection = kSection;
+    config.SetText(QStringLiteral("自定义"), QStringLiteral("x\r\ny"));
     WithCommands(QStringLiteral("a\r\nb"), kSection, [this] {
         rg_VelmarShuRuKuangLei& b = Box();
         // A caller's command selected: a notice each, nothing changes.
@@ -632,8 +653,7 @@ TEST_F(CommandListTest, DeleteAndModifyWorkOnOwnCommandsOnly) {
         Click(b.DeleteButton);
         EXPECT_EQ(Items(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     });
-    EXPECT_EQ(GlobalConfig.GetValue(kSection, QStringLiteral("自定义"), QStringLiteral("-")),
-              QString());
+    EXPECT_EQ(config.GetValue(kSection, QStringLiteral("自定义"), QStringLiteral("-")), QString());
 }
 
 TEST_F(CommandListTest, AListLeftOpenWhenTheBoxClosedIsClosedAtTheNextShowing) {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "framework/gui/gui_services.h"
 #include "support/wait_until.h"
 #include "widgets/control_shell.h"
 #include "widgets/cursor_pos.h"
@@ -20,7 +21,7 @@ struct MenuProbe {
     int shown = 0;
     int choose = 0;
     MenuProbe(rg_VelmarChaoJiBianJiKuang1& edit) {
-        rg_VelmarChaoJiBianJiKuang1::SetMenuExecHookForTesting([this, &edit](QMenu*, QPoint p) {
+        SetPopupMenuHookForTesting([this, &edit](QMenu*, QPoint p) {
             ++shown;
             at = p;
             for (int id = 9001; id <= 9006; ++id)
@@ -29,7 +30,7 @@ struct MenuProbe {
         });
     }
     ~MenuProbe() {
-        rg_VelmarChaoJiBianJiKuang1::SetMenuExecHookForTesting(nullptr);
+        SetPopupMenuHookForTesting(nullptr);
         SetScreenCursorHookForTesting(nullptr);
     }
 };

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -610,4 +612,30 @@ TEST(GuiForms, AFormTooLargeForTheScreenScrollsItsContentAndAFittingOneIsAsDesig
     ASSERT_TRUE(reflowing.Create());
     EXPECT_EQ(reflowing.ContentScrollArea(), nullptr);
     EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(reflowing.Widget()->frameGeometry()));
+}
+
+TEST(GuiPopupMenu, TheTestHookAnswersInPlaceOfTheUserUntilCleared) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("a"));
+    QAction* second = menu.addAction(QStringLiteral("b"));
+    QMenu* shown = nullptr;
+    QPoint at;
+    int calls = 0;
+    SetPopupMenuHookForTesting([&](QMenu* m, QPoint p) {
+        ++calls;
+        shown = m;
+        at = p;
+        return second;
+    });
+    EXPECT_EQ(ExecPopupMenu(&menu, QPoint(7, 9)), second);
+    EXPECT_EQ(shown, &menu);
+    EXPECT_EQ(at, QPoint(7, 9));
+    EXPECT_EQ(ExecPopupMenu(nullptr, QPoint()), nullptr);
+    EXPECT_EQ(calls, 1);
+
+    // Cleared: the menu shows itself again; closed without a choice it answers null.
+    SetPopupMenuHookForTesting(nullptr);
+    QTimer::singleShot(0, &menu, [&menu] { menu.close(); });
+    EXPECT_EQ(ExecPopupMenu(&menu, QPoint(7, 9)), nullptr);
+    EXPECT_EQ(calls, 1);
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -226,4 +228,29 @@ TEST_F(BrowserBoxTest, EnginesOwnPagesSpeakChinese) {
     ASSERT_TRUE(LoadAndWait(server_.Url("/")));
     EXPECT_EQ(form_.box.RunScript(QStringLiteral("navigator.language"), kLimitMs),
               QStringLiteral("\"zh-CN\""));
+}
+
+TEST(BrowserBoxWait, ABoxDestroyedByAHandlerDuringItsWaitEndsTheWaitAtOnce) {
+    testsupport::TempDir dir;
+    SetProgramFolderForTesting(dir.Path());
+    auto form = std::make_unique<BrowserForm>();
+    ASSERT_TRUE(form->Create());
+    form->ShowForm();
+    ASSERT_TRUE(form->box.IsReady());
+    // A handler run by the wait's first pass destroys the box and queues one more event:
+    // a wait that went on pumping for a box that is gone would run it before returning.
+    bool waiting = false, ranInsideTheWait = false;
+    QTimer::singleShot(0, [&] {
+        form.reset();
+        QTimer::singleShot(0, [&] { ranInsideTheWait = waiting; });
+    });
+    rg_EdgeLiuLanKuang& box = form->box;
+    waiting = true;
+    // No page yet, so no cookie comes: only the box's going can end the wait early.
+    const QString text = box.CookiesFor(QStringLiteral("http://localhost/"), 5000);
+    waiting = false;
+    EXPECT_EQ(form, nullptr);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(ranInsideTheWait);
+    SetProgramFolderForTesting(QString());
 }
