@@ -1,6 +1,8 @@
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "core/log_time.h"
 #include "framework/base/platform_services.h"
@@ -51,25 +53,6 @@ bool ReadYearFirstDateTime(const QString& t, OleDateParts& p) {
         !ReadNumber(t, pos, 2, p.Second))
         return false;
     return pos == t.size() && p.Hour < 24 && p.Minute < 60 && p.Second < 60 && p.Year > 0;
-}
-
-// Decimal integer with optional leading blanks and sign; reading stops at the first
-// non-digit; no digits give 0.
-int ReadLeadingInt(const QString& t) {
-    qsizetype i = 0;
-    while (i < t.size() && IsFrameworkBlank(t[i]))
-        ++i;
-    bool neg = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        neg = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    int64_t v = 0;
-    for (; i < t.size() && IsDigit(t[i]); ++i) {
-        v = v * 10 + (t[i].unicode() - u'0');
-        if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
-    }
-    return int(neg ? -v : v);
 }
 
 bool IsAllBlank(QChar c) {
@@ -138,6 +121,28 @@ QString TrimAllBlanks(QString&& text) {
     QString t = std::move(text);
     TrimAllBlanks(t);
     return t;
+}
+
+int32_t ReadLeadingInt(QStringView t, LeadingBlanks blanks) {
+    const auto blank = [blanks](QChar c) {
+        if (blanks == LeadingBlanks::Framework) return IsFrameworkBlank(c);
+        return c == QLatin1Char(' ') || (c.unicode() >= 9 && c.unicode() <= 13);
+    };
+    qsizetype i = 0;
+    while (i < t.size() && blank(t[i]))
+        ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    // One past INT32_MAX is as far as the value needs to go: it saturates either way, and
+    // the negative side reaches INT32_MIN.
+    constexpr int64_t kCap = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    int64_t value = 0;
+    for (; i < t.size() && IsDigit(t[i]); ++i)
+        value = std::min(kCap, value * 10 + (t[i].unicode() - u'0'));
+    if (negative) value = -value;
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
 }
 
 bool TextToBool(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,15 @@ QString& TrimAllBlanks(QString& text);
 QString TrimAllBlanks(QString&& text);
 // True for "真", "true" or "1" (ASCII case ignored) after the framework trim.
 bool TextToBool(const QString& text);
+
+// Which blanks may stand before a leading integer: the framework's (code units up to 32
+// and U+3000), or the C library's (space, tab, line feed, vertical tab, form feed, carriage
+// return), for the readers that follow its wide-text-to-integer conversion.
+enum class LeadingBlanks { Framework, CLibrary };
+// A decimal integer at the start of a text: leading blanks, an optional sign, then the
+// digits up to the first other character; 0 when there are none ("全部", "x5").
+// Saturates at the int32 range.
+int32_t ReadLeadingInt(QStringView text, LeadingBlanks blanks = LeadingBlanks::Framework);
 
 // ---- Small helpers ----------------------------------------------------------------------
 

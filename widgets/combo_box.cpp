@@ -58,7 +58,7 @@ int TextWidthIn(const QString& fontText, const QString& text) {
 // The decimal reading of an item parameter: leading sign and digits, 0 when none.
 int ParameterNumber(const QString& part, int whenEmpty) {
     if (part.isEmpty()) return whenEmpty;
-    return TextToInt32Prefix(part);
+    return ReadLeadingInt(part, LeadingBlanks::CLibrary);
 }
 
 bool StartsWithWebScheme(const QString& address) {
