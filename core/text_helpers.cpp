@@ -190,7 +190,7 @@ QString EnsureTrailingBackslash(const QString& path) {
 }
 
 QString EnsureTrailingSlash(const QString& address) {
-    return address.endsWith(QLatin1Char('/')) ? address : address + QLatin1Char('/');
+    return EnsureTrailingBackslash(address); // one separator for paths and addresses here
 }
 
 QString PathFolder(const QString& path, int) {

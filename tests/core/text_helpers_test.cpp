@@ -144,6 +144,7 @@ TEST(TextHelpers, PathPieces) {
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a/")), QStringLiteral("/a"));
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a")), QStringLiteral("/a"));
     EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h")), QStringLiteral("https://h/"));
+    EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h/")), QStringLiteral("https://h/"));
 
     EXPECT_EQ(UrlSiteRoot(QStringLiteral("https://h.com/x/y")), QStringLiteral("h.com"));
     EXPECT_EQ(UrlSiteRoot(QStringLiteral("https://h.com/x/y"), 1), QStringLiteral("https://h.com"));
