@@ -12,8 +12,8 @@
 #include "framework/gui/gui_app.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/cursor_pos.h"
-#include "widgets/dpi.h"
 #include "widgets/text_measure.h"
+#include "widgets/window_geometry.h"
 
 namespace {
 const QString kSeparatorText = QStringLiteral("[-]");

@@ -13,7 +13,7 @@
 #include "support/wait_until.h"
 #include "widgets/colour.h"
 #include "widgets/colour_chooser.h"
-#include "widgets/dpi.h"
+#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 
