@@ -9,7 +9,6 @@
 #include <QThread>
 #include <map>
 
-#include "core/text_files.h"
 #include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"

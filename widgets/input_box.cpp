@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/clock.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"

@@ -8,6 +8,7 @@
 #include "core/charset.h"
 #include "core/records.h"
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "support/temp_dir.h"
 

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
