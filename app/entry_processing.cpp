@@ -78,27 +78,6 @@ QString FillEntryLine(const QString& lineTemplate, const EntryValues& values) {
     return TrimAllBlanks(line);
 }
 
-int32_t ReadLeadingInt(const QString& text) {
-    const QString t = FrameworkTrim(text);
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        negative = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    int64_t value = 0;
-    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (t[i].unicode() - '0');
-        if (value > INT_MAX) {
-            value = int64_t(INT_MAX) + 1;
-            while (i + 1 < t.size() && t[i + 1].isDigit())
-                ++i;
-        }
-    }
-    if (negative) value = -value;
-    return int32_t(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
 double ReadLeadingNumber(const QString& text) {
     // Only plain decimal notation: no "inf", "nan" or hexadecimal forms.
     const QByteArray t = FrameworkTrim(text).toLatin1();

@@ -34,9 +34,6 @@ QString UserHomePage(const QString& origin, const QString& profile, const QStrin
 // case, each value filling its placeholder whole) and trims the blanks at both ends.
 QString FillEntryLine(const QString& lineTemplate, const EntryValues& values);
 
-// A control's text read as a decimal integer: blanks, an optional sign and the leading
-// digits; text without leading digits ("全部", "不限") gives 0. Saturates at the int range.
-int32_t ReadLeadingInt(const QString& text);
 // A control's or reply's text read as a decimal number with an optional fraction and
 // exponent; text that does not begin with one gives 0.
 double ReadLeadingNumber(const QString& text);

@@ -98,7 +98,7 @@ int rg_ZhuChuangKouLei::OnSaveDirRightClick(rg_VelmarAnNiu1& source) {
     QString folder = SaveDirEdit.Text();
     // An empty save directory means the program's folder: that is where the files go.
     if (FrameworkTrim(folder).isEmpty()) folder = ProgramFolder();
-    if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
+    if (folder.size() > 1) folder = RemoveTrailingBackslash(folder); // the root keeps its "/"
     // Only an existing folder is opened: the text is never run as a program or a file.
     // Anything else gets the failure message of an address that cannot be opened.
     if (!IsExistingFolder(folder)) {

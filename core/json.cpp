@@ -33,30 +33,6 @@ QStringView TrimView(QStringView v) {
     return v.mid(b, e - b);
 }
 
-// Decimal integer with optional leading blanks and sign; stops at the first non-digit;
-// no digits give 0.
-int ReadInt(QStringView t, bool* any = nullptr) {
-    qsizetype i = 0;
-    while (i < t.size() && IsBlank(t[i].unicode()))
-        ++i;
-    bool neg = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        neg = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    int64_t v = 0;
-    bool digits = false;
-    for (; i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9'; ++i) {
-        digits = true;
-        if (v < 0x80000000LL) v = v * 10 + (t[i].unicode() - u'0');
-    }
-    if (any) *any = digits;
-    if (neg) v = -v;
-    if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
-    if (v < -0x7FFFFFFF - 1) v = -0x7FFFFFFF - 1;
-    return int(v);
-}
-
 // The key a member is compared by: a quoted key without its quotes, trimmed.
 QStringView ComparisonKey(QStringView rawKey) {
     if (!rawKey.isEmpty() && (rawKey[0] == QLatin1Char('"') || rawKey[0] == QLatin1Char('\''))) {
@@ -475,7 +451,7 @@ JsonPath::Step JsonPath::ReadStep(const QString& segment) {
     if (segment.size() >= 2 && segment.front() == QLatin1Char('[') &&
         segment.back() == QLatin1Char(']')) {
         step.kind = Step::Index;
-        step.n = ReadInt(QStringView(segment).mid(1));
+        step.n = ReadLeadingInt(QStringView(segment).mid(1));
         if (step.n < 0) step.kind = Step::Nothing;
         return step;
     }
@@ -484,7 +460,7 @@ JsonPath::Step JsonPath::ReadStep(const QString& segment) {
     const int arrow = FindArrowMark(segment);
     if (arrow >= 0) {
         step.key = segment.left(arrow);
-        step.n = ReadInt(TrimView(QStringView(segment).mid(arrow + 2)));
+        step.n = ReadLeadingInt(TrimView(QStringView(segment).mid(arrow + 2)));
         if (step.n < 0) step.kind = Step::Nothing;
     }
     return step;
@@ -953,8 +929,7 @@ QStringList rg_VelmarJSONLei::SplitPathText(const QString& path, bool slashPaths
             segments << FrameworkTrim(piece);
         if (!segments.isEmpty() && segments.front().isEmpty()) segments.removeFirst();
         for (QString& s : segments) {
-            bool any = false;
-            const int n = ReadInt(s, &any);
+            const int n = ReadLeadingInt(s);
             if (QString::number(n) == s) s = QLatin1Char('[') + s + QLatin1Char(']');
         }
         return segments;

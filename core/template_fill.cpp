@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/charset.h"
-#include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
 

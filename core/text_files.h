@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-class rg_VelmarWeiZhiLei;
-
 // Text files, byte files and small text helpers shared by the whole program. Encoding names
 // and byte-order marks are those of core/charset.h. Paths reach the file system by the bytes
 // EncodeFileName gives, so a folder whose name is not UTF-8 is read and written as itself.
@@ -45,45 +43,8 @@ void SetWriteFaultForTesting(std::function<bool(const QString& path)> failWrite)
 void ReadDroppedPaths(int32_t& dropMode, const QStringList& paths, QString& collected,
                       const QString& fileFilter, void* ownerWindow, bool namesOnly);
 
-// The text between a start and an end marker, searching from position and leaving it just
-// past the end marker (-2 and an empty result when a marker is missing). reverse: find the
-// end marker first, then the last start marker before it. hits receives the start
-// marker's index on success.
-QString TextBetween(const QString& text, const QString& startMarker, const QString& endMarker,
-                    int32_t& position, int32_t reverse = 0, int32_t ignoreCase = 0,
-                    QList<int>* hits = nullptr);
-// A copy with the occurrences of what at or after start replaced, at most count of them
-// (negative: all). ignoreCase folds ASCII letters only.
-QString ReplaceText(const QString& text, const QString& what, const QString& replacement,
-                    int32_t start = 0, int32_t count = -1, int32_t ignoreCase = 0);
-// Joins the elements (see the parameters' names); a non-empty separator list picks a
-// random separator for every element and leaves the last pick in separator.
-QString JoinTextArray(const QStringList& items, QString& separator, int32_t separateAlways,
-                      int32_t namesOnly, int32_t trim,
-                      const QStringList& separatorList = QStringList(),
-                      const QString& prefix = QString(), const QString& suffix = QString());
-
-// Sorts ranges (starts, lengths, and values that travel with them) by start and resolves
-// overlaps. touch 1: ranges that only touch stay apart. mode -1: no overlap resolution;
-// 0: merge; 1, 2, 3: keep the longer range (equal lengths: 1 both, 2 the later, 3 the
-// earlier).
-void ShellSortParallel(QList<int>& starts, QList<int>& lengths, int32_t touch, int32_t mode,
-                       QList<int>* travelling = nullptr);
-
-void UrlDecodeText(QString& text);
-void UnescapeScriptText(QString& text);
-// The character that stands for CR LF inside stored configuration values (U+001E).
-QString LineBreakMarkText();
-// The height in pixels of a text wrapped at widthPixels, by average character width and
-// line height from the metrics (nullptr or an empty-marked record: 6 by 12).
-int32_t CountWrappedLines(const QString& text, int32_t widthPixels, rg_VelmarWeiZhiLei* metrics);
-int64_t HashBytes64(const QByteArray& bytes);
 // 1 while the key (a Windows virtual-key code) is down, by the desktop's key state (which
 // the GUI layer provides at start).
 int32_t IsKeyDown(int32_t virtualKey);
 // Test seam: a query that answers instead of the desktop's; nullptr gives the desktop back.
 void SetKeyStateQuery(std::function<bool(int32_t)> query);
-// The offset of the last occurrence of pattern within the first min(size, position)
-// bytes, or -1.
-int32_t FindLastBytes(const QByteArray& bytes, const QByteArray& pattern, int32_t position);
-int32_t MakeLongFromWords(int32_t low, int32_t high);

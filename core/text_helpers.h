@@ -1,15 +1,19 @@
 #pragma once
-// Shared small helpers: time stamps, trimming, path and URL pieces, file search, drives,
-// opening addresses, a responsive wait and window-title hints.
+// Shared small helpers: time stamps, trimming, numbers, text pieces and ranges, path and URL
+// pieces, file search, drives, opening addresses, a responsive wait and window-title hints.
 //
 // Paths use the platform separator "/": the helpers named after a backslash keep their
 // names and work with "/" here.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+
+class rg_VelmarWeiZhiLei;
 
 // The program's version text.
 extern const QString kProgramVersion; // "2.11.0.0"
@@ -29,6 +33,53 @@ QString& TrimAllBlanks(QString& text);
 QString TrimAllBlanks(QString&& text);
 // True for "真", "true" or "1" (ASCII case ignored) after the framework trim.
 bool TextToBool(const QString& text);
+
+// Which blanks may stand before a leading integer: the framework's (code units up to 32
+// and U+3000), or the C library's (space, tab, line feed, vertical tab, form feed, carriage
+// return), for the readers that follow its wide-text-to-integer conversion.
+enum class LeadingBlanks { Framework, CLibrary };
+// A decimal integer at the start of a text: leading blanks, an optional sign, then the
+// digits up to the first other character; 0 when there are none ("全部", "x5").
+// Saturates at the int32 range.
+int32_t ReadLeadingInt(QStringView text, LeadingBlanks blanks = LeadingBlanks::Framework);
+
+// ---- Text pieces, ranges and bytes -----------------------------------------------------
+
+// The text between a start and an end marker, searching from position and leaving it just
+// past the end marker (-2 and an empty result when a marker is missing). reverse: find the
+// end marker first, then the last start marker before it. hits receives the start
+// marker's index on success.
+QString TextBetween(const QString& text, const QString& startMarker, const QString& endMarker,
+                    int32_t& position, int32_t reverse = 0, int32_t ignoreCase = 0,
+                    QList<int>* hits = nullptr);
+// A copy with the occurrences of what at or after start replaced, at most count of them
+// (negative: all). ignoreCase folds ASCII letters only.
+QString ReplaceText(const QString& text, const QString& what, const QString& replacement,
+                    int32_t start = 0, int32_t count = -1, int32_t ignoreCase = 0);
+// Joins the elements (see the parameters' names); a non-empty separator list picks a
+// random separator for every element and leaves the last pick in separator.
+QString JoinTextArray(const QStringList& items, QString& separator, int32_t separateAlways,
+                      int32_t namesOnly, int32_t trim,
+                      const QStringList& separatorList = QStringList(),
+                      const QString& prefix = QString(), const QString& suffix = QString());
+// Sorts ranges (starts, lengths, and values that travel with them) by start and resolves
+// overlaps. touch 1: ranges that only touch stay apart. mode -1: no overlap resolution;
+// 0: merge; 1, 2, 3: keep the longer range (equal lengths: 1 both, 2 the later, 3 the
+// earlier).
+void ShellSortParallel(QList<int>& starts, QList<int>& lengths, int32_t touch, int32_t mode,
+                       QList<int>* travelling = nullptr);
+void UrlDecodeText(QString& text);
+void UnescapeScriptText(QString& text);
+// The character that stands for CR LF inside stored configuration values (U+001E).
+QString LineBreakMarkText();
+// The height in pixels of a text wrapped at widthPixels, by average character width and
+// line height from the metrics (nullptr or an empty-marked record: 6 by 12).
+int32_t CountWrappedLines(const QString& text, int32_t widthPixels, rg_VelmarWeiZhiLei* metrics);
+int64_t HashBytes64(const QByteArray& bytes);
+// The offset of the last occurrence of pattern within the first min(size, position)
+// bytes, or -1.
+int32_t FindLastBytes(const QByteArray& bytes, const QByteArray& pattern, int32_t position);
+int32_t MakeLongFromWords(int32_t low, int32_t high);
 
 // ---- Small helpers ----------------------------------------------------------------------
 

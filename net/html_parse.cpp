@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/text_files.h"
+#include "core/template_fill.h"
+#include "core/text_helpers.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
-#include "core/template_fill.h"
 #include "net/html_strip.h"
 
 using namespace Qt::StringLiterals;

@@ -1,9 +1,8 @@
 #include "net/html_redirect.h"
 
-#include "core/text_files.h"
+#include "core/template_fill.h"
 #include "core/text_helpers.h"
 #include "net/html_parse.h"
-#include "core/template_fill.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/text.h"
 #include "framework/base/types.h"
 

@@ -22,10 +22,6 @@ const QString kInfoTitle = QStringLiteral("信息:");
 const QString kNameKey = QStringLiteral("名称");
 const QString kPathKey = QStringLiteral("路径");
 
-QString WithSlash(const QString& path) {
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
 bool IsAbsoluteExisting(const QString& path) {
     return path.startsWith(QLatin1Char('/')) && PathExists(path);
 }
@@ -116,7 +112,7 @@ void DirTreeCore::BuildTree() {
     for (int32_t i = 0; i < DriveMounts.size(); ++i) {
         const DirMount& m = DriveMounts[i];
         AddRoot(MountCaption(m), m.holdsRoot ? dirkind::SystemDrive : dirkind::Drive, i, 0, 1,
-                WithSlash(m.mountPoint));
+                EnsureTrailingBackslash(m.mountPoint));
     }
 
     AddRoot(QStringLiteral("系统夹"), dirkind::SystemGroup, 0, 0, 0, QString());
@@ -177,7 +173,7 @@ QString DirTreeCore::NodePath(int32_t node, NodeLocator& locator) {
     case dirkind::Drive: {
         const int32_t index = t.GetNodeValue(node, locator);
         if (index < 0 || index >= DriveMounts.size()) return QString();
-        return WithSlash(DriveMounts[index].mountPoint);
+        return EnsureTrailingBackslash(DriveMounts[index].mountPoint);
     }
     case dirkind::Item: {
         const int32_t value = t.GetNodeValue(node, locator);
@@ -200,7 +196,7 @@ QString DirTreeCore::NodePath(int32_t node, NodeLocator& locator) {
         if (current < 0 || guard < 0) return QString();
         const QString base = NodePath(current);
         if (!base.startsWith(QLatin1Char('/'))) return QString();
-        return WithSlash(base) + suffix;
+        return EnsureTrailingBackslash(base) + suffix;
     }
     default:
         return QString();
@@ -253,7 +249,7 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
     QString path = given;
     TrimAllBlanks(path);
     if (!IsAbsoluteExisting(path)) return -1;
-    path = WithSlash(path);
+    path = EnsureTrailingBackslash(path);
 
     const DirTreeRoots& roots = DirRoots();
     int32_t start = -1;
@@ -276,7 +272,7 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
             const int32_t k = Tree().GetNodeType(n, l);
             if (k != dirkind::SystemDrive && k != dirkind::Drive) continue;
             const DirMount* m = MountOfNode(n);
-            const QString mount = m ? WithSlash(m->mountPoint) : QString();
+            const QString mount = m ? EnsureTrailingBackslash(m->mountPoint) : QString();
             if (!mount.isEmpty() && path.startsWith(mount) && mount.size() > best) {
                 best = mount.size();
                 start = n;
@@ -319,7 +315,7 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
         if (Tree().GetNodeLevel(n, l) != 1 || !IsFavourite(n)) continue;
         const QString own = NodePath(n); // empty for a favourite without a path
         if (!own.startsWith(QLatin1Char('/'))) continue;
-        const QString folder = WithSlash(own);
+        const QString folder = EnsureTrailingBackslash(own);
         if (path.startsWith(folder) && folder.size() > favouriteLength) {
             favourite = n;
             favouriteLength = folder.size();
@@ -658,7 +654,7 @@ void DirTreeCore::NewFolder() {
     const QString parent = SelectedPath();
     if (!IsAbsoluteExisting(parent)) return;
     const QString name = NewFolderName();
-    const QString full = WithSlash(parent) + name;
+    const QString full = EnsureTrailingBackslash(parent) + name;
     if (!MakeFolder(full)) {
         ShowMessageBox(QStringLiteral("创建文件夹失败：") + full, kInfoTitle, mb::Ok);
         return;

@@ -8,9 +8,9 @@
 #include "framework/gui/gui_app.h"
 #include "widgets/bitmap.h"
 #include "widgets/control_shell.h"
-#include "widgets/dpi.h"
 #include "widgets/fonts.h"
 #include "widgets/text_measure.h"
+#include "widgets/window_geometry.h"
 
 namespace {
 QImage ImageFromBytes(const QByteArray& bytes) {

@@ -8,9 +8,10 @@
 #include <QScreen>
 #include <map>
 
-#include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
+#include "framework/base/text.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/keys.h"
@@ -27,24 +28,13 @@ std::map<int, QImage>& PaletteCache() {
 }
 
 int Number(const rg_edit_box& edit) {
-    return TextToInt32Prefix(edit.Text());
-}
-
-// The framework's trim: code units up to 32 and U+3000 at both ends.
-QString TrimBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    const auto blank = [](QChar c) { return c.unicode() <= 32 || c.unicode() == 0x3000; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return ReadLeadingInt(edit.Text(), LeadingBlanks::CLibrary);
 }
 
 QStringList SplitParts(const QString& text) {
     QStringList parts;
     for (const QString& piece : text.split(QLatin1Char(','))) {
-        const QString t = TrimBlanks(piece);
+        const QString t = FrameworkTrim(piece);
         if (!t.isEmpty()) parts.append(t);
     }
     return parts;
@@ -557,9 +547,9 @@ void rg_VelmarYanSeXuanZeChuangKouLei::PasteColourText(rg_label* source) {
         rg_edit_box& second = rgb ? GreenEdit : SaturationEdit;
         rg_edit_box& third = rgb ? BlueEdit : LightnessEdit;
         Updating = 1;
-        first.SetText(QString::number(TextToInt32Prefix(parts[0])));
-        second.SetText(QString::number(TextToInt32Prefix(parts[1])));
-        third.SetText(QString::number(TextToInt32Prefix(parts[2])));
+        first.SetText(QString::number(ReadLeadingInt(parts[0], LeadingBlanks::CLibrary)));
+        second.SetText(QString::number(ReadLeadingInt(parts[1], LeadingBlanks::CLibrary)));
+        third.SetText(QString::number(ReadLeadingInt(parts[2], LeadingBlanks::CLibrary)));
         Updating = 0;
         // The last edit's change recomputes the colour from all three, also when its text
         // stayed the same.

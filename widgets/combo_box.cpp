@@ -12,8 +12,8 @@
 #include "framework/gui/gui_app.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/cursor_pos.h"
-#include "widgets/dpi.h"
 #include "widgets/text_measure.h"
+#include "widgets/window_geometry.h"
 
 namespace {
 const QString kSeparatorText = QStringLiteral("[-]");
@@ -58,7 +58,7 @@ int TextWidthIn(const QString& fontText, const QString& text) {
 // The decimal reading of an item parameter: leading sign and digits, 0 when none.
 int ParameterNumber(const QString& part, int whenEmpty) {
     if (part.isEmpty()) return whenEmpty;
-    return TextToInt32Prefix(part);
+    return ReadLeadingInt(part, LeadingBlanks::CLibrary);
 }
 
 bool StartsWithWebScheme(const QString& address) {

@@ -38,7 +38,3 @@ public:
     void SaveToStream(CObjectStream& stream) const;
     void LoadFromStream(CObjectStream& stream);
 };
-
-// The C library's wide-text-to-integer reading: optional blanks and sign, then digits up
-// to the first other character; 0 when there are none. Saturates at the int32 range.
-int32_t TextToInt32Prefix(const QString& text);

@@ -11,12 +11,14 @@
 #include <cmath>
 
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
+#include "framework/gui/keys.h"
 #include "widgets/control_binding.h"
 #include "widgets/super_edit.h"
 #include "widgets/svg_icons.h"
@@ -30,8 +32,6 @@ const QString kPromptFont = QStringLiteral("微软雅黑, 12, 0, 0, 0, 0, 0");
 const QString kMeasureFont = QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0");
 const QString kTextFont = QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0");
 const QString kNoticeCaption = QStringLiteral("信息:");
-constexpr int kVkControl = 0x11;
-constexpr int kVkMenu = 0x12; // Alt
 
 bool KeyHeld(int virtualKey, Qt::KeyboardModifier modifier) {
     return IsKeyDown(virtualKey) != 0 || (QGuiApplication::queryKeyboardModifiers() & modifier);
@@ -528,7 +528,7 @@ int rg_VelmarShuRuKuangLei::OnCommandButtons(rg_VelmarAnNiu1& button) {
             ShowOpenFileDialog(QStringLiteral("导入文件内容（按下Ctrl键保留原来内容）："),
                                QtFileDialogFilter(kImportFilter), QString(), true, Widget());
         if (files.isEmpty()) return 0;
-        if (!KeyHeld(kVkControl, Qt::ControlModifier)) TextArea.SetText(QString());
+        if (!KeyHeld(vk::Control, Qt::ControlModifier)) TextArea.SetText(QString());
         QString collected = TextArea.Text();
         for (const QString& file : files) {
             if (!collected.isEmpty()) collected += QStringLiteral("\r\n");
@@ -542,8 +542,8 @@ int rg_VelmarShuRuKuangLei::OnCommandButtons(rg_VelmarAnNiu1& button) {
                 "导入文件路径（按下Ctrl键保留原来内容，按下Alt键提取文件路径中的文件名）："),
             QtFileDialogFilter(kImportFilter), QString(), true, Widget());
         if (files.isEmpty()) return 0;
-        const bool keep = KeyHeld(kVkControl, Qt::ControlModifier);
-        const bool namesOnly = KeyHeld(kVkMenu, Qt::AltModifier);
+        const bool keep = KeyHeld(vk::Control, Qt::ControlModifier);
+        const bool namesOnly = KeyHeld(vk::Menu, Qt::AltModifier);
         QString separator = QStringLiteral("\r\n");
         const QString joined = JoinTextArray(files, separator, 1, namesOnly ? 1 : 0, 0);
         QString content = keep ? TextArea.Text() : QString();
@@ -559,7 +559,7 @@ int rg_VelmarShuRuKuangLei::OnFilesDropped(const QStringList& paths) {
     int32_t dropMode = 0;
     QString collected;
     ReadDroppedPaths(dropMode, paths, collected, QStringLiteral("*.*"), Widget(),
-                     KeyHeld(kVkControl, Qt::ControlModifier));
+                     KeyHeld(vk::Control, Qt::ControlModifier));
     TextArea.SetText(collected);
     return 0;
 }

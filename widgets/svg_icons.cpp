@@ -11,7 +11,7 @@
 #include "framework/base/hash.h"
 #include "framework/base/program_folder.h"
 #include "framework/gui/colour.h"
-#include "widgets/dpi.h"
+#include "widgets/window_geometry.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

@@ -1,6 +1,10 @@
 #include "widgets/window_geometry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include "framework/gui/gui_app.h"
 
 namespace {
 QRect ScreenRect(const QWidget* w, bool whole) {
@@ -21,4 +25,24 @@ rg_JuXingLei GetWindowRectangle(const QWidget* widget, bool whole, bool relative
 
 rg_JuXingLei RectangleFromRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+double DpiScale() {
+    return GuiDpiFactor();
+}
+
+void SetDpiScale(double factor) {
+    SetGuiDpiFactor(factor);
+}
+
+void ResetDpiScale() {
+    double dpi = 96.0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dpi = screen->logicalDotsPerInchY();
+    SetGuiDpiFactor(dpi / 96.0);
+}
+
+int ScaleByDpi(int n) {
+    return int(double(n) * GuiDpiFactor());
 }

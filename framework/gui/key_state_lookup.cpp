@@ -44,25 +44,25 @@ bool KeyHeldDown(int32_t virtualKey) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
     switch (virtualKey) {
     case vk::Shift:
-    case 0xA0:
-    case 0xA1:
+    case vk::LShift:
+    case vk::RShift:
         return modifiers & Qt::ShiftModifier;
     case vk::Control:
-    case 0xA2:
-    case 0xA3:
+    case vk::LControl:
+    case vk::RControl:
         return modifiers & Qt::ControlModifier;
     case vk::Menu:
-    case 0xA4:
-    case 0xA5:
+    case vk::LMenu:
+    case vk::RMenu:
         return modifiers & Qt::AltModifier;
     case vk::LWin:
-    case 0x5C:
+    case vk::RWin:
         return modifiers & Qt::MetaModifier;
-    case 0x01:
+    case vk::LButton:
         return QGuiApplication::mouseButtons() & Qt::LeftButton;
-    case 0x02:
+    case vk::RButton:
         return QGuiApplication::mouseButtons() & Qt::RightButton;
-    case 0x04:
+    case vk::MButton:
         return QGuiApplication::mouseButtons() & Qt::MiddleButton;
     default:
         break;

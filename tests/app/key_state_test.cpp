@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/text_files.h"
+#include "framework/gui/keys.h"
 #include "support/wait_until.h"
 
 TEST(KeyState, IsKeyDownFollowsTheKeyboard) {
@@ -13,22 +14,22 @@ TEST(KeyState, IsKeyDownFollowsTheKeyboard) {
     window.show();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return window.windowHandle() != nullptr; }));
     QWindow* handle = window.windowHandle();
-    EXPECT_EQ(IsKeyDown(0x11), 0);
+    EXPECT_EQ(IsKeyDown(vk::Control), 0);
 
     QTest::keyPress(handle, Qt::Key_Control, Qt::ControlModifier);
-    EXPECT_EQ(IsKeyDown(0x11), 1); // VK_CONTROL
-    EXPECT_EQ(IsKeyDown(0xA2), 1); // VK_LCONTROL reads the same
-    EXPECT_EQ(IsKeyDown(0x10), 0); // Shift is not held
+    EXPECT_EQ(IsKeyDown(vk::Control), 1);
+    EXPECT_EQ(IsKeyDown(vk::LControl), 1); // the left Ctrl reads the same
+    EXPECT_EQ(IsKeyDown(vk::Shift), 0);
     QTest::keyPress(handle, Qt::Key_F5, Qt::ControlModifier);
-    EXPECT_EQ(IsKeyDown(0x74), 1); // F5, held with Ctrl
+    EXPECT_EQ(IsKeyDown(vk::F5), 1); // held with Ctrl
     QTest::keyRelease(handle, Qt::Key_F5, Qt::ControlModifier);
-    EXPECT_EQ(IsKeyDown(0x74), 0);
+    EXPECT_EQ(IsKeyDown(vk::F5), 0);
     QTest::keyRelease(handle, Qt::Key_Control, Qt::NoModifier);
-    EXPECT_EQ(IsKeyDown(0x11), 0);
+    EXPECT_EQ(IsKeyDown(vk::Control), 0);
 
     // A test's own answer still goes first, and giving it up gives the desktop back.
-    SetKeyStateQuery([](int32_t key) { return key == 0x11; });
-    EXPECT_EQ(IsKeyDown(0x11), 1);
+    SetKeyStateQuery([](int32_t key) { return key == vk::Control; });
+    EXPECT_EQ(IsKeyDown(vk::Control), 1);
     SetKeyStateQuery(nullptr);
-    EXPECT_EQ(IsKeyDown(0x11), 0);
+    EXPECT_EQ(IsKeyDown(vk::Control), 0);
 }

@@ -104,6 +104,11 @@ TEST_F(AppTest, RightClickOpensTheSaveDirectoryOnlyWhenItIsAnExistingFolder) {
     w.OnSaveDirRightClick(w.SaveDirButton);
     ASSERT_EQ(recorder->opened.size(), 2);
     EXPECT_EQ(recorder->opened[1], dir.File(QStringLiteral("prog")));
+    // The root keeps its only separator.
+    w.SaveDirEdit.SetText(QStringLiteral("/"));
+    w.OnSaveDirRightClick(w.SaveDirButton);
+    ASSERT_EQ(recorder->opened.size(), 3);
+    EXPECT_EQ(recorder->opened[2], QStringLiteral("/"));
     EXPECT_TRUE(shown.isEmpty());
     SetMessageBoxObserver(nullptr);
 }

@@ -64,6 +64,43 @@ TEST(TextHelpers, TrimAllBlanksAndTextToBool) {
     EXPECT_FALSE(TextToBool(QStringLiteral("\u00a0true")));
 }
 
+TEST(TextHelpers, ReadLeadingInt) {
+    struct Case {
+        const char16_t* text;
+        int32_t framework, cLibrary;
+    };
+    const Case cases[] = {
+        {u"", 0, 0},
+        {u"全部", 0, 0},
+        {u"x5", 0, 0},
+        {u"42", 42, 42},
+        {u"+7px", 7, 7},
+        {u"-3", -3, -3},
+        {u"- 3", 0, 0},
+        {u"12 34", 12, 12},
+        {u" \t\r\n12", 12, 12},
+        // Only the framework's blanks take in other control codes and U+3000.
+        {u"\u3000 9", 9, 0},
+        {u"\x01"
+         u"9",
+         9, 0},
+        {u"\u00a09", 0, 0},
+        {u"2147483647", INT32_MAX, INT32_MAX},
+        {u"2147483648", INT32_MAX, INT32_MAX},
+        {u"-2147483648", INT32_MIN, INT32_MIN},
+        {u"-99999999999999999999", INT32_MIN, INT32_MIN},
+        {u"00000000000000000000012", 12, 12},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(ReadLeadingInt(text), c.framework) << text.toStdString();
+        EXPECT_EQ(ReadLeadingInt(text, LeadingBlanks::CLibrary), c.cLibrary) << text.toStdString();
+    }
+    // A view into a longer text reads only its own part.
+    const QString whole = QStringLiteral("[15]");
+    EXPECT_EQ(ReadLeadingInt(QStringView(whole).mid(1, 1)), 1);
+}
+
 TEST(TextHelpers, SmallHelpers) {
     EXPECT_EQ(FirstCharOrSpace(QString()), 32);
     EXPECT_EQ(FirstCharOrSpace(QStringLiteral("中a")), 0x4E2D);
@@ -107,6 +144,7 @@ TEST(TextHelpers, PathPieces) {
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a/")), QStringLiteral("/a"));
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a")), QStringLiteral("/a"));
     EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h")), QStringLiteral("https://h/"));
+    EXPECT_EQ(EnsureTrailingSlash(QStringLiteral("https://h/")), QStringLiteral("https://h/"));
 
     EXPECT_EQ(UrlSiteRoot(QStringLiteral("https://h.com/x/y")), QStringLiteral("h.com"));
     EXPECT_EQ(UrlSiteRoot(QStringLiteral("https://h.com/x/y"), 1), QStringLiteral("https://h.com"));

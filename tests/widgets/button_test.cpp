@@ -11,7 +11,7 @@
 
 #include "tests/widgets/painting_helpers.h"
 #include "widgets/cursor_pos.h"
-#include "widgets/dpi.h"
+#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 

@@ -9,11 +9,12 @@
 #include "framework/base/platform_services.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
+#include "framework/gui/keys.h"
 #include "support/gui_xdotool.h"
 #include "support/wait_until.h"
 #include "widgets/colour.h"
 #include "widgets/colour_chooser.h"
-#include "widgets/dpi.h"
+#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 
@@ -94,13 +95,13 @@ TEST_F(Chooser, EveryEditKeepsTheOthersInStep) {
 
 TEST_F(Chooser, ArrowKeysStepTheNumberEdits) {
     c.GreenEdit.SetText(QStringLiteral("7"));
-    EXPECT_EQ(c.GreenEdit.KeyDown.Raise(&c.GreenEdit, 0x26, 0), 1); // up
+    EXPECT_EQ(c.GreenEdit.KeyDown.Raise(&c.GreenEdit, vk::Up, 0), 1);
     EXPECT_EQ(c.GreenEdit.Text(), QStringLiteral("8"));
     EXPECT_EQ(Hex(), QStringLiteral("#000800"));
     c.RedEdit.SetText(QStringLiteral("0"));
-    c.RedEdit.KeyDown.Raise(&c.RedEdit, 0x28, 0); // down stops at 0
+    c.RedEdit.KeyDown.Raise(&c.RedEdit, vk::Down, 0); // stops at 0
     EXPECT_EQ(c.RedEdit.Text(), QStringLiteral("0"));
-    EXPECT_EQ(c.HexEdit.KeyDown.Raise(&c.HexEdit, 0x26, 0), 0); // not a number edit
+    EXPECT_EQ(c.HexEdit.KeyDown.Raise(&c.HexEdit, vk::Up, 0), 0); // not a number edit
 }
 
 TEST_F(Chooser, LabelsPasteOnPressCopyOnRightReleaseAndTheSwatchCompletes) {
@@ -128,7 +129,7 @@ TEST_F(Chooser, EnterInAnEditCompletes) {
     c.RedEdit.SetText(QStringLiteral("1"));
     auto* edit = qobject_cast<QLineEdit*>(c.GreenEdit.Widget());
     ASSERT_NE(edit, nullptr);
-    c.GreenEdit.KeyDown.Raise(&c.GreenEdit, 0x0D, 0);
+    c.GreenEdit.KeyDown.Raise(&c.GreenEdit, vk::Return, 0);
     EXPECT_EQ(c.ResultColour, 0x000001);
     EXPECT_FALSE(c.HasWindow());
 }

@@ -4,7 +4,6 @@
 #include "framework/gui/gui_app.h"
 
 #include "widgets/colour.h"
-#include "widgets/dpi.h"
 #include "widgets/window_geometry.h"
 
 TEST(Colour, RgbToHslOnThe240Scale) {

@@ -15,8 +15,8 @@
 #include "support/wait_until.h"
 #include "widgets/combo_box.h"
 #include "widgets/cursor_pos.h"
-#include "widgets/dpi.h"
 #include "widgets/svg_icons.h"
+#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 

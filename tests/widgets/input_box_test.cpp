@@ -12,10 +12,12 @@
 #include <set>
 
 #include "core/text_files.h"
+#include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
+#include "framework/gui/keys.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "widgets/control_binding.h"
@@ -318,7 +320,7 @@ TEST_F(InputBoxTest, DroppedLocalFilesReplaceTheTextOnlyInTheInputMode) {
                                QUrl::fromLocalFile(dir.File(QStringLiteral("two.log")))};
     QString result;
     bool ctrl = false;
-    SetKeyStateQuery([&ctrl](int32_t key) { return key == 0x11 && ctrl; });
+    SetKeyStateQuery([&ctrl](int32_t key) { return key == vk::Control && ctrl; });
     WhileShown([&] {
         QWidget* viewport = Box().TextArea.Edit()->viewport();
         Drop(viewport, {QUrl(QStringLiteral("https://example.org/a.txt"))});
@@ -397,10 +399,12 @@ TEST_F(InputBoxTest, ImportButtonsTakeFileContentsOrPaths) {
     const Case cases[] = {
         {&rg_VelmarShuRuKuangLei::ImportContentButton, {}, QStringLiteral("alpha\r\nbeta")},
         {&rg_VelmarShuRuKuangLei::ImportContentButton,
-         {0x11},
+         {vk::Control},
          QStringLiteral("old\r\nalpha\r\nbeta")},
         {&rg_VelmarShuRuKuangLei::ImportPathButton, {}, files.join(QStringLiteral("\r\n"))},
-        {&rg_VelmarShuRuKuangLei::ImportPathButton, {0x11, 0x12}, QStringLiteral("old\r\na\r\nb")},
+        {&rg_VelmarShuRuKuangLei::ImportPathButton,
+         {vk::Control, vk::Menu},
+         QStringLiteral("old\r\na\r\nb")},
     };
     for (const Case& c : cases) {
         WhileShown([&] {

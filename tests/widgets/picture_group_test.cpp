@@ -2,9 +2,9 @@
 
 #include "framework/base/program_folder.h"
 #include "support/temp_dir.h"
-#include "widgets/dpi.h"
 #include "widgets/picture_group.h"
 #include "widgets/svg_icons.h"
+#include "widgets/window_geometry.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "support/wait_until.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/combo_box.h"
-#include "widgets/dpi.h"
+#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 

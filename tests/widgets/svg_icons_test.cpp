@@ -3,8 +3,8 @@
 
 #include "framework/base/program_folder.h"
 #include "support/temp_dir.h"
-#include "widgets/dpi.h"
 #include "widgets/svg_icons.h"
+#include "widgets/window_geometry.h"
 
 namespace {
 
