@@ -3,9 +3,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QVarLengthArray>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -13,10 +11,8 @@
 #include <unistd.h>
 
 #include "core/charset.h"
-#include "core/records.h"
 #include "framework/base/key_state.h"
 #include "framework/base/platform_services.h"
-#include "framework/base/random.h"
 #include "framework/base/text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-// Text files, byte files and small text helpers shared by the whole program. Encoding names
+// Text files, byte files and folder listings shared by the whole program. Encoding names
 // and byte-order marks are those of core/charset.h. Paths reach the file system by the bytes
 // EncodeFileName gives, so a folder whose name is not UTF-8 is read and written as itself.
 

@@ -17,6 +17,7 @@
 #include "framework/base/pump.h"
 #include "framework/gui/form.h"
 #include "framework/gui/gui_app.h"
+#include "framework/gui/keys.h"
 #include "support/fake_service.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -215,7 +216,7 @@ TEST_F(LoginWindowTest, GoButtonNavigatesToTheAddressOrReloadsWithControl) {
                   kLimitMs));
 
     // Control held: the current page again, the edit's address ignored.
-    SetKeyStateQuery([](int32_t key) { return key == 0x11; });
+    SetKeyStateQuery([](int32_t key) { return key == vk::Control; });
     login_.AddressEdit.SetText(service_.UrlFor(QStringLiteral("/login.php")));
     login_.OnButtonClick(login_.GoButton);
     ASSERT_TRUE(

@@ -121,7 +121,7 @@ protected:
         tree.SetConfigStore(&config);
         SetDirTreeClockForTesting([] { return int64_t(1700000000); });
         SetMessageBoxObserver([this](const ShownMessageBox& b) { boxes.append(b); });
-        SetKeyStateQuery([this](int32_t key) { return key == 0x11 && ctrlDown; });
+        SetKeyStateQuery([this](int32_t key) { return key == vk::Control && ctrlDown; });
     }
     void TearDown() override {
         RemoveAllByBytes(dir.Path());
