@@ -93,9 +93,10 @@ bool DirTreeCore::ValidSelection() {
 
 void DirTreeCore::AddRoot(const QString& caption, int kind, int32_t value, int32_t state,
                           int32_t level, const QString& folder) {
-    Tree().AddNode(caption, kind, -1, value, state, 0, -1, -1, level);
+    Tree().AddNode(
+        {.caption = caption, .icon = kind, .value = value, .state = state, .level = level});
     if (!folder.isEmpty() && HasVisibleSubfolder(folder))
-        Tree().AddNode(kPlaceholder, dirkind::Placeholder, -1, 0, 0, 0, -1, -1, level + 1);
+        Tree().AddNode({.caption = kPlaceholder, .icon = dirkind::Placeholder, .level = level + 1});
 }
 
 void DirTreeCore::BuildTree() {
@@ -349,12 +350,14 @@ void DirTreeCore::LoadChildren(int32_t node, NodeLocator& locator) {
     QByteArray batch;
     int32_t n = 0;
     for (const SubfolderEntry& f : folders) {
-        t.AppendRecord(batch, f.name, dirkind::Folder, dirkind::SelectedFolder, 0, 0, 0, -1, -1,
-                       level + 1);
+        t.AppendRecord(batch, {.caption = f.name,
+                               .icon = dirkind::Folder,
+                               .selectedIcon = dirkind::SelectedFolder,
+                               .level = level + 1});
         ++n;
         if (f.hasSubfolder) {
-            t.AppendRecord(batch, kPlaceholder, dirkind::Placeholder, -1, 0, 0, 0, -1, -1,
-                           level + 2);
+            t.AppendRecord(
+                batch, {.caption = kPlaceholder, .icon = dirkind::Placeholder, .level = level + 2});
             ++n;
         }
     }
@@ -595,7 +598,7 @@ void DirTreeCore::MarkChildren() {
     const int32_t check = IsKeyDown(vk::Control) ? 0 : 1;
     for (int child : children) {
         NodeLocator l;
-        t.SetNode(child, std::nullopt, -1, -1, 0, -1, check, -1, -1, l, 1);
+        t.SetCheckState(child, check, 0, l, 1);
     }
     t.LayoutAndPaint(-1);
 }
@@ -614,11 +617,12 @@ void DirTreeCore::AddFavourite() {
     config.SetText(QString::number(n) + kPathKey, path);
     FavouritePaths[n] = path;
     NodeLocator l;
-    const int32_t node = t.InsertNode(group, caption, dirkind::Item, -1, n, 0, 0, -1, -1, l, 1);
+    const int32_t node =
+        t.InsertNode(group, {.caption = caption, .icon = dirkind::Item, .value = n}, l, 1);
     if (node < 0) return;
     if (HasVisibleSubfolder(path)) {
         NodeLocator pl;
-        t.InsertNode(node, kPlaceholder, dirkind::Placeholder, -1, 0, 0, 0, -1, -1, pl, 1);
+        t.InsertNode(node, {.caption = kPlaceholder, .icon = dirkind::Placeholder}, pl, 1);
     }
     NodeLocator sl;
     t.ScrollIntoView(node, sl);
@@ -672,8 +676,9 @@ void DirTreeCore::NewFolder() {
     }
     if (made < 0) {
         NodeLocator l;
-        made = t.InsertNode(selected, name, dirkind::Folder, dirkind::SelectedFolder, 0, 0, 0, -1,
-                            -1, l, 0);
+        const NewNode folder{
+            .caption = name, .icon = dirkind::Folder, .selectedIcon = dirkind::SelectedFolder};
+        made = t.InsertNode(selected, folder, l, 0);
     }
     if (made >= 0) t.SelectNode(made);
     if (ValidSelection()) BeginRenameNode(t.SelectedNode);
@@ -699,7 +704,7 @@ int DirTreeCore::OnBeforeRename(int32_t node, QString& caption) {
         RenameDriveMount = m->mountPoint;
         const QString label = m->label;
         NodeLocator l;
-        Tree().SetNode(node, label, -1, -1, 0, -1, -1, -1, -1, l, 0);
+        Tree().SetNodeCaption(node, label, l, 0);
         BeginRenameNode(node);
         return 1;
     }
@@ -723,7 +728,7 @@ int DirTreeCore::OnRenameDone(int32_t node, const QString& startText, const QStr
         // The owner shows the selected path (the picker's edit): tell it the new one, or
         // it would keep offering a folder that no longer exists.
         NodeLocator l;
-        Tree().SetNode(node, newText, -1, -1, 0, -1, -1, -1, -1, l, 1);
+        Tree().SetNodeCaption(node, newText, l, 1);
         if (node == Tree().SelectedNode) RaiseReadEvent(0);
         return 0;
     }
@@ -743,7 +748,7 @@ int DirTreeCore::OnRenameDone(int32_t node, const QString& startText, const QStr
         const DirMount* m = MountOfNode(node);
         if (!m) return 1;
         NodeLocator l;
-        Tree().SetNode(node, MountCaption(*m), -1, -1, 0, -1, -1, -1, -1, l, 0);
+        Tree().SetNodeCaption(node, MountCaption(*m), l, 0);
         return 1;
     }
     default:

@@ -115,7 +115,7 @@ int rg_VelmarShuXingKuang::OnDoubleClick(CWinControl*, int x) {
     const CEventReceiverRef alive = CWinControl::ReceiverRef();
     if (RaiseExpanding(n) != 0 || !alive.IsAlive()) return 0;
     NodeLocator loc;
-    SetNode(n, std::nullopt, -1, -1, 0, -2, -1, -1, -1, loc, 0);
+    ToggleExpansion(n, loc, 0);
     return 0;
 }
 
@@ -171,7 +171,7 @@ int rg_VelmarShuXingKuang::OnKeyDown(CWinControl*, int key, int modifiers) {
                 const bool bold = s == 1 || s == 3;
                 const int next = key == vk::Right ? (bold ? 3 : 2) : (bold ? 1 : 0);
                 // Writes the state and patches the visible rows when the expansion changed.
-                SetNode(sel, std::nullopt, -1, -1, 0, next, -1, -1, -1, loc, 1);
+                SetNodeState(sel, next, loc, 1);
                 if (Redraw) LayoutAndPaint(-1);
             }
         } else if (HorizontalBarShown) {
@@ -301,7 +301,7 @@ int rg_VelmarShuXingKuang::CommitRename(CWinControl* source) {
     if (!alive.IsAlive()) return 0;
     if (veto == 0) {
         NodeLocator loc;
-        SetNode(node, text, -1, -1, 0, -1, -1, -1, -1, loc, 0);
+        SetNodeCaption(node, text, loc, 0);
     }
     Renaming = 0;
     return 0;

@@ -440,8 +440,8 @@ int32_t TreeBoxModel::LevelOf(const NodeLocator& locator) const {
     return ReadInt(locator.last - fixedPartLength_ + 1);
 }
 
-void TreeBoxModel::SetChecked(NodeLocator& locator, int32_t start, int32_t last,
-                              int32_t level) const {
+void TreeBoxModel::FillTrustedLocator(NodeLocator& locator, int32_t start, int32_t last,
+                                      int32_t level) const {
     locator.Set(start, last, level);
     locator.filledFor = generation_;
 }
@@ -578,13 +578,13 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
         if (CurrentIndex(3, i3)) {
             const TreeOffsetIndex::Family* f = i3->family.data();
             const int32_t end = node + 1 < nodeCount_ ? f[node + 1].start : size;
-            SetChecked(locator, f[node].start, end - 1, f[node].level);
+            FillTrustedLocator(locator, f[node].start, end - 1, f[node].level);
             return 1;
         }
         const char* e = i1->starts.constData();
         const int32_t start = LoadInt(e + 6 * node + 2);
         const int32_t end = node + 1 < nodeCount_ ? LoadInt(e + 6 * (node + 1) + 2) : size;
-        SetChecked(locator, start, end - 1, ReadInt(end - F));
+        FillTrustedLocator(locator, start, end - 1, ReadInt(end - F));
         return 1;
     } else {
         p = 0;
@@ -594,7 +594,7 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
         const int m = FindMarker(p);
         if (m < 0 || m + M + F > size) return 0;
         if (++running == node) {
-            SetChecked(locator, p, m + M + F - 1, ReadInt(m + M));
+            FillTrustedLocator(locator, p, m + M + F - 1, ReadInt(m + M));
             return 1;
         }
         if (running > node) return 0;
@@ -768,7 +768,7 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
             if (locator.IsEmpty()) {
                 const int32_t end =
                     node + 1 < nodeCount_ ? f[node + 1].start : int32_t(nodeBuffer_.size());
-                SetChecked(locator, me.start, end - 1, me.level);
+                FillTrustedLocator(locator, me.start, end - 1, me.level);
                 level = me.level;
             }
             const int32_t parent = level > 0 ? me.parent : -1;
@@ -781,7 +781,7 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
                 }
                 if (out) {
                     if (parent >= 0)
-                        SetChecked(*out, start, last, level - 1);
+                        FillTrustedLocator(*out, start, last, level - 1);
                     else
                         out->Set(-1, -1, -1);
                 }
@@ -823,7 +823,7 @@ int TreeBoxModel::ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocat
         if (parent < 0) return none();
         const int32_t start = f[parent].start;
         const int32_t last = f[parent + 1].start - 1; // parent < node
-        if (out) SetChecked(*out, start, last, level - 1);
+        if (out) FillTrustedLocator(*out, start, last, level - 1);
         if (outMarker) *outMarker = last - F - M + 1;
         return parent;
     }
@@ -880,7 +880,8 @@ int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLoc
         if (s < 0) return -1;
         if (out) {
             const char* e = i1->starts.constData();
-            SetChecked(*out, LoadInt(e + 6 * s + 2), LoadInt(e + 6 * (s + 1) + 2) - 1, level);
+            FillTrustedLocator(*out, LoadInt(e + 6 * s + 2), LoadInt(e + 6 * (s + 1) + 2) - 1,
+                               level);
         }
         if (outInt) *outInt = -2;
         return s;
@@ -904,13 +905,13 @@ int TreeBoxModel::GetNextSibling(int32_t node, NodeLocator& locator, NodeLocator
             int32_t level = locator.level;
             if (locator.IsEmpty()) {
                 const int32_t end = node + 1 < nodeCount_ ? f[node + 1].start : size;
-                SetChecked(locator, me.start, end - 1, me.level);
+                FillTrustedLocator(locator, me.start, end - 1, me.level);
                 level = me.level;
             }
             const int32_t s = me.next;
             if (out && s > 0) {
                 const int32_t end = s + 1 >= nodeCount_ ? size : f[s + 1].start;
-                SetChecked(*out, f[s].start, end - 1, level);
+                FillTrustedLocator(*out, f[s].start, end - 1, level);
             }
             if (outInt && s > 0) *outInt = -2;
             return s > 0 ? s : -1;
@@ -939,7 +940,7 @@ int TreeBoxModel::NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLoca
             const int32_t end = s + 1 >= nodeCount_ ? size
                                 : f                 ? f[s + 1].start
                                                     : LoadInt(e + 6 * (s + 1) + 2);
-            SetChecked(*out, begin, end - 1, level);
+            FillTrustedLocator(*out, begin, end - 1, level);
         }
         if (outInt) *outInt = -2;
         return s;
@@ -1064,14 +1065,14 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
     const int stateAt = locator.last - F + 1 + 16;
     const uint8_t oldState = ReadByte(stateAt);
     uint8_t newState = oldState;
-    if (state == -2)
+    if (state == kToggleState)
         newState = ToggledState(oldState);
-    else if (state != -1)
+    else if (state != kKeepState)
         newState = uint8_t(state);
     nodeBuffer_[stateAt] = char(newState);
-    if (check != -1) {
+    if (check != kKeepCheck) {
         uint8_t c = ReadByte(stateAt + 1);
-        if (check == -2) {
+        if (check == kCycleCheck) {
             if (c != 3) {
                 ++c;
                 if (c > (CheckCycle == 2 ? 1 : 2)) c = 0;
@@ -1106,7 +1107,8 @@ int TreeBoxModel::SetExpanded(int32_t node, int32_t expand, int32_t toggle, Node
 
 int TreeBoxModel::SetCheckState(int32_t node, int32_t value, int32_t cycle, NodeLocator& locator,
                                 int32_t noRepaint) {
-    return SetNode(node, std::nullopt, 0, 0, 0, -1, cycle ? -2 : value, 0, 0, locator, noRepaint);
+    return SetNode(node, std::nullopt, 0, 0, 0, kKeepState, cycle ? kCycleCheck : value, 0, 0,
+                   locator, noRepaint);
 }
 
 void TreeBoxModel::ApplyStateChange(int32_t node, const NodeLocator&, uint8_t oldState,
@@ -1474,7 +1476,7 @@ void TreeBoxModel::ScrollIntoView(int32_t node, NodeLocator& locator) {
         }
     }
     for (auto it = collapsed.rbegin(); it != collapsed.rend(); ++it)
-        SetNode(it->first, std::nullopt, 0, 0, 0, -2, -1, 0, 0, it->second, 1);
+        ToggleExpansion(it->first, it->second, 1);
     const int r = FullyVisibleRowCount();
     if (PageShowsNode(node, r)) {
         LayoutAndPaint(-1);

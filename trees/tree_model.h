@@ -96,6 +96,18 @@ struct TreeOffsetIndex {
     std::vector<int32_t> next;
 };
 
+// The fields of a new record that a caller names, for the short forms of AddNode,
+// AppendRecord and InsertNode: AddNode({.caption = c, .icon = k, .level = 1}). Each call
+// reads only the fields its long form uses and writes its own defaults for the rest.
+struct NewNode {
+    QString caption;
+    int32_t icon = 0;
+    int32_t selectedIcon = -1; // AppendRecord and InsertNode; AddNode writes -1
+    int32_t value = 0;         // AddNode and InsertNode; AppendRecord writes 0
+    int32_t state = 0;         // AddNode; the others write 0
+    int32_t level = 0;         // AddNode and AppendRecord; InsertNode goes below its parent
+};
+
 class TreeBoxModel {
 public:
     TreeBoxModel();
@@ -161,6 +173,17 @@ public:
                    int32_t backColour, NodeLocator& locator, int32_t noRepaint);
     // Empties the tree: no nodes, row table stale, no selection, top node 0.
     void ClearNodes();
+    // The same three with the used fields named.
+    void AddNode(const NewNode& n) {
+        AddNode(n.caption, n.icon, -1, n.value, n.state, 0, -1, -1, n.level);
+    }
+    void AppendRecord(QByteArray& batch, const NewNode& n) const {
+        AppendRecord(batch, n.caption, n.icon, n.selectedIcon, 0, 0, 0, -1, -1, n.level);
+    }
+    int InsertNode(int32_t parent, const NewNode& n, NodeLocator& locator, int32_t noRepaint) {
+        return InsertNode(parent, n.caption, n.icon, n.selectedIcon, n.value, 0, 0, -1, -1, locator,
+                          noRepaint);
+    }
 
     // ---- Locating -----------------------------------------------------------------------
     int LocateNode(int32_t node, NodeLocator& locator, int32_t after);
@@ -205,11 +228,29 @@ public:
     QString GetCaptionAt(int32_t startOffset) const;
 
     // ---- Changing fields ------------------------------------------------------------------
-    // caption nullopt keeps it; state -1 keeps, -2 toggles; check -1 keeps, -2 cycles.
-    // Icon, selected icon, value and colours are not used.
+    static constexpr int32_t kKeepState = -1;   // SetNode's state: leave it
+    static constexpr int32_t kToggleState = -2; // SetNode's state: 0 <-> 2, 1 <-> 3
+    static constexpr int32_t kKeepCheck = -1;   // SetNode's check: leave it
+    static constexpr int32_t kCycleCheck = -2;  // SetNode's check: the next value (CheckCycle)
+    // caption nullopt keeps it; state kKeepState or kToggleState, else stored; check
+    // kKeepCheck or kCycleCheck, else stored. Icon, selected icon, value and colours are not
+    // used. The short forms below name the common changes.
     int SetNode(int32_t node, const std::optional<QString>& caption, int32_t icon,
                 int32_t selectedIcon, int32_t value, int32_t state, int32_t check,
                 int32_t textColour, int32_t backColour, NodeLocator& locator, int32_t noRepaint);
+    // SetNode that changes only the caption, only the state byte, or toggles the expansion.
+    int SetNodeCaption(int32_t node, const QString& caption, NodeLocator& locator,
+                       int32_t noRepaint) {
+        return SetNode(node, caption, -1, -1, 0, kKeepState, kKeepCheck, -1, -1, locator,
+                       noRepaint);
+    }
+    int SetNodeState(int32_t node, int32_t state, NodeLocator& locator, int32_t noRepaint) {
+        return SetNode(node, std::nullopt, -1, -1, 0, state, kKeepCheck, -1, -1, locator,
+                       noRepaint);
+    }
+    int ToggleExpansion(int32_t node, NodeLocator& locator, int32_t noRepaint) {
+        return SetNodeState(node, kToggleState, locator, noRepaint);
+    }
     int SetExpanded(int32_t node, int32_t expand, int32_t toggle, NodeLocator& locator);
     int SetCheckState(int32_t node, int32_t value, int32_t cycle, NodeLocator& locator,
                       int32_t noRepaint);
@@ -309,7 +350,9 @@ private:
     uint8_t ReadByte(int offset) const;
     bool IsBadLocator(const NodeLocator& l) const;
     bool FillLocator(int32_t node, NodeLocator& locator);
-    void SetChecked(NodeLocator& locator, int32_t start, int32_t last, int32_t level) const;
+    // Fills the locator and marks it as read from this buffer's generation, so later calls
+    // take it without a check (FastLocator, LevelOf).
+    void FillTrustedLocator(NodeLocator& locator, int32_t start, int32_t last, int32_t level) const;
     int32_t LevelOf(const NodeLocator& locator) const;
     int StartOfRecordWithMarker(int marker) const;
     // The number of the record starting at `start`, which lies before `node`'s record:

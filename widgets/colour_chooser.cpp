@@ -389,13 +389,43 @@ bool rg_VelmarYanSeXuanZeChuangKouLei::PaletteCached(int width, int height) {
     return PaletteCache().count(MakeLongFromWords(width, height)) != 0;
 }
 
+ColourPaletteGrid ColourPaletteGrid::For(const QSize& client, int gap) {
+    ColourPaletteGrid g;
+    g.client = client;
+    g.gap = gap;
+    g.cellWidth = double(client.width() - kCells * gap) / kCells;
+    g.cellHeight = double(client.height() - kCells * gap) / kCells;
+    for (int k = 0; k < kCells; ++k) {
+        g.left[k] = gap * k + int(k * g.cellWidth) + gap / 2;
+        g.top[k] = gap * k + int(k * g.cellHeight) + gap / 2;
+    }
+    return g;
+}
+
+QRect ColourPaletteGrid::Cell(int row, int column) const {
+    return QRect(left[column], top[row], int(cellWidth), int(cellHeight));
+}
+
+ColourPaletteGrid::Index ColourPaletteGrid::CellAt(int x, int y) const {
+    // Rows and columns are tested apart: a point is in a cell exactly when it is within
+    // that cell's row band and column band.
+    Index at;
+    for (int k = 0; k < kCells && at.row < 0; ++k)
+        if (top[k] <= y && y <= top[k] + cellHeight) at.row = k;
+    for (int k = 0; k < kCells && at.column < 0; ++k)
+        if (left[k] < x && x <= left[k] + cellWidth) at.column = k;
+    if (at.row < 0 || at.column < 0) return Index();
+    return at;
+}
+
+const ColourPaletteGrid& rg_VelmarYanSeXuanZeChuangKouLei::Grid() const {
+    const QSize client(PaletteCanvas.ClientWidth(), PaletteCanvas.ClientHeight());
+    if (!grid_.Fits(client, Gap)) grid_ = ColourPaletteGrid::For(client, Gap);
+    return grid_;
+}
+
 QRect rg_VelmarYanSeXuanZeChuangKouLei::CellRect(int i, int j) const {
-    const int g = Gap;
-    const double cw = double(PaletteCanvas.ClientWidth() - 30 * g) / 30.0;
-    const double ch = double(PaletteCanvas.ClientHeight() - 30 * g) / 30.0;
-    const int x0 = g * j + int(j * cw) + g / 2;
-    const int y0 = g * i + int(i * ch) + g / 2;
-    return QRect(x0, y0, int(cw), int(ch));
+    return Grid().Cell(i, j);
 }
 
 QList<int> rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(int i, int j, int saturation) {
@@ -404,9 +434,10 @@ QList<int> rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(int i, int j, int saturatio
     return {hue, saturation, t <= 240 ? t : 480 - t};
 }
 
-void rg_VelmarYanSeXuanZeChuangKouLei::DrawCell(QPainter& p, int i, int j, bool enlarged) {
+void rg_VelmarYanSeXuanZeChuangKouLei::DrawCell(QPainter& p, const ColourPaletteGrid& grid, int i,
+                                                int j, bool enlarged) {
     const QList<int> hsl = CellHsl(i, j, Saturation);
-    QRect r = CellRect(i, j);
+    QRect r = grid.Cell(i, j);
     if (enlarged) r.adjust(-(Gap / 2), -(Gap / 2), Gap / 2, Gap / 2);
     if (r.width() <= 0 || r.height() <= 0) return;
     p.fillRect(r, Colour(HslToRgb(hsl[0], hsl[1], hsl[2])));
@@ -424,8 +455,9 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawCell(QPainter& p, int i, int j, bool 
     }
 }
 
-void rg_VelmarYanSeXuanZeChuangKouLei::CoverCell(QPainter& p, int i, int j) {
-    QRect r = CellRect(i, j).adjusted(-(Gap / 2), -(Gap / 2), Gap / 2, Gap / 2);
+void rg_VelmarYanSeXuanZeChuangKouLei::CoverCell(QPainter& p, const ColourPaletteGrid& grid, int i,
+                                                 int j) {
+    QRect r = grid.Cell(i, j).adjusted(-(Gap / 2), -(Gap / 2), Gap / 2, Gap / 2);
     p.fillRect(r, Colour(SystemButtonFaceColour()));
 }
 
@@ -452,21 +484,13 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawPalette(int a, int b) {
     }
     HoverRow = HoverColumn = -1;
     int oldRow = -1, oldColumn = -1;
+    const ColourPaletteGrid& grid = Grid();
     if (!whole) {
         // Ctrl held: highlight and values stay as they are.
         if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) return;
-        const double cw = double(PaletteCanvas.ClientWidth() - 30 * Gap) / 30.0;
-        const double ch = double(PaletteCanvas.ClientHeight() - 30 * Gap) / 30.0;
-        for (int i = 0; i < 30 && HoverRow < 0; ++i) {
-            for (int j = 0; j < 30; ++j) {
-                const QRect r = CellRect(i, j);
-                if (r.left() < a && a <= r.left() + cw && r.top() <= b && b <= r.top() + ch) {
-                    HoverRow = i;
-                    HoverColumn = j;
-                    break;
-                }
-            }
-        }
+        const ColourPaletteGrid::Index at = grid.CellAt(a, b);
+        HoverRow = at.row;
+        HoverColumn = at.column;
         if (HoverRow == ShownHoverRow && HoverColumn == ShownHoverColumn) return;
         oldRow = ShownHoverRow;
         oldColumn = ShownHoverColumn;
@@ -478,13 +502,13 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawPalette(int a, int b) {
         if (whole) {
             for (int i = 0; i < 30; ++i)
                 for (int j = 0; j < 30; ++j)
-                    DrawCell(p, i, j, false);
+                    DrawCell(p, grid, i, j, false);
         } else {
             if (oldRow >= 0 && oldColumn >= 0) {
-                CoverCell(p, oldRow, oldColumn);
-                DrawCell(p, oldRow, oldColumn, false);
+                CoverCell(p, grid, oldRow, oldColumn);
+                DrawCell(p, grid, oldRow, oldColumn, false);
             }
-            if (HoverRow >= 0 && HoverColumn >= 0) DrawCell(p, HoverRow, HoverColumn, true);
+            if (HoverRow >= 0 && HoverColumn >= 0) DrawCell(p, grid, HoverRow, HoverColumn, true);
         }
     }
     ShowPalette();

@@ -38,6 +38,31 @@ struct ColourChooserFields {
     void LoadFromStream(CObjectStream& s);
 };
 
+// The palette's 30 x 30 cells for one canvas client size and gap, worked out once so that
+// drawing and the hover hit test read the same numbers.
+struct ColourPaletteGrid {
+    static constexpr int kCells = 30;
+    struct Index {
+        int row = -1;
+        int column = -1;
+        bool operator==(const Index&) const = default;
+    };
+    QSize client;
+    int gap = 0;
+    double cellWidth = 0; // fractional: the hit test compares against it
+    double cellHeight = 0;
+    int left[kCells] = {}; // of each column
+    int top[kCells] = {};  // of each row
+
+    static ColourPaletteGrid For(const QSize& client, int gap);
+    bool Fits(const QSize& size, int g) const { return client == size && gap == g; }
+    // A cell's rectangle (right and bottom exclusive).
+    QRect Cell(int row, int column) const;
+    // The cell with left < x <= left + cellWidth and top <= y <= top + cellHeight, the first
+    // in row order; {-1, -1} between cells.
+    Index CellAt(int x, int y) const;
+};
+
 // rg_VelmarYanSeXuanZeChuangKouLei: colour chooser form
 class rg_VelmarYanSeXuanZeChuangKouLei : public CFormWindow, public ColourChooserFields {
 public:
@@ -112,14 +137,18 @@ protected:
     void OnWindowCreated() override;
 
 private:
-    void DrawCell(class QPainter& p, int row, int column, bool enlarged);
-    void CoverCell(class QPainter& p, int row, int column);
+    // The grid of the canvas's current client size and gap.
+    const ColourPaletteGrid& Grid() const;
+    void DrawCell(class QPainter& p, const ColourPaletteGrid& grid, int row, int column,
+                  bool enlarged);
+    void CoverCell(class QPainter& p, const ColourPaletteGrid& grid, int row, int column);
     int PaletteKey() const;
     void CloseChooser();
     void ShowPalette();
     QString tipKeptText_;
     QSize windowSize_;
     bool wasActive_ = false;
+    mutable ColourPaletteGrid grid_;
 };
 
 // Swaps the low and third byte: a COLORREF to the 0xRRGGBB order and back.

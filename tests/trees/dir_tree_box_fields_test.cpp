@@ -6,7 +6,7 @@ namespace {
 
 void Fill(rg_VelmarMuLuShuKuang1& box) {
     ASSERT_EQ(box.TreeBox.SetCompactRecords(1), 1);
-    box.TreeBox.AddNode(QStringLiteral("我的电脑"), 6, -1, 0, 2, 0, -1, -1, 0);
+    box.TreeBox.AddNode({.caption = QStringLiteral("我的电脑"), .icon = 6, .state = 2});
     box.TreeBox.AddNode(QStringLiteral("数据"), 10, 4, 0, 0, 0, -1, -1, 1);
     box.TreeBox.FontSize = 12;
     box.IsShown = 1;
@@ -69,7 +69,7 @@ TEST(DirTreeBoxStreams, RoundTripAndStreamsThatTakeNothing) {
     EXPECT_EQ(back.NodePath(1), QStringLiteral("/mnt/x/"));
 
     rg_VelmarMuLuShuKuang1 target;
-    target.TreeBox.AddNode(QStringLiteral("keep"), 5, -1, 0, 0, 0, -1, -1, 0);
+    target.TreeBox.AddNode({.caption = QStringLiteral("keep"), .icon = 5});
     target.TreeName = QStringLiteral("keep");
     const QByteArray kept = Bytes(target);
     for (qsizetype n = 0; n < bytes.size(); ++n) {
@@ -82,7 +82,7 @@ TEST(DirTreeBoxStreams, RoundTripAndStreamsThatTakeNothing) {
     // Names that are not UTF-8 come back byte for byte.
     const QByteArray raw("/mnt/\xff\xfe", 7);
     rg_VelmarMuLuShuKuang1 odd;
-    odd.TreeBox.AddNode(DecodeFileName(raw.mid(5)), 10, -1, 0, 0, 0, -1, -1, 0);
+    odd.TreeBox.AddNode({.caption = DecodeFileName(raw.mid(5)), .icon = 10});
     odd.DriveMounts = {DirMount{DecodeFileName(raw), QString(), false}};
     CObjectStream oddIn(Bytes(odd));
     ASSERT_TRUE(back.LoadFromStream(oddIn));

@@ -123,8 +123,8 @@ TEST_F(DirTreeTest, NodePathByKind) {
 
 TEST_F(DirTreeTest, AFolderChainThatReachesNoRootHasNoPath) {
     // A folder record at the top with the selection on itself used to recurse without end.
-    tree.model.AddNode(QStringLiteral("stray"), dirkind::Folder, -1, 0, 0, 0, -1, -1, 0);
-    tree.model.AddNode(QStringLiteral("child"), dirkind::Folder, -1, 0, 0, 0, -1, -1, 1);
+    tree.model.AddNode({.caption = QStringLiteral("stray"), .icon = dirkind::Folder});
+    tree.model.AddNode({.caption = QStringLiteral("child"), .icon = dirkind::Folder, .level = 1});
     Select(1);
     EXPECT_EQ(tree.NodePath(1), QString());
     EXPECT_EQ(tree.SelectedPath(), QString());

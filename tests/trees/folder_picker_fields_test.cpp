@@ -11,7 +11,7 @@ QByteArray Bytes(const rg_VelmarLiuLanWenJianGaLei& picker) {
 }
 
 void Fill(rg_VelmarLiuLanWenJianGaLei& picker) {
-    picker.FolderTree.TreeBox.AddNode(QStringLiteral("桌面"), 11, -1, 0, 0, 0, -1, -1, 0);
+    picker.FolderTree.TreeBox.AddNode({.caption = QStringLiteral("桌面"), .icon = 11});
     picker.FolderTree.TreeName = QStringLiteral("选");
     picker.InitialPath = QStringLiteral("/home/u/");
     picker.ChosenPath = QStringLiteral("/home/u/文档/");

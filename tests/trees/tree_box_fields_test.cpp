@@ -22,9 +22,9 @@ QByteArray RedPng() {
 
 // A box with three nodes and a non-default value in many members.
 void Fill(rg_VelmarShuXingKuang& box) {
-    box.AddNode(QStringLiteral("根"), 1, -1, 7, 2, 0, -1, -1, 0);
-    box.AddNode(QStringLiteral("子"), 2, -1, 8, 0, 0, -1, -1, 1);
-    box.AddNode(QStringLiteral("末"), 3, -1, 9, 0, 0, -1, -1, 0);
+    box.AddNode({.caption = QStringLiteral("根"), .icon = 1, .value = 7, .state = 2});
+    box.AddNode({.caption = QStringLiteral("子"), .icon = 2, .value = 8, .level = 1});
+    box.AddNode({.caption = QStringLiteral("末"), .icon = 3, .value = 9});
     box.EnsureRowTable();
     box.DroppedFiles = {QStringLiteral("/a"), QStringLiteral("/b")};
     box.LeftIndent = 3;
@@ -150,7 +150,7 @@ TEST(TreeBoxStreams, ShortOrDamagedStreamsTakeNothing) {
     Fill(box);
     const QByteArray bytes = Bytes(box);
     rg_VelmarShuXingKuang target;
-    target.AddNode(QStringLiteral("keep"), 0, -1, 0, 0, 0, -1, -1, 0);
+    target.AddNode({.caption = QStringLiteral("keep")});
     target.FontSize = 20;
     const QByteArray kept = Bytes(target);
     for (qsizetype n = 0; n < bytes.size(); ++n) {
@@ -227,7 +227,7 @@ TEST(TreeBoxStreams, ResetAndCopyAgreeWithTheStreams) {
     // Compact records come back as compact records.
     rg_VelmarShuXingKuang compact;
     ASSERT_EQ(compact.SetCompactRecords(1), 1);
-    compact.AddNode(QStringLiteral("c"), 5, -1, 0, 0, 0, -1, -1, 0);
+    compact.AddNode({.caption = QStringLiteral("c"), .icon = 5});
     CObjectStream in(Bytes(compact));
     ASSERT_TRUE(box.LoadFromStream(in));
     EXPECT_EQ(box.CompactRecords(), 1);

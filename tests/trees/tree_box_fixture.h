@@ -50,7 +50,10 @@ public:
         box.Redraw = 0;
         box.ClearNodes();
         for (const Node& n : nodes)
-            box.AddNode(QString::fromUtf8(n.caption), -1, -1, 0, n.state, 0, -1, -1, n.level);
+            box.AddNode({.caption = QString::fromUtf8(n.caption),
+                         .icon = -1,
+                         .state = n.state,
+                         .level = n.level});
         box.Redraw = 1;
         box.LayoutAndPaint(0);
     }
@@ -59,7 +62,7 @@ public:
         box.Redraw = 0;
         box.ClearNodes();
         for (int i = 0; i < n; ++i)
-            box.AddNode(QStringLiteral("node %1").arg(i), -1, -1, 0, 0, 0, -1, -1, 0);
+            box.AddNode({.caption = QStringLiteral("node %1").arg(i), .icon = -1});
         box.Redraw = 1;
         box.LayoutAndPaint(0);
     }

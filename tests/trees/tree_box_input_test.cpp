@@ -252,7 +252,7 @@ TEST(TreeBoxComponent, DefaultsIdentityAndCopies) {
     int added = 0;
     box.NodeAdded.Bind([&](rg_VelmarShuXingKuang&, const QString&, int, int, int, int, int, int,
                            int, int) { return ++added, 0; });
-    box.AddNode(QStringLiteral("Alpha"), 1, -1, 7, 0, 0, -1, -1, 0);
+    box.AddNode({.caption = QStringLiteral("Alpha"), .icon = 1, .value = 7});
     box.Margin = 9;
     rg_VelmarShuXingKuang copy;
     copy.CopyFrom(box);
@@ -261,7 +261,7 @@ TEST(TreeBoxComponent, DefaultsIdentityAndCopies) {
     NodeLocator loc;
     EXPECT_EQ(copy.GetNodeText(0, loc), QStringLiteral("Alpha"));
     EXPECT_EQ(copy.Margin, 9);
-    copy.AddNode(QStringLiteral("Beta"), 1, -1, 7, 0, 0, -1, -1, 0);
+    copy.AddNode({.caption = QStringLiteral("Beta"), .icon = 1, .value = 7});
     EXPECT_EQ(added, 1); // the copy has none of the source's bindings
 }
 
@@ -350,7 +350,7 @@ TEST(TreeBoxInput, HoverReportsEachNewCaptionOnceAndFocusAndHidingAreRaised) {
     t.box.Hide();
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(t.box.Shown, 0);
-    t.box.AddNode(QStringLiteral("Gamma"), -1, -1, 0, 0, 0, -1, -1, 0);
+    t.box.AddNode({.caption = QStringLiteral("Gamma"), .icon = -1});
     t.box.LayoutAndPaint(-1); // hidden: nothing is painted
     EXPECT_EQ(t.box.PageRowNodes.size(), 2);
     t.box.Show();

@@ -175,7 +175,7 @@ TEST(TreeBoxLayout, IconsShareTheSquareOfTheLastAdded) {
     EXPECT_EQ(t.box.AddIcon(PngOf(24, 20, Qt::green)), 1);
     EXPECT_EQ(t.box.IconSize, 24);
     t.box.Redraw = 0;
-    t.box.AddNode(QStringLiteral("Alpha"), 0, -1, 0, 0, 0, -1, -1, 0);
+    t.box.AddNode({.caption = QStringLiteral("Alpha")});
     t.box.Redraw = 1;
     t.box.LayoutAndPaint(0);
     // The icon square follows the expand column and its gap; the 16 x 16 icon is centred.

@@ -245,6 +245,28 @@ TEST_F(Chooser, AClickBetweenCellsCompletesNothing) {
     EXPECT_TRUE(c.HasWindow());
 }
 
+TEST_F(Chooser, AfterAResizeDrawingAndHoverUseTheNewCells) {
+    const QRect before = c.CellRect(29, 29);
+    c.Widget()->resize(c.Widget()->size() + QSize(150, 90));
+    ASSERT_TRUE(WaitUntil([&] { return c.CellRect(29, 29) != before; }));
+    const ColourPaletteGrid grid = ColourPaletteGrid::For(
+        QSize(c.PaletteCanvas.ClientWidth(), c.PaletteCanvas.ClientHeight()), c.Gap);
+    EXPECT_EQ(c.CellRect(29, 29), grid.Cell(29, 29));
+    // The palette was drawn on the new cells...
+    const QImage& pic = c.PaletteView.BackBuffer();
+    for (auto [row, column] : {std::pair{0, 0}, {20, 3}, {29, 29}}) {
+        const QList<int> hsl = rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(row, column, 240);
+        EXPECT_EQ(pic.pixel(grid.Cell(row, column).center()),
+                  ColorFromColorRef(HslToRgb(hsl[0], hsl[1], hsl[2])).rgb())
+            << row << "," << column;
+    }
+    // ...and the hover finds them there.
+    const QPoint last = grid.Cell(29, 29).center();
+    c.DrawPalette(last.x(), last.y());
+    EXPECT_EQ(c.HoverRow, 29);
+    EXPECT_EQ(c.HoverColumn, 29);
+}
+
 TEST_F(Chooser, SaturationBarEndDrawsAGreyPalette) {
     const QSize size = c.Widget()->frameGeometry().size();
     EXPECT_TRUE(rg_VelmarYanSeXuanZeChuangKouLei::PaletteCached(size.width(), size.height()));
@@ -268,6 +290,49 @@ TEST_F(Chooser, LosingActivationCancels) {
     QApplication::sendEvent(c.Widget(), &deactivate);
     EXPECT_FALSE(c.HasWindow());
     EXPECT_EQ(c.ResultColour, -1);
+}
+
+// A point is in a cell when left < x <= left + the fractional width and top <= y <= top +
+// the fractional height; where two bands touch, the earlier row or column takes it.
+TEST(PaletteGrid, CellsAndTheirHitBands) {
+    using Index = ColourPaletteGrid::Index;
+    struct Case {
+        QSize client;
+        int gap;
+        QPoint at;
+        Index want;
+    };
+    const Case cases[] = {
+        // 360 wide, gap 2: cells 10 wide, column j from 12j + 1.
+        {{360, 360}, 2, {1, 1}, {}},       // a cell's left edge is not in it
+        {{360, 360}, 2, {2, 1}, {0, 0}},   // its top edge is
+        {{360, 360}, 2, {11, 11}, {0, 0}}, // right and bottom ends are in
+        {{360, 360}, 2, {12, 5}, {}},      // between columns
+        {{360, 360}, 2, {14, 13}, {1, 1}},
+        {{360, 360}, 2, {5, 12}, {}}, // between rows
+        {{360, 360}, 2, {359, 359}, {29, 29}},
+        {{360, 360}, 2, {360, 5}, {}}, // beyond the last column
+        {{360, 360}, 2, {-3, -3}, {}},
+        // 317 x 200, no gap: cells 10.57 x 6.67 wide, drawn 10 x 6.
+        {{317, 200}, 0, {20, 3}, {0, 1}}, // past the drawn cell, within its band
+        {{317, 200}, 0, {21, 3}, {}},     // the next band starts after 21
+        {{317, 200}, 0, {22, 3}, {0, 2}},
+        {{317, 200}, 0, {5, 6}, {0, 0}}, // row 1 starts at 6 too: row 0 comes first
+        {{317, 200}, 0, {5, 7}, {1, 0}},
+        // A canvas too small for its gaps has no cells to hit.
+        {{20, 20}, 2, {1, 1}, {}},
+        {{20, 20}, 2, {10, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        const ColourPaletteGrid g = ColourPaletteGrid::For(c.client, c.gap);
+        const Index got = g.CellAt(c.at.x(), c.at.y());
+        EXPECT_EQ(got, c.want) << c.client.width() << "x" << c.client.height() << " gap " << c.gap
+                               << " at " << c.at.x() << "," << c.at.y() << ": " << got.row << ","
+                               << got.column;
+    }
+    const ColourPaletteGrid g = ColourPaletteGrid::For({360, 360}, 2);
+    EXPECT_EQ(g.Cell(1, 2), QRect(25, 13, 10, 10));
+    EXPECT_EQ(ColourPaletteGrid::For({317, 200}, 0).Cell(2, 1), QRect(10, 13, 10, 6));
 }
 
 TEST(ChooserPlacement, BesideTheAnchorAndOnItsScreen) {

@@ -67,7 +67,7 @@ TEST(OffsetIndexes, ParentAndNextSiblingInOneStep) {
     }
     // A new last child of node 0: the answer read before the edit is not used again.
     NodeLocator l;
-    ASSERT_EQ(m.InsertNode(0, QStringLiteral("x"), 0, -1, 0, 0, 0, 0, 0, l, 1), 3);
+    ASSERT_EQ(m.InsertNode(0, {.caption = QStringLiteral("x")}, l, 1), 3);
     EXPECT_EQ(m.ParentAndNextSibling(2), (TreeNodeKin{0, 3}));
     EXPECT_EQ(m.ParentAndNextSibling(0), (TreeNodeKin{-1, 4}));
     EXPECT_EQ(m.ParentAndNextSibling(5), (TreeNodeKin{4, -1}));
@@ -79,7 +79,7 @@ TEST(OffsetIndexes, ParentAndNextSiblingInOneStep) {
 
 TEST(OffsetIndexes, OneNode) {
     TreeBoxModel m;
-    m.AddNode(QStringLiteral("only"), 0, -1, 0, 0, 0, -1, -1, 0);
+    m.AddNode({.caption = QStringLiteral("only")});
     m.BuildIndexesNow();
     ASSERT_TRUE(AllCurrent(m));
     EXPECT_EQ(m.PublishedIndex(1)->starts, Bytes({3, 4, 0, 0, 0, 0, 3, 4}));
@@ -151,7 +151,7 @@ TEST(OffsetIndexes, AnEditOfTheSameSizeMakesThemStale) {
     // Replace node 0 and its two children by three records of the same sizes, as a chain.
     QByteArray batch;
     for (int level : {0, 1, 2})
-        m.AppendRecord(batch, QStringLiteral("c%1").arg(level), 0, -1, 0, 0, 0, 0, 0, level);
+        m.AppendRecord(batch, {.caption = QStringLiteral("c%1").arg(level), .level = level});
     NodeLocator l;
     ASSERT_EQ(m.InsertRecords(0, 0, batch, 3, l), 3);
     ASSERT_EQ(m.NodeBuffer().size(), size);
@@ -174,7 +174,10 @@ TEST(OffsetIndexes, JobsOnTheirOwnThreadsAndOnThePool) {
         TreeBoxModel m;
         m.UsePool = usePool;
         for (int i = 0; i < 3000; ++i)
-            m.AddNode(QStringLiteral("node %1").arg(i), 0, -1, i, 2, 0, -1, -1, i % 4);
+            m.AddNode({.caption = QStringLiteral("node %1").arg(i),
+                       .value = i,
+                       .state = 2,
+                       .level = i % 4});
         EXPECT_EQ(m.IndexBuiltFor(2), -1);
         m.RefreshIndexes();
         EXPECT_EQ(m.IndexPool().LiveThreadCount(), usePool ? 4 : 0);
@@ -182,7 +185,7 @@ TEST(OffsetIndexes, JobsOnTheirOwnThreadsAndOnThePool) {
             EXPECT_EQ(m.IndexBuiltFor(w), int64_t(m.Generation()));
         // An edit while the jobs run; the second start restarts or queues them.
         NodeLocator l;
-        m.InsertNode(5, QStringLiteral("late"), 0, -1, 0, 0, 0, 0, 0, l, 1);
+        m.InsertNode(5, {.caption = QStringLiteral("late")}, l, 1);
         m.RefreshIndexes();
         ASSERT_TRUE(testsupport::WaitUntil([&] { return AllCurrent(m); }, 20000));
         for (int w = 1; w <= 4; ++w) {
@@ -224,7 +227,7 @@ TEST(OffsetIndexes, TheBoxCanGoWhileJobsRun) {
         auto m = std::make_unique<TreeBoxModel>();
         m->UsePool = usePool;
         for (int i = 0; i < 50000; ++i)
-            m->AddNode(QStringLiteral("n"), 0, -1, 0, 0, 0, -1, -1, i % 3);
+            m->AddNode({.caption = QStringLiteral("n"), .level = i % 3});
         m->RefreshIndexes();
         NodeLocator l;
         m->InsertRecords(0, 0, QByteArray(), 0, l); // writes while the jobs read their copy
@@ -258,7 +261,7 @@ TEST(OffsetIndexes, ACopyBuildsItsOwnIndexes) {
     EXPECT_EQ(b.GetParentNode(2, l, nullptr, 0, nullptr), 1);
     // Editing the copy leaves the source's indexes current.
     l.Clear();
-    b.InsertNode(-1, QStringLiteral("x"), 0, -1, 0, 0, 0, 0, 0, l, 1);
+    b.InsertNode(-1, {.caption = QStringLiteral("x")}, l, 1);
     EXPECT_TRUE(NoneCurrent(b));
     EXPECT_TRUE(AllCurrent(a));
 }

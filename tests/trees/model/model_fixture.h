@@ -61,8 +61,11 @@ public:
 inline void AddLevels(TreeBoxModel& m, const std::vector<int>& levels,
                       const std::vector<int>& states = {}) {
     for (size_t i = 0; i < levels.size(); ++i)
-        m.AddNode(QStringLiteral("n%1").arg(i), int(i), -1, int(100 + i),
-                  states.empty() ? 2 : states[i], 0, -1, -1, levels[i]);
+        m.AddNode({.caption = QStringLiteral("n%1").arg(i),
+                   .icon = int(i),
+                   .value = int(100 + i),
+                   .state = states.empty() ? 2 : states[i],
+                   .level = levels[i]});
 }
 
 inline QString U(const char16_t* text) {

@@ -1,4 +1,5 @@
 // The node buffer: record bytes, queries, edits and their events and repaints.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "model_fixture.h"
@@ -250,6 +251,134 @@ TEST(NodeBuffer, StateTogglesAndExpansionKeepBold) {
         NodeLocator l;
         ASSERT_EQ(m.SetExpanded(e.node, e.expand, e.toggle, l), 1);
         EXPECT_EQ(m.GetNodeState(e.node, l), e.want);
+    }
+}
+
+// Each short form against the long call it stands for, on the same tree with a current
+// row table: the same result, bytes, rows, repaints and events, full and compact.
+TEST(NodeBuffer, ShortFormsDoWhatTheirLongFormsDo) {
+    using Edit = std::function<int(RecordingModel&)>;
+    struct Case {
+        const char* name;
+        Edit longForm, shortForm;
+    };
+    const QString text = QStringLiteral("a longer caption");
+    const Case cases[] = {
+        {"add",
+         [](RecordingModel& m) {
+             m.AddNode(QStringLiteral("new"), 4, -1, 9, 3, 0, -1, -1, 1);
+             return 0;
+         },
+         [](RecordingModel& m) {
+             m.AddNode(
+                 {.caption = QStringLiteral("new"), .icon = 4, .value = 9, .state = 3, .level = 1});
+             return 0;
+         }},
+        {"append",
+         [](RecordingModel& m) {
+             QByteArray batch;
+             m.AppendRecord(batch, QStringLiteral("b"), 5, 4, 0, 0, 0, -1, -1, 2);
+             NodeLocator l;
+             return m.InsertRecords(1, 1, batch, 1, l);
+         },
+         [](RecordingModel& m) {
+             QByteArray batch;
+             m.AppendRecord(
+                 batch, {.caption = QStringLiteral("b"), .icon = 5, .selectedIcon = 4, .level = 2});
+             NodeLocator l;
+             return m.InsertRecords(1, 1, batch, 1, l);
+         }},
+        {"insert under a node, repainting",
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.InsertNode(0, QStringLiteral("c"), 6, 4, 12, 0, 0, -1, -1, l, 0);
+         },
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.InsertNode(
+                 0, {.caption = QStringLiteral("c"), .icon = 6, .selectedIcon = 4, .value = 12}, l,
+                 0);
+         }},
+        {"insert at the end, no repaint",
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.InsertNode(-1, QStringLiteral("top"), 1, -1, 0, 0, 0, -1, -1, l, 1);
+         },
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.InsertNode(-1, {.caption = QStringLiteral("top"), .icon = 1}, l, 1);
+         }},
+        {"insert under a bad parent",
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.InsertNode(9, QStringLiteral("x"), 0, -1, 0, 0, 0, -1, -1, l, 0);
+         },
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.InsertNode(9, {.caption = QStringLiteral("x")}, l, 0);
+         }},
+        {"caption only",
+         [&](RecordingModel& m) {
+             NodeLocator l;
+             return m.SetNode(1, text, -1, -1, 0, -1, -1, -1, -1, l, 0);
+         },
+         [&](RecordingModel& m) {
+             NodeLocator l;
+             return m.SetNodeCaption(1, text, l, 0);
+         }},
+        {"caption of a bad node",
+         [&](RecordingModel& m) {
+             NodeLocator l;
+             return m.SetNode(7, text, -1, -1, 0, -1, -1, -1, -1, l, 0);
+         },
+         [&](RecordingModel& m) {
+             NodeLocator l;
+             return m.SetNodeCaption(7, text, l, 0);
+         }},
+        {"collapse a bold node by its state",
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.SetNode(0, std::nullopt, -1, -1, 0, 1, -1, -1, -1, l, 1);
+         },
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.SetNodeState(0, 1, l, 1);
+         }},
+        {"toggle open a collapsed node",
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.SetNode(3, std::nullopt, -1, -1, 0, -2, -1, -1, -1, l, 0);
+         },
+         [](RecordingModel& m) {
+             NodeLocator l;
+             return m.ToggleExpansion(3, l, 0);
+         }},
+    };
+    for (bool compact : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compact ? ", compact" : ""));
+            RecordingModel a, b;
+            for (RecordingModel* m : {&a, &b}) {
+                ASSERT_EQ(m->SetCompactRecords(compact), 1);
+                // Node 0 open and bold with two children (the second checked), node 3
+                // closed with one child.
+                AddLevels(*m, {0, 1, 1, 0, 1}, {3, 0, 0, 0, 0});
+                NodeLocator l;
+                m->SetCheckState(2, 1, 0, l, 1);
+                m->LayoutAndPaint(-1);
+                ASSERT_TRUE(m->IsRowTableCurrent());
+                m->paints.clear();
+                m->added.clear();
+            }
+            EXPECT_EQ(c.longForm(a), c.shortForm(b));
+            EXPECT_EQ(a.NodeBuffer(), b.NodeBuffer());
+            EXPECT_EQ(a.NodeCount(), b.NodeCount());
+            EXPECT_EQ(a.IsRowTableCurrent(), b.IsRowTableCurrent());
+            EXPECT_EQ(a.VisibleRowTable(), b.VisibleRowTable());
+            EXPECT_EQ(a.paints, b.paints);
+            EXPECT_EQ(a.added, b.added);
+            EXPECT_EQ(a.selected, b.selected);
+        }
     }
 }
 

@@ -58,15 +58,15 @@ TEST(VisibleRows, StateBytesOutsideZeroToThreeCountAsSigned) {
         EXPECT_EQ(m.CountVisibleRows(0, l, nullptr), 2); // what opening it shows
         // Toggling leaves such a byte as it is; the patched table still matches it.
         l.Clear();
-        m.SetNode(0, std::nullopt, 0, 0, 0, -2, -1, 0, 0, l, 0);
+        m.ToggleExpansion(0, l, 0);
         EXPECT_EQ(m.VisibleRowCount(), expanded ? 4 : 2);
         // Setting 0 or 2 over it patches the rows by the same rule.
         l.Clear();
-        m.SetNode(0, std::nullopt, 0, 0, 0, expanded ? 0 : 2, -1, 0, 0, l, 0);
+        m.SetNodeState(0, expanded ? 0 : 2, l, 0);
         EXPECT_TRUE(m.IsRowTableCurrent());
         EXPECT_EQ(Rows(m), expanded ? shut : open);
         l.Clear();
-        m.SetNode(0, std::nullopt, 0, 0, 0, state, -1, 0, 0, l, 0);
+        m.SetNodeState(0, state, l, 0);
         EXPECT_EQ(Rows(m), expanded ? open : shut);
     }
 }
@@ -85,7 +85,7 @@ TEST(VisibleRows, ExpandAndCollapsePatchInPlace) {
     EXPECT_EQ(Rows(m), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     // Closing 2 hides 3; SetNode patches too.
     l.Clear();
-    m.SetNode(2, std::nullopt, 0, 0, 0, -2, -1, 0, 0, l, 0);
+    m.ToggleExpansion(2, l, 0);
     EXPECT_EQ(Rows(m), (std::vector<int>{0, 1, 2, 4, 5, 6}));
     l.Clear();
     m.SetExpanded(0, 0, 0, l);
@@ -93,7 +93,7 @@ TEST(VisibleRows, ExpandAndCollapsePatchInPlace) {
     EXPECT_EQ(m.VisibleRowTable().size(), 6 * 2 + 2);
     // The bold bit alone changes nothing.
     l.Clear();
-    m.SetNode(6, std::nullopt, 0, 0, 0, 1, -1, 0, 0, l, 0);
+    m.SetNodeState(6, 1, l, 0);
     EXPECT_EQ(Rows(m), (std::vector<int>{0, 6}));
 }
 
@@ -215,7 +215,7 @@ TEST_F(ScrollFixture, AStaleTableIsRebuiltBeforeItGivesAPosition) {
     m.Redraw = 0;
     for (int i = 0; i < 5; ++i) {
         NodeLocator l;
-        m.InsertNode(-1, QStringLiteral("late"), 0, -1, 0, 0, 0, 0, 0, l, 1);
+        m.InsertNode(-1, {.caption = QStringLiteral("late")}, l, 1);
     }
     m.Redraw = 1;
     ASSERT_FALSE(m.IsRowTableCurrent());

@@ -61,7 +61,7 @@ TEST_P(IndexStress, CurrentIndexesAlwaysMatchAFreshBuild) {
     auto add = [&](int parent, const QString& caption) {
         for (TreeBoxModel* t : {&m, &twin}) {
             NodeLocator l;
-            t->InsertNode(parent, caption, 0, -1, 0, 0, 0, 0, 0, l, 1);
+            t->InsertNode(parent, {.caption = caption}, l, 1);
         }
     };
     for (int i = 0; i < 3000; ++i)
@@ -80,7 +80,7 @@ TEST_P(IndexStress, CurrentIndexesAlwaysMatchAFreshBuild) {
             NodeLocator l0;
             const int level = m.GetNodeLevel(node, l0) + 1;
             for (int k = 0; k < 20; ++k)
-                m.AppendRecord(batch, QStringLiteral("b"), 0, -1, 0, 0, 0, 0, 0, level + (k % 2));
+                m.AppendRecord(batch, {.caption = QStringLiteral("b"), .level = level + (k % 2)});
             for (TreeBoxModel* t : {&m, &twin}) {
                 NodeLocator l;
                 t->InsertRecords(node, 2, batch, 20, l);
