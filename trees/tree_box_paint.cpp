@@ -120,7 +120,6 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
     const QSize canvasSize(std::max(1, DrawCanvas.ClientWidth()), ch);
     if (image.size() != canvasSize) image = QImage(canvasSize, QImage::Format_ARGB32_Premultiplied);
     RowTooltips.clear();
-    if (EnsureRowTable() || topLocatorGeneration_ != Generation()) TopLocatorCache.Clear();
     if (!LayOutPage(image.width(), ch)) return PassEnd::Restart;
     PaintPage(image);
 
@@ -162,6 +161,7 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
 
 bool rg_VelmarShuXingKuang::LayOutPage(int canvasWidth, int canvasHeight) {
     ComputeMetrics(canvasHeight);
+    if (EnsureRowTable() || topLocatorGeneration_ != Generation()) TopLocatorCache.Clear();
     TreePageLayout& page = page_;
     page.back = DisabledLook ? 0xECECEC : BackColour;
     page.margin = Margin;
