@@ -1,5 +1,6 @@
-// Layout and painting of the tree box: one page of rows from the top node, drawn on the
-// hidden canvas and copied once onto the visible one.
+// Layout and painting of the tree box: one page of rows from the top node, laid out into a
+// plain list first, then drawn from that list on the hidden canvas and copied once onto the
+// visible one.
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
