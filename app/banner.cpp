@@ -17,6 +17,7 @@
 #include "framework/base/pump.h"
 #include "framework/gui/gui_app.h"
 #include "net/web_access.h"
+#include "widgets/draw_kit.h"
 #include "widgets/input_box.h"
 
 int32_t LogoMovingLeft = 0;
@@ -121,9 +122,7 @@ QWidget* rg_VelmarPinPaiHengFuLei1::MakeWidget(QWidget* parent) {
     palette.setColor(QPalette::Window, Qt::white);
     w->setPalette(palette);
     w->setAutoFillBackground(true);
-    // The program's tooltips: green text, margins of three DPI-scaled pixels.
-    w->setStyleSheet(
-        QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
+    w->setStyleSheet(drawkit::TooltipStyleSheet());
     return w;
 }
 

@@ -37,6 +37,7 @@ void rg_VelmarShuXingKuang::CopyFrom(const rg_VelmarShuXingKuang& other) {
     const int32_t shown = Shown; // the state of this box's own window
     static_cast<TreeBoxFields&>(*this) = other;
     Shown = shown;
+    page_ = other.page_; // in step with the page lists just copied
     CopyModelFrom(other);
     SpareDocument = other.SpareDocument;
     for (auto [to, from] : {std::pair{&VerticalBar, &other.VerticalBar},

@@ -20,6 +20,7 @@
 #include "framework/gui/control.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/painter.h"
+#include "trees/tree_box_paint.h"
 #include "trees/tree_model.h"
 #include "widgets/drag_drop.h"
 #include "widgets/fonts.h"
@@ -158,6 +159,13 @@ public:
     void LayoutAndPaint(int32_t start) override;
     // Adds an icon from image file bytes; its index, or -1 (the list is then emptied).
     int AddIcon(const QByteArray& bytes);
+    // Lays out the page from TopNode for a canvas of this size, as the next paint draws it;
+    // false when a newer paint was asked for meanwhile (the layout is then partial).
+    bool LayOutPage(int canvasWidth, int canvasHeight);
+    // The page as last laid out: what the painter drew and what clicks are matched against.
+    const TreePageLayout& PageLayout() const { return page_; }
+    // Check values 0 to 2 have a box.
+    static bool CheckBoxShown(int check) { return check >= 0 && check <= 2; }
     // 1 when a box was drawn, 0 for check values above 2.
     int DrawCheckBox(QPainter& p, int x, int y, int size, int check);
     void DrawExpandBox(QPainter& p, int x, int y, int size, int state);
@@ -188,8 +196,8 @@ public:
     int RaiseExpanding(int32_t node);
     void RaiseItemClick(int32_t node);
     // The page row of a y on the visible canvas (the top margin belongs to row 0).
-    int PageRowOf(int y) const;
-    bool IsValidRow(int row) const { return row >= 0 && row < PageRowNodes.size(); }
+    int PageRowOf(int y) const { return page_.RowAt(y); }
+    bool IsValidRow(int row) const { return page_.IsRow(row); }
 
     // ---- Model hooks ----------------------------------------------------------------------
     int RaiseNodeEvent(int32_t node, int32_t cause, int32_t unchanged) override;
@@ -208,14 +216,6 @@ protected:
 
 private:
     enum class PassEnd { Done, Restart, Fresh };
-    // What the tree lines and tooltips need of a painted row.
-    struct RowPlace {
-        int x, y, level, textX, textRight;
-        bool hasExpandBox;
-        QString caption;
-        NodeLocator loc;
-        int32_t node;
-    };
     void InitDefaults();
     void AttachEventHandlers();
     // One pass of the paint from step 2; Fresh sets freshStart_.
@@ -223,7 +223,10 @@ private:
     bool TakePending();
     void ComputeMetrics(int clientHeight);
     uint32_t CaptionColours(int32_t node, NodeLocator& loc, int32_t& background);
-    void DrawTreeLines(QPainter& p, const std::vector<RowPlace>& rows, bool& restart);
+    // The tree lines of the laid-out rows, down to bottom; false as LayOutPage.
+    bool LayOutTreeLines(int bottom);
+    // Draws the laid-out page on the image, and nothing else.
+    void PaintPage(QImage& image);
     void PlaceScrollBars(bool& freshFromTop);
     int BarRoom() const;
     void SetRowTooltip(const QString& text);
@@ -237,4 +240,5 @@ private:
     QFont fonts_[4]; // caption font: plain, bold, underlined, both
     std::unique_ptr<QFontMetrics> widths_[4];
     int32_t lastTextColour_ = 0;
+    TreePageLayout page_;
 };

@@ -270,6 +270,7 @@ void rg_VelmarShuXingKuang::Reset() {
     const int32_t shown = Shown; // the state of this box's own window
     static_cast<TreeBoxFields&>(*this) = TreeBoxFields();
     Shown = shown;
+    page_ = {}; // nothing of the old page can be clicked any more
     ResetModel();
     SpareDocument.Reset();
     const ScrollBarFields defaults;
@@ -296,6 +297,7 @@ bool rg_VelmarShuXingKuang::LoadFromStream(CObjectStream& s) {
     const int32_t shown = Shown; // the state of this box's own window
     static_cast<TreeBoxFields&>(*this) = std::move(f);
     Shown = shown;
+    page_ = {}; // the page of another tree: the next paint lays this one out
     CheckCycle = m.CheckCycle;
     Redraw = m.Redraw;
     UsePool = m.UsePool;

@@ -1,6 +1,7 @@
 // Input of the tree box: mouse, wheel, keys, scroll bars, timers and in-place renaming.
 #include <QToolTip>
 #include <QWidget>
+#include <algorithm>
 #include <mutex>
 
 #include "framework/gui/gui_app.h"
@@ -10,18 +11,7 @@
 
 namespace {
 constexpr int kKeyF2 = vk::F1 + 1;
-
-// x lies strictly inside the zone that starts at left (no zone when left is the "none" mark).
-bool InZone(int left, int width, int x) {
-    return left != rg_VelmarShuXingKuang::kNoBox && left < x && int64_t(x) < int64_t(left) + width;
-}
 } // namespace
-
-int rg_VelmarShuXingKuang::PageRowOf(int y) const {
-    const int pitch = RowHeight + RowGap;
-    if (pitch <= 0) return -1;
-    return (y - Margin) / pitch; // truncates toward zero: the top margin is row 0
-}
 
 int rg_VelmarShuXingKuang::RaiseExpanding(int32_t node) {
     return Expanding.Raise(*this, node);
@@ -47,8 +37,10 @@ int rg_VelmarShuXingKuang::OnMouseClick(CWinControl*, int button, int x, int y) 
     PointerRow = PageRowOf(y);
     const int r = PointerRow;
     if (IsValidRow(r)) {
-        const int32_t n = PageRowNodes[r];
-        if (button == 0 && InZone(PageExpandX[r], BoxSize, x)) {
+        // Read before any handler runs: a repaint lays the page out afresh.
+        const TreeRowLayout& row = page_.rows[size_t(r)];
+        const int32_t n = row.node;
+        if (button == 0 && row.OnExpandBox(x)) {
             if (RaiseExpanding(n) == 0 && alive.IsAlive()) {
                 NodeLocator loc;
                 SetExpanded(n, 1, 1, loc);
@@ -56,14 +48,14 @@ int rg_VelmarShuXingKuang::OnMouseClick(CWinControl*, int button, int x, int y) 
             }
             return 0;
         }
-        if (button == 0 && InZone(PageCheckX[r], BoxSize, x)) {
+        if (button == 0 && row.OnCheckBox(x)) {
             if (CheckToggling.Raise(*this, n) != 0 || !alive.IsAlive()) return 0;
             NodeLocator loc;
             SetCheckState(n, 0, 1, loc, 0);
             if (alive.IsAlive()) CheckToggled.Raise(*this, n);
             return 0;
         }
-        if (PageSpanLeft[r] < x && x < PageSpanRight[r]) {
+        if (row.OnCaption(x)) {
             const int32_t old = SelectedNode;
             SelectedNode = n;
             LayoutAndPaint(-1);
@@ -76,7 +68,8 @@ int rg_VelmarShuXingKuang::OnMouseClick(CWinControl*, int button, int x, int y) 
                 ItemRightClick.Raise(*this);
                 return 0;
             }
-            if (n == old && ClickRename && IsValidRow(r) && x > PageSpanLeft[r] + IconSize + Margin)
+            if (n == old && ClickRename && IsValidRow(r) &&
+                x > page_.rows[size_t(r)].spanLeft + IconSize + Margin)
                 RenameArmed = 1;
             ItemClick.Raise(*this, SelectedNode);
             return 0;
@@ -107,11 +100,11 @@ int rg_VelmarShuXingKuang::OnLeftButtonUp(CWinControl*, int y) {
 int rg_VelmarShuXingKuang::OnDoubleClick(CWinControl*, int x) {
     const int r = PointerRow;
     if (Renaming || !IsValidRow(r)) return 0;
-    if (InZone(PageExpandX[r], BoxSize, x) || InZone(PageCheckX[r], BoxSize, x)) return 0;
-    if (!(PageSpanLeft[r] < x && x < PageSpanRight[r])) return 0;
+    const TreeRowLayout& row = page_.rows[size_t(r)];
+    if (row.OnExpandBox(x) || row.OnCheckBox(x) || !row.OnCaption(x)) return 0;
     RenameArmed = 0;
     // The row's own node: the hover node may be stale after a wheel or key scroll.
-    const int32_t n = PageRowNodes[r];
+    const int32_t n = row.node;
     const CEventReceiverRef alive = CWinControl::ReceiverRef();
     if (RaiseExpanding(n) != 0 || !alive.IsAlive()) return 0;
     NodeLocator loc;
@@ -130,8 +123,8 @@ int rg_VelmarShuXingKuang::OnMouseMove(CWinControl* source, int x, int y) {
     if (source != &ViewCanvas) return 0;
     PointerRow = PageRowOf(y);
     const int r = PointerRow;
-    if (IsValidRow(r) && PageSpanLeft[r] < x && x < PageSpanRight[r]) {
-        const int32_t n = PageRowNodes[r];
+    if (IsValidRow(r) && page_.rows[size_t(r)].OnCaption(x)) {
+        const int32_t n = page_.rows[size_t(r)].node;
         HoverNode = n;
         if (n == LastHoverNode) return 0;
         LastHoverNode = n;
@@ -262,7 +255,9 @@ int rg_VelmarShuXingKuang::BeginRename(int32_t node, int row) {
         }
         if (!alive.IsAlive()) return 0;
     }
-    int i = int(PageRowNodes.indexOf(SelectedNode));
+    const auto shown = std::find_if(page_.rows.begin(), page_.rows.end(),
+                                    [&](const TreeRowLayout& r) { return r.node == SelectedNode; });
+    int i = shown == page_.rows.end() ? -1 : int(shown - page_.rows.begin());
     if (i < 0) {
         if (row == -1) return 0;
         i = row;
@@ -272,10 +267,11 @@ int rg_VelmarShuXingKuang::BeginRename(int32_t node, int row) {
     RenameEdit.SetFontText((FontFace.isEmpty() ? rg_VelmarZiTiLei1().FaceName : FontFace) +
                            QStringLiteral(", ") + QString::number(FontSize) +
                            QStringLiteral(", 0, 0, 0, 0, 0"));
-    const int y = i * (RowGap + RowHeight) + Margin;
-    int w = PageSpanRight[i] - PageSpanLeft[i] - IconSize - Margin + 6;
+    const TreeRowLayout& place = page_.rows[size_t(i)];
+    const int y = place.y;
+    int w = place.spanRight - place.spanLeft - IconSize - Margin + 6;
     w = std::max(w, 3 * TextHeight);
-    const int x = Margin + ViewCanvas.WindowRect().x() + PageSpanLeft[i] + IconSize - 1;
+    const int x = Margin + ViewCanvas.WindowRect().x() + place.spanLeft + IconSize - 1;
     if (x + w > ClientWidth()) w = ClientWidth() - x;
     RenameEdit.Move(x, y, w, RowHeight);
     RenameEdit.SetText(caption);

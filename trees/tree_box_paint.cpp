@@ -1,5 +1,6 @@
-// Layout and painting of the tree box: one page of rows from the top node, drawn on the
-// hidden canvas and copied once onto the visible one.
+// Layout and painting of the tree box: one page of rows from the top node, laid out into a
+// plain list first, then drawn from that list on the hidden canvas and copied once onto the
+// visible one.
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
@@ -10,39 +11,15 @@
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 #include "trees/tree_box.h"
-#include "widgets/dpi.h"
+#include "trees/tree_box_paint.h"
+#include "widgets/window_geometry.h"
+#include "widgets/draw_kit.h"
 
 namespace {
 constexpr uint32_t kSelectionBack = 0xC06000;
 constexpr uint32_t kLineColour = 0xC0C0C0;
 constexpr int kCaptionLimit = 1000;
 constexpr int kCanvasCap = 0xFFFF;
-
-QColor Colour(int32_t colorRef) {
-    return ColorFromColorRef(uint32_t(colorRef));
-}
-
-// GDI's Rectangle(l, t, r, b): brush inside, pen outline, covering l..r-1 and t..b-1. A
-// colour of -1 draws no pen or no brush.
-void GdiRectangle(QPainter& p, int l, int t, int r, int b, int32_t pen, int32_t brush) {
-    if (r <= l || b <= t) return;
-    if (brush >= 0) p.fillRect(QRect(l, t, r - l, b - t), Colour(brush));
-    if (pen >= 0) {
-        p.setPen(QPen(Colour(pen), 0));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(l, t, r - l - 1, b - t - 1));
-    }
-}
-
-// GDI's MoveTo/LineTo: the end point itself is not drawn.
-void GdiLine(QPainter& p, int x1, int y1, int x2, int y2) {
-    if (x1 == x2 && y1 == y2) return;
-    const int dx = (x2 > x1) - (x2 < x1), dy = (y2 > y1) - (y2 < y1);
-    if (x1 == x2 - dx && y1 == y2 - dy)
-        p.drawPoint(x1, y1);
-    else
-        p.drawLine(x1, y1, x2 - dx, y2 - dy);
-}
 
 // Vertical centring of an item of height h in a row, halves rounded up.
 int Centre(int rowHeight, int h) {
@@ -140,136 +117,15 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
         TopNode = start;
     }
     const int cw = ClientWidth(), ch = std::max(1, ClientHeight());
-    ComputeMetrics(ch);
     QImage& image = DrawCanvas.BackBuffer();
     const QSize canvasSize(std::max(1, DrawCanvas.ClientWidth()), ch);
     if (image.size() != canvasSize) image = QImage(canvasSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Colour(back));
-    PageRowNodes.clear();
-    PageExpandX.clear();
-    PageCheckX.clear();
-    PageSpanLeft.clear();
-    PageSpanRight.clear();
     RowTooltips.clear();
-    if (EnsureRowTable() || topLocatorGeneration_ != Generation()) TopLocatorCache.Clear();
-
-    const double f = DpiScale();
-    const int pitch = RowHeight + RowGap;
-    const int halfGap = RowGap / 2;
-    const int g = ExpandColumnWidth ? int(Margin * 0.8) : 0;
-    const int iconMargin = IconSize ? Margin : 0;
-    std::vector<RowPlace> rows;
-    int contentWidth = 0;
-    {
-        QPainter p(&image);
-        NodeLocator prevLoc;
-        int32_t prev = -1;
-        int32_t n = TopNode;
-        for (int i = 0; i < RowsPerPage; ++i) {
-            if (TakePending()) return PassEnd::Restart;
-            NodeLocator loc;
-            if (i == 0) {
-                if (!TopLocatorCache.IsEmpty()) {
-                    loc = TopLocatorCache;
-                } else {
-                    if (!LocateNode(n, loc, 0)) break;
-                    TopLocatorCache = loc;
-                    topLocatorGeneration_ = Generation();
-                }
-            } else if (n == prev + 1 || !IsIndex1Current()) {
-                loc = prevLoc; // from the previous row onwards
-                if (!LocateNode(n, loc, prev)) break;
-            } else if (!LocateNode(n, loc, 0)) { // past a collapsed subtree: index 1 answers
-                break;
-            }
-            PageRowNodes.append(n);
-            const int y = i * pitch + Margin;
-            const int level = GetNodeLevel(n, loc);
-            const int state = GetNodeState(n, loc);
-            const bool selected = n == SelectedNode;
-            if (FullRowSelect && selected)
-                GdiRectangle(p, 0, y - halfGap, image.width(), y + RowHeight + halfGap, back,
-                             kSelectionBack);
-
-            QString caption = PlainCaption(GetNodeText(n, loc));
-            if (level == CountLevel) {
-                NodeLocator range;
-                const int k = GetSubtreeRange(n, loc, range, 0);
-                if (k > 0) caption += QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
-            }
-            if (CaptionHook) CaptionQuery.Raise(*this, n, caption);
-
-            int x = Margin + level * (Margin + BoxSize) + int(LeftIndent * f);
-            if (level == 1) x += int(LevelOneIndent * f);
-            const bool bold = state == 1 || state == 3;
-            const bool underline = n == HoverNode && !selected && HoverUnderline;
-            const int fontIndex = (bold ? 1 : 0) | (underline ? 2 : 0);
-            const int checkColumn = level == NoCheckLevel ? 0 : CheckColumnWidth;
-            const int checkMargin = checkColumn ? Margin : 0;
-            const int textX =
-                x + ExpandColumnWidth + g + checkColumn + checkMargin + IconSize + iconMargin;
-            const int textRight = textX + widths_[fontIndex]->horizontalAdvance(caption);
-            contentWidth = std::max(contentWidth, textRight + Margin);
-
-            const bool expandBox = ExpandColumnWidth >= 1 && HasChildren(n, loc);
-            if (expandBox) {
-                DrawExpandBox(p, x, y + Centre(RowHeight, BoxSize), BoxSize, state);
-                PageExpandX.append(x);
-            } else {
-                PageExpandX.append(kNoBox);
-            }
-            const int checkX = x + ExpandColumnWidth + g;
-            if (CheckColumnWidth >= 1 && DrawCheckBox(p, checkX, y + Centre(RowHeight, BoxSize),
-                                                      BoxSize, GetNodeCheck(n, loc)))
-                PageCheckX.append(checkX);
-            else
-                PageCheckX.append(kNoBox);
-            if (IconSize > 0) {
-                int icon = selected ? GetNodeSelectedIcon(n, loc) : -1;
-                if (icon == -1) icon = GetNodeType(n, loc);
-                DrawIcon(p, checkX + checkColumn + checkMargin, y + Centre(RowHeight, IconSize),
-                         IconSize, icon);
-            }
-            if (FullRowSelect) {
-                PageSpanLeft.append(0);
-                PageSpanRight.append(image.width());
-            } else {
-                PageSpanLeft.append(textX - IconSize - iconMargin);
-                PageSpanRight.append(textRight);
-            }
-
-            int32_t textBack = -1;
-            const int32_t textColour = CaptionColours(n, loc, textBack);
-            if (selected && !FullRowSelect && !DisabledLook)
-                GdiRectangle(p, textX - 2, y - halfGap, textRight + 2, y + RowHeight + halfGap,
-                             back, kSelectionBack);
-            const int ty = y + Centre(RowHeight, TextHeight);
-            const QFontMetrics& fm = *widths_[fontIndex];
-            if (textBack >= 0)
-                p.fillRect(QRect(textX, ty, textRight - textX, fm.height()), Colour(textBack));
-            p.setFont(fonts_[fontIndex]);
-            p.setPen(Colour(textColour));
-            p.drawText(QPoint(textX, ty + fm.ascent()), caption);
-
-            rows.push_back({x, y, level, textX, textRight, expandBox, caption, loc, n});
-            prev = n;
-            prevLoc = loc;
-            if (!IsExpandedState(state)) { // collapsed: past its descendants
-                NodeLocator range;
-                n = n + 1 + std::max(0, GetSubtreeRange(n, loc, range, 0));
-            } else {
-                n = n + 1;
-            }
-        }
-        if (ShowLines) {
-            bool restart = false;
-            DrawTreeLines(p, rows, restart);
-            if (restart) return PassEnd::Restart;
-        }
-    }
+    if (!LayOutPage(image.width(), ch)) return PassEnd::Restart;
+    PaintPage(image);
 
     VerticalBarShown = VisibleRowCount() > RowsPerPage - 1;
-    int w = contentWidth;
+    int w = page_.contentWidth;
     if (w < cw - BarRoom()) w = cw - BarRoom();
     w = std::clamp(w, 1, kCanvasCap);
     const int oldWidth = DrawCanvas.ClientWidth();
@@ -284,9 +140,10 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
 
     const int view = ClientWidth() - (VerticalBarShown ? VerticalBar.WindowRect().width() : 0);
     const int left = ViewCanvas.WindowRect().x();
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const bool cut = rows[r].textRight + left > view || rows[r].textX < -left;
-        RowTooltips[r] = cut ? rows[r].caption.left(kCaptionLimit) : QString();
+    for (int r = 0; r < int(page_.rows.size()); ++r) {
+        const TreeRowLayout& row = page_.rows[r];
+        const bool cut = row.textRight + left > view || row.textX < -left;
+        RowTooltips[r] = cut ? row.caption.left(kCaptionLimit) : QString();
     }
     if (TakePending()) return PassEnd::Restart;
 
@@ -301,6 +158,173 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
     ViewCanvas.BackBuffer() = DrawCanvas.BackBuffer();
     ViewCanvas.Refresh();
     return PaintGuard.ReleaseOrRerun() ? PassEnd::Restart : PassEnd::Done;
+}
+
+bool rg_VelmarShuXingKuang::LayOutPage(int canvasWidth, int canvasHeight) {
+    ComputeMetrics(canvasHeight);
+    if (EnsureRowTable() || topLocatorGeneration_ != Generation()) TopLocatorCache.Clear();
+    TreePageLayout& page = page_;
+    page.back = DisabledLook ? 0xECECEC : BackColour;
+    page.margin = Margin;
+    page.pitch = RowHeight + RowGap;
+    page.contentWidth = 0;
+    page.rows.clear();
+    page.lines.clear();
+
+    const double f = DpiScale();
+    const int halfGap = RowGap / 2;
+    const int g = ExpandColumnWidth ? int(Margin * 0.8) : 0;
+    const int iconMargin = IconSize ? Margin : 0;
+    NodeLocator prevLoc;
+    int32_t prev = -1;
+    int32_t n = TopNode;
+    for (int i = 0; i < RowsPerPage; ++i) {
+        if (TakePending()) return false;
+        NodeLocator loc;
+        if (i == 0) {
+            if (!TopLocatorCache.IsEmpty()) {
+                loc = TopLocatorCache;
+            } else {
+                if (!LocateNode(n, loc, 0)) break;
+                TopLocatorCache = loc;
+                topLocatorGeneration_ = Generation();
+            }
+        } else if (n == prev + 1 || !IsIndex1Current()) {
+            loc = prevLoc; // from the previous row onwards
+            if (!LocateNode(n, loc, prev)) break;
+        } else if (!LocateNode(n, loc, 0)) { // past a collapsed subtree: index 1 answers
+            break;
+        }
+        TreeRowLayout& row = page.rows.emplace_back();
+        row.node = n;
+        const int y = i * page.pitch + Margin;
+        const int level = GetNodeLevel(n, loc);
+        const int state = GetNodeState(n, loc);
+        const bool selected = n == SelectedNode;
+        if (FullRowSelect && selected)
+            row.rowBand =
+                QRect(QPoint(0, y - halfGap), QPoint(canvasWidth - 1, y + RowHeight + halfGap - 1));
+
+        QString caption = PlainCaption(GetNodeText(n, loc));
+        if (level == CountLevel) {
+            NodeLocator range;
+            const int k = GetSubtreeRange(n, loc, range, 0);
+            if (k > 0) caption += QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
+        }
+        if (CaptionHook) CaptionQuery.Raise(*this, n, caption);
+
+        int x = Margin + level * (Margin + BoxSize) + int(LeftIndent * f);
+        if (level == 1) x += int(LevelOneIndent * f);
+        const bool bold = state == 1 || state == 3;
+        const bool underline = n == HoverNode && !selected && HoverUnderline;
+        const int fontIndex = (bold ? 1 : 0) | (underline ? 2 : 0);
+        const int checkColumn = level == NoCheckLevel ? 0 : CheckColumnWidth;
+        const int checkMargin = checkColumn ? Margin : 0;
+        const int textX =
+            x + ExpandColumnWidth + g + checkColumn + checkMargin + IconSize + iconMargin;
+        const int textRight = textX + widths_[fontIndex]->horizontalAdvance(caption);
+        page.contentWidth = std::max(page.contentWidth, textRight + Margin);
+
+        if (ExpandColumnWidth >= 1 && HasChildren(n, loc)) {
+            row.expandBox = QRect(x, y + Centre(RowHeight, BoxSize), BoxSize, BoxSize);
+        }
+        const int checkX = x + ExpandColumnWidth + g;
+        if (CheckColumnWidth >= 1) {
+            row.check = GetNodeCheck(n, loc);
+            if (CheckBoxShown(row.check))
+                row.checkBox = QRect(checkX, y + Centre(RowHeight, BoxSize), BoxSize, BoxSize);
+        }
+        if (IconSize > 0) {
+            int icon = selected ? GetNodeSelectedIcon(n, loc) : -1;
+            if (icon == -1) icon = GetNodeType(n, loc);
+            row.hasIcon = true;
+            row.icon = icon;
+            row.iconAt =
+                QPoint(checkX + checkColumn + checkMargin, y + Centre(RowHeight, IconSize));
+        }
+        if (FullRowSelect) {
+            row.spanLeft = 0;
+            row.spanRight = canvasWidth;
+        } else {
+            row.spanLeft = textX - IconSize - iconMargin;
+            row.spanRight = textRight;
+        }
+
+        int32_t textBack = -1;
+        row.textColour = CaptionColours(n, loc, textBack);
+        if (selected && !FullRowSelect && !DisabledLook)
+            row.captionBand = QRect(QPoint(textX - 2, y - halfGap),
+                                    QPoint(textRight + 1, y + RowHeight + halfGap - 1));
+        const QFontMetrics& fm = *widths_[fontIndex];
+        row.textBack = textBack;
+        row.textTop = y + Centre(RowHeight, TextHeight);
+        row.textHeight = fm.height();
+        row.baseline = row.textTop + fm.ascent();
+        row.fontIndex = fontIndex;
+        row.x = x;
+        row.y = y;
+        row.level = level;
+        row.state = state;
+        row.textX = textX;
+        row.textRight = textRight;
+        row.caption = std::move(caption);
+        row.loc = loc;
+
+        prev = n;
+        prevLoc = loc;
+        if (!IsExpandedState(state)) { // collapsed: past its descendants
+            NodeLocator range;
+            n = n + 1 + std::max(0, GetSubtreeRange(n, loc, range, 0));
+        } else {
+            n = n + 1;
+        }
+    }
+    // The stored form of the page that the box's streams and its owners read.
+    PageRowNodes.clear();
+    PageExpandX.clear();
+    PageCheckX.clear();
+    PageSpanLeft.clear();
+    PageSpanRight.clear();
+    for (const TreeRowLayout& row : page.rows) {
+        PageRowNodes.append(row.node);
+        PageExpandX.append(row.expandBox.isEmpty() ? kNoBox : row.expandBox.x());
+        PageCheckX.append(row.checkBox.isEmpty() ? kNoBox : row.checkBox.x());
+        PageSpanLeft.append(row.spanLeft);
+        PageSpanRight.append(row.spanRight);
+    }
+    return !ShowLines || LayOutTreeLines(canvasHeight);
+}
+
+void rg_VelmarShuXingKuang::PaintPage(QImage& image) {
+    const TreePageLayout& page = page_;
+    image.fill(ColorFromColorRef(uint32_t(page.back)));
+    QPainter p(&image);
+    const QColor bandEdge = drawkit::ColourOrNone(page.back);
+    const QColor bandFill = ColorFromColorRef(kSelectionBack);
+    auto band = [&](const QRect& r) {
+        if (!r.isEmpty())
+            drawkit::Rectangle(p, r.left(), r.top(), r.right() + 1, r.bottom() + 1, bandEdge,
+                               bandFill);
+    };
+    for (const TreeRowLayout& row : page.rows) {
+        band(row.rowBand);
+        if (!row.expandBox.isEmpty())
+            DrawExpandBox(p, row.expandBox.x(), row.expandBox.y(), row.expandBox.width(),
+                          row.state);
+        if (!row.checkBox.isEmpty())
+            DrawCheckBox(p, row.checkBox.x(), row.checkBox.y(), row.checkBox.width(), row.check);
+        if (row.hasIcon) DrawIcon(p, row.iconAt.x(), row.iconAt.y(), IconSize, row.icon);
+        band(row.captionBand);
+        if (row.textBack >= 0)
+            p.fillRect(QRect(row.textX, row.textTop, row.textRight - row.textX, row.textHeight),
+                       ColorFromColorRef(uint32_t(row.textBack)));
+        p.setFont(fonts_[row.fontIndex]);
+        p.setPen(ColorFromColorRef(row.textColour));
+        p.drawText(QPoint(row.textX, row.baseline), row.caption);
+    }
+    const QColor lineColour = ColorFromColorRef(kLineColour);
+    for (const QLine& l : page.lines)
+        drawkit::Line(p, l.x1(), l.y1(), l.x2(), l.y2(), lineColour);
 }
 
 uint32_t rg_VelmarShuXingKuang::CaptionColours(int32_t n, NodeLocator& loc, int32_t& background) {
@@ -362,26 +386,23 @@ uint32_t rg_VelmarShuXingKuang::CaptionColours(int32_t n, NodeLocator& loc, int3
     return uint32_t(colour);
 }
 
-void rg_VelmarShuXingKuang::DrawTreeLines(QPainter& p, const std::vector<RowPlace>& rows,
-                                          bool& restart) {
-    if (rows.empty()) return;
-    p.setPen(QPen(Colour(kLineColour), 0));
+bool rg_VelmarShuXingKuang::LayOutTreeLines(int bottom) {
+    const std::vector<TreeRowLayout>& rows = page_.rows;
+    std::vector<QLine>& lines = page_.lines;
+    if (rows.empty()) return true;
     const int m = Margin, h = RowHeight / 2;
     const int32_t first = rows.front().node, last = rows.back().node;
-    const int bottom = p.device()->height();
-    auto X = [&](const RowPlace& r) { return r.x - m; };
-    auto Y = [&](const RowPlace& r) { return r.y + h; };
-    auto connector = [&](const RowPlace& r) {
-        GdiLine(p, X(r), Y(r), r.x + (r.hasExpandBox ? 0 : BoxSize), Y(r));
+    auto X = [&](const TreeRowLayout& r) { return r.x - m; };
+    auto Y = [&](const TreeRowLayout& r) { return r.y + h; };
+    auto line = [&](int x1, int y1, int x2, int y2) { lines.emplace_back(x1, y1, x2, y2); };
+    auto connector = [&](const TreeRowLayout& r) {
+        line(X(r), Y(r), r.x + (r.expandBox.isEmpty() ? BoxSize : 0), Y(r));
     };
     std::vector<int> lastAt; // per level: the last page row seen there, -1 none
     int prevLevel = -1;
     for (int r = 0; r < int(rows.size()); ++r) {
-        if (TakePending()) {
-            restart = true;
-            return;
-        }
-        const RowPlace& row = rows[r];
+        if (TakePending()) return false;
+        const TreeRowLayout& row = rows[r];
         const int level = row.level;
         if (level < 0) continue;
         if (int(lastAt.size()) <= level) lastAt.resize(level + 1, -1);
@@ -389,52 +410,45 @@ void rg_VelmarShuXingKuang::DrawTreeLines(QPainter& p, const std::vector<RowPlac
             for (int l = level + 1; l <= prevLevel && l < int(lastAt.size()); ++l)
                 lastAt[l] = -1;
         prevLevel = level;
-        NodeLocator loc = row.loc;
         if (lastAt[level] < 0) {
             if (level > 0) {
-                NodeLocator sibling;
+                NodeLocator loc = row.loc, sibling;
                 const int32_t s = GetPreviousSibling(row.node, loc, &sibling, 0, nullptr);
                 if (s >= 0 && s < first) {
-                    GdiLine(p, X(row), 0, X(row), Y(row));
+                    line(X(row), 0, X(row), Y(row));
                     connector(row);
                 }
             }
         } else if (level > 0) {
-            const RowPlace& j = rows[lastAt[level]];
-            GdiLine(p, X(j), Y(j), X(row), Y(row));
+            const TreeRowLayout& j = rows[lastAt[level]];
+            line(X(j), Y(j), X(row), Y(row));
             connector(j);
             connector(row);
         }
         lastAt[level] = r;
         if (level > 0) {
-            NodeLocator sibling;
+            NodeLocator loc = row.loc, sibling;
             const int32_t s = GetNextSibling(row.node, loc, &sibling, 0, nullptr);
             if (s >= 0 && s > last) {
-                GdiLine(p, X(row), Y(row), X(row), bottom);
+                line(X(row), Y(row), X(row), bottom);
                 connector(row);
             }
         }
     }
-    // Lines of ancestors whose next sibling lies below the page, through the whole page.
-    if (!IsIndex3Current() || !IsIndex4Current()) return;
-    int32_t node = first;
-    NodeLocator loc = rows.front().loc;
-    for (;;) {
-        NodeLocator parentLoc;
-        const int32_t parent = GetParentNode(node, loc, &parentLoc, 0, nullptr);
-        if (parent < 0) break;
-        const int v = GetNodeLevel(parent, parentLoc);
-        if (v > 0) {
-            NodeLocator sibling;
-            const int32_t s = GetNextSibling(parent, parentLoc, &sibling, 0, nullptr);
-            if (s > last) {
-                const int x = v * (BoxSize + m);
-                GdiLine(p, x, 0, x, bottom);
-            }
+    // Lines of ancestors whose next sibling lies below the page, through the whole page. A
+    // parent sits one level above its child.
+    if (!IsIndex3Current() || !IsIndex4Current()) return true;
+    int level = rows.front().level;
+    for (int32_t parent = ParentAndNextSibling(first).parent; parent >= 0;) {
+        --level;
+        const TreeNodeKin kin = ParentAndNextSibling(parent);
+        if (level > 0 && kin.next > last) {
+            const int x = level * (BoxSize + m);
+            line(x, 0, x, bottom);
         }
-        node = parent;
-        loc = parentLoc;
+        parent = kin.parent;
     }
+    return true;
 }
 
 void rg_VelmarShuXingKuang::PlaceScrollBars(bool& freshFromTop) {
@@ -474,25 +488,28 @@ void rg_VelmarShuXingKuang::PlaceScrollBars(bool& freshFromTop) {
 }
 
 void rg_VelmarShuXingKuang::DrawExpandBox(QPainter& p, int x, int y, int size, int state) {
-    GdiRectangle(p, x + 2, y + 2, x + size - 2, y + size - 2, 0xFF8080, 0xFFFFFF);
-    p.setPen(QPen(Colour(0), 0));
+    drawkit::Rectangle(p, x + 2, y + 2, x + size - 2, y + size - 2, ColorFromColorRef(0xFF8080),
+                       ColorFromColorRef(0xFFFFFF));
+    const QColor sign = ColorFromColorRef(0);
     const int e = (size - 4) / 2 + 2;
-    GdiLine(p, x + 4, y + e, x + size - 4, y + e);
-    if (!IsExpandedState(state)) GdiLine(p, x + e, y + 4, x + e, y + size - 4);
+    drawkit::Line(p, x + 4, y + e, x + size - 4, y + e, sign);
+    if (!IsExpandedState(state)) drawkit::Line(p, x + e, y + 4, x + e, y + size - 4, sign);
 }
 
 int rg_VelmarShuXingKuang::DrawCheckBox(QPainter& p, int x, int y, int size, int check) {
-    if (check < 0 || check > 2) return 0;
-    GdiRectangle(p, x, y, x + size, y + size, 0xFF0000, 0xFFFFFF);
+    if (!CheckBoxShown(check)) return 0;
+    drawkit::Rectangle(p, x, y, x + size, y + size, ColorFromColorRef(0xFF0000),
+                       ColorFromColorRef(0xFFFFFF));
     const int d = int(DpiScale() * 2);
     const int32_t back = DrawCanvas.backColour;
     if (check == 1) {
-        GdiRectangle(p, x + d, y + d, x + size - d, y + size - d, back, 0x0000FF);
+        drawkit::Rectangle(p, x + d, y + d, x + size - d, y + size - d, drawkit::ColourOrNone(back),
+                           ColorFromColorRef(0x0000FF));
     } else if (check == 2) {
         const QPolygon triangle({QPoint(x + d, y + d - 1), QPoint(x + d, y + size - d - 1),
                                  QPoint(x + size - d, y + size - d - 1)});
-        p.setPen(QPen(Colour(back), 0));
-        p.setBrush(Colour(0x0000FF));
+        p.setPen(QPen(ColorFromColorRef(uint32_t(back)), 0));
+        p.setBrush(ColorFromColorRef(0x0000FF));
         p.drawPolygon(triangle);
         p.setBrush(Qt::NoBrush);
     }

@@ -8,6 +8,7 @@
 #include "framework/gui/gui_app.h"
 #include "widgets/bitmap.h"
 #include "widgets/control_shell.h"
+#include "widgets/draw_kit.h"
 #include "widgets/fonts.h"
 #include "widgets/text_measure.h"
 #include "widgets/window_geometry.h"
@@ -32,15 +33,6 @@ template <class F> void ForEachColourField(F&& f, auto& b) {
     f(b.TextColourNormal, b.TextColourHover, b.TextColourPressed, b.TextColourDisabled,
       b.BackColourNormal, b.BackColourHover, b.BackColourPressed, b.BackColourDisabled,
       b.BorderColourNormal, b.BorderColourHover, b.BorderColourPressed, b.BorderColourDisabled);
-}
-
-// GDI's Rectangle(l, t, r, b): the frame covers l..r-1 and t..b-1, the inside is filled.
-void GdiRectangle(QPainter& p, int l, int t, int r, int b, const QColor& pen, const QColor& fill) {
-    if (r - l < 1 || b - t < 1) return;
-    p.fillRect(QRect(l, t, r - l, b - t), fill);
-    p.setPen(QPen(pen, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(l, t, r - l - 1, b - t - 1));
 }
 
 QImage WithTransparentColour(const QImage& image, int32_t colorRef) {
@@ -88,10 +80,10 @@ void DrawCheckMark(QPainter& p, ButtonFields& f, int x, int y, int size, bool fi
         p.restore();
         return;
     }
-    GdiRectangle(p, x, y, x + size, y + size, outline, Qt::white);
+    drawkit::Rectangle(p, x, y, x + size, y + size, outline, Qt::white);
     if (filled)
-        GdiRectangle(p, x + g, y + g, x + size - g, y + size - g, ColorFromColorRef(background),
-                     mark);
+        drawkit::Rectangle(p, x + g, y + g, x + size - g, y + size - g,
+                           ColorFromColorRef(background), mark);
 }
 } // namespace
 
@@ -194,9 +186,7 @@ void PaintButton(ButtonFields& f, QImage& canvas) {
     }
 
     const int32_t border = ResolveStateColour(borders, P, text, f.ParentColour);
-    p.setPen(QPen(ColorFromColorRef(border), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(0, 0, W - 1, H - 1));
+    drawkit::Rectangle(p, 0, 0, W, H, ColorFromColorRef(border), QColor());
 
     QString font = f.FontText.isEmpty() ? DefaultFontText() : f.FontText;
     const TextMeasureSource measure = TextMeasureSource::ForDescription(font);

@@ -12,6 +12,7 @@
 #include "framework/gui/gui_app.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/cursor_pos.h"
+#include "widgets/draw_kit.h"
 #include "widgets/text_measure.h"
 #include "widgets/window_geometry.h"
 
@@ -19,32 +20,7 @@ namespace {
 const QString kSeparatorText = QStringLiteral("[-]");
 const QString kSeparatorToken = QStringLiteral("{参数分隔符}");
 
-QColor Colour(int32_t ref) {
-    if (ref == kColourParent || ref == kColourButtonFace)
-        return ColorFromColorRef(SystemButtonFaceColour());
-    return ColorFromColorRef(uint32_t(ref));
-}
-
-// GDI rectangle: brush inside, pen outline, covering left..right-1 and top..bottom-1.
-void GdiRectangle(QPainter& p, int left, int top, int right, int bottom, int32_t pen,
-                  int32_t brush) {
-    if (right <= left || bottom <= top) return;
-    const int w = right - left, h = bottom - top;
-    p.fillRect(QRect(left, top, w, h), Colour(brush));
-    const QColor edge = Colour(pen);
-    p.fillRect(QRect(left, top, w, 1), edge);
-    p.fillRect(QRect(left, bottom - 1, w, 1), edge);
-    p.fillRect(QRect(left, top, 1, h), edge);
-    p.fillRect(QRect(right - 1, top, 1, h), edge);
-}
-
-// GDI lines: the end point itself is not drawn.
-void GdiHorizontalLine(QPainter& p, int x1, int x2, int y, int32_t pen) {
-    if (x2 > x1) p.fillRect(QRect(x1, y, x2 - x1, 1), Colour(pen));
-}
-void GdiVerticalLine(QPainter& p, int x, int y1, int y2, int32_t pen) {
-    if (y2 > y1) p.fillRect(QRect(x, y1, 1, y2 - y1), Colour(pen));
-}
+using drawkit::Colour;
 
 QString FontOrDefault(const QString& font) {
     return font.isEmpty() ? DefaultFontText() : font;
@@ -473,9 +449,7 @@ void rg_VelmarZuGeKuang1::PasteFromClipboard() {
 // ---- creation and window events ----------------------------------------------------------
 
 void rg_VelmarZuGeKuang1::CreateChildren() {
-    // Tooltips of drawn components: green text, margins of three DPI-scaled pixels.
-    Widget()->setStyleSheet(
-        QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
+    Widget()->setStyleSheet(drawkit::TooltipStyleSheet());
     EditBox.SetVisible(false);
     EditBox.SetFontText(DefaultFontText());
     EditBox.SetTooltip(QStringLiteral("右击弹出手柄或图标可以粘贴到内容"));
@@ -863,10 +837,10 @@ void rg_VelmarZuGeKuang1::PaintInto(QImage& canvas) {
     p.fillRect(canvas.rect(), Colour(kColourButtonFace));
     if (open) {
         if (f.DropUpward) {
-            GdiRectangle(p, 0, 0, W, canvasH - b, 0xC0C0C0, 0xFFFFFF);
+            drawkit::Rectangle(p, 0, 0, W, canvasH - b, Colour(0xC0C0C0), Colour(0xFFFFFF));
             f.PaintY = pad;
         } else {
-            GdiRectangle(p, 0, b, W, canvasH, 0xC0C0C0, 0xFFFFFF);
+            drawkit::Rectangle(p, 0, b, W, canvasH, Colour(0xC0C0C0), Colour(0xFFFFFF));
             f.PaintY = pad + b;
         }
         const QList<int> numbers = ComboRowNumbers(f.Items);
@@ -884,14 +858,15 @@ void rg_VelmarZuGeKuang1::PaintInto(QImage& canvas) {
     }
     f.PaintY = bodyY;
     const int32_t border = f.MouseOver ? f.BorderHoverColour : f.BorderColour;
-    GdiRectangle(p, 0, bodyY, W, bodyY + b, border, f.BodyColour);
+    drawkit::Rectangle(p, 0, bodyY, W, bodyY + b, Colour(border), Colour(f.BodyColour));
     if (f.Mode != 2) {
         const int x0 =
             (f.Pictures.MaxWidth > 0 ? f.Pictures.MaxWidth + 2 * pad : 0) +
             (f.CaptionWidth > 0 ? f.CaptionWidth + pad * (f.Pictures.MaxWidth > 0 ? 1 : 2) : 0);
-        if (f.Pictures.MaxWidth > 0 || f.CaptionWidth > 0)
-            GdiVerticalLine(p, x0, bodyY, bodyY + b, border);
-        GdiVerticalLine(p, GetButtonLeft() - b / 8, bodyY, bodyY + b, border);
+        const int bx = GetButtonLeft() - b / 8;
+        if (b > 0 && (f.Pictures.MaxWidth > 0 || f.CaptionWidth > 0))
+            drawkit::Line(p, x0, bodyY, x0, bodyY + b, Colour(border));
+        if (b > 0) drawkit::Line(p, bx, bodyY, bx, bodyY + b, Colour(border));
     }
     f.PaintX = pad;
     const int selected = GetSelectedIndex();
@@ -912,7 +887,7 @@ void rg_VelmarZuGeKuang1::PaintInto(QImage& canvas) {
         int y = bodyY + (b - 3 * m - 2 * g) / 2;
         const int left = GetButtonLeft();
         for (int k = 0; k < 3; ++k, y += m + g)
-            GdiRectangle(p, left, y, left + m, y + m, pen, fill);
+            drawkit::Rectangle(p, left, y, left + m, y + m, Colour(pen), Colour(fill));
     }
 }
 
@@ -924,7 +899,8 @@ void rg_VelmarZuGeKuang1::DrawItems(QPainter& p, int canvasWidth, const rg_Velma
     const int pad = ScaleByDpi(f.Padding);
     const int barW = ScrollBarWidthShown();
     if (!placeholder && !bodyRow && item.IsSeparator()) {
-        GdiHorizontalLine(p, 2 * pad, canvasWidth - 2 * pad - barW, y + rowHeight / 2, 0xC0C0C0);
+        const int left = 2 * pad, right = canvasWidth - 2 * pad - barW, mid = y + rowHeight / 2;
+        if (right > left) drawkit::Line(p, left, mid, right, mid, Colour(0xC0C0C0));
         return;
     }
     const rg_VelmarTuPianZu& pics = f.Pictures;
@@ -991,8 +967,8 @@ void rg_VelmarZuGeKuang1::DrawItems(QPainter& p, int canvasWidth, const rg_Velma
                           : scrollBar_ && scrollBar_->Window() ? scrollBar_->Window()->width()
                                                                : 0;
         const int k = hovered ? ScaleByDpi(3) : 0;
-        GdiRectangle(p, x - k, ty - k, canvasWidth - limit - ScaleByDpi(5) + k,
-                     ty + f.TextHeight + k, 0x999999, fill);
+        drawkit::Rectangle(p, x - k, ty - k, canvasWidth - limit - ScaleByDpi(5) + k,
+                           ty + f.TextHeight + k, Colour(0x999999), Colour(fill));
         const uint32_t c = uint32_t(fill);
         const double luminance =
             0.299 * (c & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * ((c >> 16) & 0xFF);

@@ -6,6 +6,7 @@
 #include "framework/base/pump.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
+#include "widgets/draw_kit.h"
 
 DrawnControlShell::~DrawnControlShell() {
     // Nothing reaches the component from here on, not even the focus leaving a canvas
@@ -58,9 +59,7 @@ QImage DrawnControlShell::ViewPicture() const {
 
 QWidget* DrawnControlShell::MakeWidget(QWidget* parent) {
     QWidget* w = rg_ZuJianBuJuQi::MakeWidget(parent);
-    // Tooltips of drawn components: green text, margins of three DPI-scaled pixels.
-    w->setStyleSheet(
-        QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
+    w->setStyleSheet(drawkit::TooltipStyleSheet());
     return w;
 }
 

@@ -8,7 +8,8 @@
 
 #include "framework/gui/colour.h"
 #include "widgets/cursor_pos.h"
-#include "widgets/dpi.h"
+#include "widgets/window_geometry.h"
+#include "widgets/draw_kit.h"
 
 bool ScrollBarFields::operator==(const ScrollBarFields& o) const {
     return ArrowStep == o.ArrowStep && Vertical == o.Vertical && Maximum == o.Maximum &&
@@ -60,10 +61,8 @@ public:
     void Rect(int a0, int c0, int a1, int c1) {
         const QRect r = Box(a0, c0, a1, c1);
         if (r.isEmpty()) return;
-        p_.fillRect(r, ColorFromColorRef(kFill));
-        p_.setPen(pen_);
-        p_.setBrush(Qt::NoBrush);
-        p_.drawRect(r.adjusted(0, 0, -1, -1));
+        drawkit::Rectangle(p_, r.left(), r.top(), r.right() + 1, r.bottom() + 1, pen_,
+                           ColorFromColorRef(kFill));
     }
     void RoundRect(int a0, int c0, int a1, int c1) {
         const QRect r = Box(a0, c0, a1, c1);
@@ -75,11 +74,10 @@ public:
     // A line across the bar at a, from c0 up to (not including) c1.
     void Across(int a, int c0, int c1) {
         if (c1 <= c0) return;
-        p_.setPen(pen_);
         if (vertical_)
-            p_.drawLine(c0, a, c1 - 1, a);
+            drawkit::Line(p_, c0, a, c1, a, pen_);
         else
-            p_.drawLine(a, c0, a, c1 - 1);
+            drawkit::Line(p_, a, c0, a, c1, pen_);
     }
 
 private:

@@ -8,7 +8,7 @@
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 #include "trees/tree_box.h"
-#include "widgets/dpi.h"
+#include "widgets/window_geometry.h"
 
 namespace treetest {
 

@@ -238,6 +238,41 @@ TEST(TreeBoxInput, ThreeDroppedFilesRaiseOneEvent) {
     EXPECT_EQ(drops[0], (QStringList{"/tmp/a.txt", "/tmp/b", "/tmp/c.png"}));
 }
 
+// Clicks go by the page the box itself laid out. A load or a reset leaves none until the next
+// paint, whatever page lists the stream held: here a row list without the boxes and spans
+// that go with it.
+TEST(TreeBoxInput, ALoadedOrResetBoxHasNoRowsToClickUntilItPaints) {
+    rg_VelmarShuXingKuang source;
+    source.AddNode(QStringLiteral("Alpha"), -1, -1, 0, 2, 0, -1, -1, 0);
+    source.AddNode(QStringLiteral("Beta"), -1, -1, 0, 2, 0, -1, -1, 1);
+    source.PageRowNodes = {0, 1};
+    CObjectStream out;
+    source.SaveToStream(out);
+
+    for (const bool load : {true, false}) {
+        SCOPED_TRACE(load);
+        ShownTree t;
+        t.Build({{"One", 0}, {"Two", 1}});
+        EventLog log(t.box);
+        const QPoint onTwo = t.OnCaption(1);
+        if (load) {
+            CObjectStream in(out.Bytes());
+            ASSERT_TRUE(t.box.LoadFromStream(in));
+        } else {
+            t.box.Reset();
+        }
+        QTest::mouseClick(View(t), Qt::LeftButton, {}, onTwo);
+        QTest::mouseClick(View(t), Qt::LeftButton, {}, QPoint(8, 8));
+        EXPECT_EQ(log.Take(), (Lines{"click -1", "click -1"}));
+        EXPECT_EQ(t.box.SelectedNode, -1);
+        if (!load) continue;
+        // Its first paint gives the loaded tree's rows to click.
+        t.box.LayoutAndPaint(0);
+        QTest::mouseClick(View(t), Qt::LeftButton, {}, t.OnCaption(1));
+        EXPECT_EQ(t.box.SelectedNode, 1);
+    }
+}
+
 TEST(TreeBoxComponent, DefaultsIdentityAndCopies) {
     rg_VelmarShuXingKuang box;
     EXPECT_EQ(box.NodeCount(), 0);
