@@ -9,10 +9,6 @@
 #include "trees/tree_box.h"
 #include "widgets/cursor_pos.h"
 
-namespace {
-constexpr int kKeyF2 = vk::F1 + 1;
-} // namespace
-
 int rg_VelmarShuXingKuang::RaiseExpanding(int32_t node) {
     return Expanding.Raise(*this, node);
 }
@@ -185,7 +181,7 @@ int rg_VelmarShuXingKuang::OnKeyDown(CWinControl*, int key, int modifiers) {
         if (!alive.IsAlive()) return 0;
         std::lock_guard lock(KeyMoveLock);
         KeyMoveIdle = 1;
-    } else if (key == kKeyF2) {
+    } else if (key == vk::F2) {
         if (SelectedNode != -1) BeginRename(SelectedNode, -1);
     }
     if (alive.IsAlive()) KeyDown.Raise(*this, key, modifiers);

@@ -12,8 +12,8 @@
 #include "framework/gui/gui_app.h"
 #include "trees/tree_box.h"
 #include "trees/tree_box_paint.h"
-#include "widgets/window_geometry.h"
 #include "widgets/draw_kit.h"
+#include "widgets/window_geometry.h"
 
 namespace {
 constexpr uint32_t kSelectionBack = 0xC06000;

@@ -16,6 +16,7 @@
 #include "framework/gui/gui_app.h"
 #include "framework/gui/keys.h"
 #include "widgets/colour.h"
+#include "widgets/draw_kit.h"
 #include "widgets/fonts.h"
 #include "widgets/window_geometry.h"
 
@@ -40,9 +41,6 @@ QStringList SplitParts(const QString& text) {
     return parts;
 }
 
-QColor Colour(uint32_t ref) {
-    return ColorFromColorRef(ref);
-}
 } // namespace
 
 rg_VelmarYanSeXuanZeChuangKouLei::rg_VelmarYanSeXuanZeChuangKouLei() {
@@ -92,9 +90,7 @@ QSize rg_VelmarYanSeXuanZeChuangKouLei::DefaultSize() const {
 }
 
 void rg_VelmarYanSeXuanZeChuangKouLei::OnWindowCreated() {
-    // Tooltips of the program's forms: green text, margins of three DPI-scaled pixels.
-    Widget()->setStyleSheet(
-        QStringLiteral("QToolTip { color: #008000; padding: %1px; }").arg(ScaleDesigner(3)));
+    Widget()->setStyleSheet(drawkit::TooltipStyleSheet());
     CFormWindow::OnWindowCreated();
 }
 
@@ -440,12 +436,9 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawCell(QPainter& p, const ColourPalette
     QRect r = grid.Cell(i, j);
     if (enlarged) r.adjust(-(Gap / 2), -(Gap / 2), Gap / 2, Gap / 2);
     if (r.width() <= 0 || r.height() <= 0) return;
-    p.fillRect(r, Colour(HslToRgb(hsl[0], hsl[1], hsl[2])));
-    const QColor pen = Colour(0x999999);
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), pen);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), pen);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), pen);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), pen);
+    drawkit::Rectangle(p, r.left(), r.top(), r.right() + 1, r.bottom() + 1,
+                       ColorFromColorRef(0x999999),
+                       ColorFromColorRef(HslToRgb(hsl[0], hsl[1], hsl[2])));
     if (i == HoverRow && j == HoverColumn) {
         HoveredHsl = hsl;
         if (!Pinned) {
@@ -458,7 +451,7 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawCell(QPainter& p, const ColourPalette
 void rg_VelmarYanSeXuanZeChuangKouLei::CoverCell(QPainter& p, const ColourPaletteGrid& grid, int i,
                                                  int j) {
     QRect r = grid.Cell(i, j).adjusted(-(Gap / 2), -(Gap / 2), Gap / 2, Gap / 2);
-    p.fillRect(r, Colour(SystemButtonFaceColour()));
+    p.fillRect(r, ColorFromColorRef(SystemButtonFaceColour()));
 }
 
 void rg_VelmarYanSeXuanZeChuangKouLei::DrawPalette(int a, int b) {
@@ -469,7 +462,7 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawPalette(int a, int b) {
     const QSize size = PaletteCanvas.Widget()->size();
     if (canvas.size() != size) {
         canvas = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Colour(SystemButtonFaceColour()));
+        canvas.fill(ColorFromColorRef(SystemButtonFaceColour()));
     }
     if (whole) {
         const auto hit = PaletteCache().find(PaletteKey());
@@ -480,7 +473,7 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawPalette(int a, int b) {
             ShowPalette();
             return;
         }
-        canvas.fill(Colour(SystemButtonFaceColour()));
+        canvas.fill(ColorFromColorRef(SystemButtonFaceColour()));
     }
     HoverRow = HoverColumn = -1;
     int oldRow = -1, oldColumn = -1;

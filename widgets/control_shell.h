@@ -133,8 +133,6 @@ protected:
     void PresentDrawBuffer();
     // A handler may destroy its component; code after raising an event checks this.
     CAliveWatch AliveWatch() const { return alive_.Watch(); }
-    // The same as a plain weak pointer (expired = destroyed), for callers that keep one.
-    std::weak_ptr<int> AliveToken() const { return alive_.Token(); }
     // Dispatches the pending window messages (a redraw does so before drawing). False when
     // a handler destroyed the component meanwhile: return at once without touching it.
     // Its windows then live on until the event loop is back, so this is safe inside the

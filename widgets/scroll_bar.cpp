@@ -8,8 +8,8 @@
 
 #include "framework/gui/colour.h"
 #include "widgets/cursor_pos.h"
-#include "widgets/window_geometry.h"
 #include "widgets/draw_kit.h"
+#include "widgets/window_geometry.h"
 
 bool ScrollBarFields::operator==(const ScrollBarFields& o) const {
     return ArrowStep == o.ArrowStep && Vertical == o.Vertical && Maximum == o.Maximum &&
@@ -197,7 +197,7 @@ void rg_VelmarGunDongTiao1::UpdateTrackMetrics() {
 
 void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
     if (!f.PaintEnabled) return;
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     if (direct) {
         {
             std::lock_guard lock(PositionLock);
@@ -231,7 +231,7 @@ void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
         int32_t taken[2];
         std::memcpy(taken, next.constData(), 8);
         Redraw(taken[0], taken[1], 1);
-        if (alive.expired()) return; // a PositionChanged handler destroyed the bar
+        if (alive.Gone()) return; // a PositionChanged handler destroyed the bar
         f.QueueBusy = 0;
     }
 }
@@ -253,25 +253,25 @@ void rg_VelmarGunDongTiao1::StartHold() {
 }
 
 int rg_VelmarGunDongTiao1::OnLeftDown(int x, int y, int modifiers) {
-    const std::weak_ptr<int> alive = AliveToken();
+    const CAliveWatch alive = AliveWatch();
     const int c = f.Vertical ? y : x;
     if (c < f.Thickness) {
         f.PressedPart = kBarStartBox;
         f.Position = ClampPosition(int64_t(f.Position) - f.ArrowStep, f.Maximum);
         Redraw(kBarStartBox, 1, 0);
-        if (alive.expired()) return 0;
+        if (alive.Gone()) return 0;
         StartHold();
     } else if (c > f.Length - f.Thickness) {
         f.PressedPart = kBarEndBox;
         f.Position = ClampPosition(int64_t(f.Position) + f.ArrowStep, f.Maximum);
         Redraw(kBarEndBox, 1, 0);
-        if (alive.expired()) return 0;
+        if (alive.Gone()) return 0;
         StartHold();
     } else if (c < f.ThumbStart || c > f.ThumbStart + f.ThumbLength) {
         f.PressedPart = kBarTrack;
         f.Position = ScrollBarTrackJump(f, c);
         Redraw(0, 0, 0);
-        if (alive.expired()) return 0;
+        if (alive.Gone()) return 0;
     } else {
         f.PressedPart = kBarThumb;
         f.ThumbDragged = 1;
@@ -286,11 +286,11 @@ void rg_VelmarGunDongTiao1::OnHoldTimer() {
     if (!LeftButtonDown()) { // the second answer counts
         HoldTimer.SetInterval(0);
         f.Holding = 0;
-        const std::weak_ptr<int> alive = AliveToken();
+        const CAliveWatch alive = AliveWatch();
         if (f.ThumbDragged) {
             f.ThumbDragged = 0;
             DragFinished.Raise(*this);
-            if (alive.expired()) return;
+            if (alive.Gone()) return;
         }
         f.PressedPart = 0;
         Redraw(0, 0, 0);

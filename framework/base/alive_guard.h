@@ -33,8 +33,6 @@ public:
     // Every watch taken so far, and every one taken from now on, reads Gone().
     void MarkGone() { token_.reset(); }
     bool IsGone() const { return !token_; }
-    // The watch's token as a plain weak pointer, for code that keeps one (expired = gone).
-    std::weak_ptr<int> Token() const { return token_; }
 
 private:
     std::shared_ptr<int> token_ = std::make_shared<int>(0);

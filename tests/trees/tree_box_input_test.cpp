@@ -173,7 +173,7 @@ TEST(TreeBoxInput, RenameCommitsOnEnterAndOnFocusLossWithTheVeto) {
 
     // F2 selects nothing new: the selected node is renamed, Enter commits.
     t.box.SelectedNode = 1;
-    t.box.OnKeyDown(&t.box.ViewCanvas, vk::F1 + 1, 0);
+    t.box.OnKeyDown(&t.box.ViewCanvas, vk::F2, 0);
     ASSERT_TRUE(t.box.RenameEdit.IsVisible());
     EXPECT_EQ(t.box.Renaming, 1);
     EXPECT_EQ(edit->text(), QStringLiteral("Beta"));

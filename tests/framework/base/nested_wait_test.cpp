@@ -47,7 +47,6 @@ TEST(AliveGuard, WatchesSeeTheOwnerGoAndACopyHasAGuardOfItsOwn) {
     EXPECT_TRUE(copy.alive.IsGone());
     EXPECT_TRUE(before.Gone());
     EXPECT_TRUE(copy.alive.Watch().Gone());
-    EXPECT_TRUE(copy.alive.Token().expired());
 }
 
 TEST(NestedWait, EndsWhenDoneWithoutPumpingWhenAlreadyDone) {
