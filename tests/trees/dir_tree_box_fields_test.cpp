@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/stream_checks.h"
 #include "trees/dir_tree_box.h"
 
 namespace {
@@ -19,12 +20,6 @@ void Fill(rg_VelmarMuLuShuKuang1& box) {
     box.SpareText = QStringLiteral("备");
 }
 
-QByteArray Bytes(const rg_VelmarMuLuShuKuang1& box) {
-    CObjectStream s;
-    box.SaveToStream(s);
-    return s.Bytes();
-}
-
 } // namespace
 
 // The members go in declaration order, the tree box through its own stream and the
@@ -40,7 +35,7 @@ TEST(DirTreeBoxStreams, WritesEveryMemberInDeclarationOrder) {
     e.WriteAll(int32_t(1), QStringLiteral("/s/0/"));
     e.WriteAll(int32_t(1), QStringLiteral("/mnt/x"), QStringLiteral("X"), int32_t(0));
     e.WriteAll(QStringLiteral("/mnt/x"), QStringLiteral("备"), int32_t(0));
-    EXPECT_EQ(Bytes(box), e.Bytes());
+    EXPECT_EQ(testsupport::StreamedBytes(box), e.Bytes());
 }
 
 // A load takes the tree and the members; the favourites (which the stream does not carry)
@@ -49,7 +44,7 @@ TEST(DirTreeBoxStreams, WritesEveryMemberInDeclarationOrder) {
 TEST(DirTreeBoxStreams, RoundTripAndStreamsThatTakeNothing) {
     rg_VelmarMuLuShuKuang1 box;
     Fill(box);
-    const QByteArray bytes = Bytes(box);
+    const QByteArray bytes = testsupport::StreamedBytes(box);
 
     rg_VelmarMuLuShuKuang1 back;
     back.FavouritePaths[3] = QStringLiteral("/mine/");
@@ -61,7 +56,7 @@ TEST(DirTreeBoxStreams, RoundTripAndStreamsThatTakeNothing) {
     EXPECT_EQ(back.LoadingChildren, 1);
     EXPECT_EQ(back.FavouritePaths[3], QStringLiteral("/mine/"));
     back.LoadingChildren = 0;
-    EXPECT_EQ(Bytes(back), bytes);
+    EXPECT_EQ(testsupport::StreamedBytes(back), bytes);
     EXPECT_EQ(back.TreeBox.CompactRecords(), 1);
     EXPECT_EQ(back.TreeBox.NodeCount(), 2);
     EXPECT_EQ(back.TreeBox.FontSize, 12);
@@ -71,20 +66,15 @@ TEST(DirTreeBoxStreams, RoundTripAndStreamsThatTakeNothing) {
     rg_VelmarMuLuShuKuang1 target;
     target.TreeBox.AddNode({.caption = QStringLiteral("keep"), .icon = 5});
     target.TreeName = QStringLiteral("keep");
-    const QByteArray kept = Bytes(target);
-    for (qsizetype n = 0; n < bytes.size(); ++n) {
-        CObjectStream cut(bytes.left(n));
-        EXPECT_FALSE(target.LoadFromStream(cut)) << n;
-        EXPECT_EQ(cut.Status(), -3) << n;
-    }
-    EXPECT_EQ(Bytes(target), kept);
+    const QByteArray kept = testsupport::StreamedBytes(target);
+    testsupport::ExpectEveryCutTakesNothing(target, bytes);
 
     // Names that are not UTF-8 come back byte for byte.
     const QByteArray raw("/mnt/\xff\xfe", 7);
     rg_VelmarMuLuShuKuang1 odd;
     odd.TreeBox.AddNode({.caption = DecodeFileName(raw.mid(5)), .icon = 10});
     odd.DriveMounts = {DirMount{DecodeFileName(raw), QString(), false}};
-    CObjectStream oddIn(Bytes(odd));
+    CObjectStream oddIn(testsupport::StreamedBytes(odd));
     ASSERT_TRUE(back.LoadFromStream(oddIn));
     EXPECT_EQ(EncodeFileName(back.DriveMounts.value(0).mountPoint), raw);
     NodeLocator l;
@@ -93,9 +83,9 @@ TEST(DirTreeBoxStreams, RoundTripAndStreamsThatTakeNothing) {
     rg_VelmarMuLuShuKuang1 damaged;
     Fill(damaged);
     damaged.TreeBox.SelectedNode = 2; // no such node
-    CObjectStream bad(Bytes(damaged));
+    CObjectStream bad(testsupport::StreamedBytes(damaged));
     EXPECT_FALSE(target.LoadFromStream(bad));
-    EXPECT_EQ(Bytes(target), kept);
+    EXPECT_EQ(testsupport::StreamedBytes(target), kept);
 }
 
 // Reset gives a new box's members and releases the menu; a copy shares the built menu.
@@ -107,13 +97,13 @@ TEST(DirTreeBoxStreams, ResetAndCopy) {
 
     rg_VelmarMuLuShuKuang1 copy;
     copy.CopyFrom(box);
-    EXPECT_EQ(Bytes(copy), Bytes(box));
+    EXPECT_EQ(testsupport::StreamedBytes(copy), testsupport::StreamedBytes(box));
     EXPECT_TRUE(copy.ContextMenu.IsEqual(box.ContextMenu));
     EXPECT_FALSE(copy.IsEqual(box));
 
     box.FavouritePaths[1] = QStringLiteral("/fav/");
     box.Reset();
-    EXPECT_EQ(Bytes(box), Bytes(fresh));
+    EXPECT_EQ(testsupport::StreamedBytes(box), testsupport::StreamedBytes(fresh));
     EXPECT_EQ(box.FavouritePaths.Count(), 0);
     EXPECT_EQ(box.TreeName, QStringLiteral("目录树"));
     EXPECT_TRUE(box.ContextMenu.IsEqual(fresh.ContextMenu));

@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/stream_checks.h"
 #include "trees/folder_picker.h"
 
 namespace {
-
-QByteArray Bytes(const rg_VelmarLiuLanWenJianGaLei& picker) {
-    CObjectStream s;
-    picker.SaveToStream(s);
-    return s.Bytes();
-}
 
 void Fill(rg_VelmarLiuLanWenJianGaLei& picker) {
     picker.FolderTree.TreeBox.AddNode({.caption = QStringLiteral("桌面"), .icon = 11});
@@ -27,41 +22,37 @@ TEST(FolderPickerStreams, StreamCopyAndReset) {
     CObjectStream e;
     picker.FolderTree.SaveToStream(e);
     e.WriteAll(QStringLiteral("/home/u/"), QStringLiteral("/home/u/文档/"));
-    const QByteArray bytes = Bytes(picker);
+    const QByteArray bytes = testsupport::StreamedBytes(picker);
     EXPECT_EQ(bytes, e.Bytes());
 
     rg_VelmarLiuLanWenJianGaLei back;
     CObjectStream in(bytes);
     ASSERT_TRUE(back.LoadFromStream(in));
     EXPECT_EQ(in.Status(), 0);
-    EXPECT_EQ(Bytes(back), bytes);
+    EXPECT_EQ(testsupport::StreamedBytes(back), bytes);
     EXPECT_EQ(back.ChosenPath, QStringLiteral("/home/u/文档/"));
     EXPECT_EQ(back.FolderTree.TreeBox.NodeCount(), 1);
     EXPECT_EQ(back.PathEdit.Text(), QString());
 
     rg_VelmarLiuLanWenJianGaLei target;
     target.InitialPath = QStringLiteral("keep");
-    const QByteArray kept = Bytes(target);
-    for (qsizetype n = 0; n < bytes.size(); ++n) {
-        CObjectStream cut(bytes.left(n));
-        EXPECT_FALSE(target.LoadFromStream(cut)) << n;
-        EXPECT_EQ(cut.Status(), -3) << n;
-    }
-    EXPECT_EQ(Bytes(target), kept);
+    const QByteArray kept = testsupport::StreamedBytes(target);
+    testsupport::ExpectEveryCutTakesNothing(target, bytes);
     // A tree whose top node lies outside it is refused, paths and all.
     rg_VelmarLiuLanWenJianGaLei damaged;
     Fill(damaged);
     damaged.FolderTree.TreeBox.TopNode = 4;
-    CObjectStream bad(Bytes(damaged));
+    CObjectStream bad(testsupport::StreamedBytes(damaged));
     EXPECT_FALSE(target.LoadFromStream(bad));
-    EXPECT_EQ(Bytes(target), kept);
+    EXPECT_EQ(testsupport::StreamedBytes(target), kept);
 
     rg_VelmarLiuLanWenJianGaLei copy;
     copy.CopyFrom(picker);
-    EXPECT_EQ(Bytes(copy), bytes);
+    EXPECT_EQ(testsupport::StreamedBytes(copy), bytes);
     EXPECT_FALSE(copy.IsEqual(picker));
     EXPECT_TRUE(copy.IsEqual(copy));
     copy.Reset();
-    EXPECT_EQ(Bytes(copy), Bytes(rg_VelmarLiuLanWenJianGaLei()));
+    EXPECT_EQ(testsupport::StreamedBytes(copy),
+              testsupport::StreamedBytes(rg_VelmarLiuLanWenJianGaLei()));
     EXPECT_TRUE(copy.ChosenPath.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "support/stream_checks.h"
 #include "support/wait_until.h"
 #include "trees/tree_box.h"
 #include "widgets/bitmap.h"
@@ -64,12 +65,6 @@ void Fill(rg_VelmarShuXingKuang& box) {
     return int(std::min(a.size(), b.size()));
 }
 
-QByteArray Bytes(const rg_VelmarShuXingKuang& box) {
-    CObjectStream s;
-    box.SaveToStream(s);
-    return s.Bytes();
-}
-
 } // namespace
 
 // Every member goes in declaration order; the indexes are not written.
@@ -99,7 +94,7 @@ TEST(TreeBoxStreams, WritesEveryMemberInDeclarationOrder) {
     e.WriteAll(int32_t(4), int32_t(0), int32_t(1));
     e.WriteAll(int32_t(2), int32_t(0), QStringLiteral("零"), int32_t(2), QStringLiteral("二"));
     e.WriteAll(int32_t(0), int32_t(1), int32_t(0), int32_t(0), int32_t(0));
-    EXPECT_EQ(Bytes(box), e.Bytes());
+    EXPECT_EQ(testsupport::StreamedBytes(box), e.Bytes());
     EXPECT_EQ(box.VisibleRowCount(), 3);
 }
 
@@ -108,7 +103,7 @@ TEST(TreeBoxStreams, WritesEveryMemberInDeclarationOrder) {
 TEST(TreeBoxStreams, RoundTripTakesTheTreeAndRebuildsItsIndexes) {
     rg_VelmarShuXingKuang box;
     Fill(box);
-    const QByteArray bytes = Bytes(box);
+    const QByteArray bytes = testsupport::StreamedBytes(box);
 
     rg_VelmarShuXingKuang back;
     back.Shown = 1;
@@ -119,7 +114,8 @@ TEST(TreeBoxStreams, RoundTripTakesTheTreeAndRebuildsItsIndexes) {
     EXPECT_EQ(back.Shown, 1);
     back.Shown = 0;
     EXPECT_TRUE(static_cast<TreeBoxFields&>(back) == static_cast<TreeBoxFields&>(box));
-    EXPECT_EQ(Bytes(back), bytes) << FirstDiff(Bytes(back), bytes) << " of " << bytes.size();
+    EXPECT_EQ(testsupport::StreamedBytes(back), bytes)
+        << FirstDiff(testsupport::StreamedBytes(back), bytes) << " of " << bytes.size();
     EXPECT_EQ(back.NodeCount(), 3);
     NodeLocator text;
     EXPECT_EQ(back.GetNodeText(2, text), QStringLiteral("末"));
@@ -138,7 +134,7 @@ TEST(TreeBoxStreams, RoundTripTakesTheTreeAndRebuildsItsIndexes) {
     // The spare document comes along through its own stream (which holds a node address, so
     // its bytes differ from one document to the next).
     box.SpareDocument.ParseText(QStringLiteral("{\"a\":1}"));
-    CObjectStream withDocument(Bytes(box));
+    CObjectStream withDocument(testsupport::StreamedBytes(box));
     ASSERT_TRUE(back.LoadFromStream(withDocument));
     EXPECT_EQ(back.SpareDocument.GetTextByPath(QStringLiteral("a")), QStringLiteral("1"));
 }
@@ -148,17 +144,12 @@ TEST(TreeBoxStreams, RoundTripTakesTheTreeAndRebuildsItsIndexes) {
 TEST(TreeBoxStreams, ShortOrDamagedStreamsTakeNothing) {
     rg_VelmarShuXingKuang box;
     Fill(box);
-    const QByteArray bytes = Bytes(box);
+    const QByteArray bytes = testsupport::StreamedBytes(box);
     rg_VelmarShuXingKuang target;
     target.AddNode({.caption = QStringLiteral("keep")});
     target.FontSize = 20;
-    const QByteArray kept = Bytes(target);
-    for (qsizetype n = 0; n < bytes.size(); ++n) {
-        CObjectStream cut(bytes.left(n));
-        EXPECT_FALSE(target.LoadFromStream(cut)) << n;
-        EXPECT_EQ(cut.Status(), -3) << n;
-    }
-    EXPECT_EQ(Bytes(target), kept);
+    const QByteArray kept = testsupport::StreamedBytes(target);
+    testsupport::ExpectEveryCutTakesNothing(target, bytes);
 
     const qsizetype bufferAt = bytes.indexOf(box.NodeBuffer());
     ASSERT_GT(bufferAt, 0);
@@ -185,7 +176,7 @@ TEST(TreeBoxStreams, ShortOrDamagedStreamsTakeNothing) {
         c.damage(damaged);
         CObjectStream in(damaged);
         EXPECT_FALSE(target.LoadFromStream(in)) << c.name;
-        EXPECT_EQ(Bytes(target), kept) << c.name;
+        EXPECT_EQ(testsupport::StreamedBytes(target), kept) << c.name;
     }
 
     // A selection or top node outside the tree is refused as well.
@@ -194,9 +185,9 @@ TEST(TreeBoxStreams, ShortOrDamagedStreamsTakeNothing) {
         Fill(source);
         source.SelectedNode = selected;
         source.TopNode = top;
-        CObjectStream in(Bytes(source));
+        CObjectStream in(testsupport::StreamedBytes(source));
         EXPECT_FALSE(target.LoadFromStream(in)) << selected << " " << top;
-        EXPECT_EQ(Bytes(target), kept);
+        EXPECT_EQ(testsupport::StreamedBytes(target), kept);
     }
 }
 
@@ -209,7 +200,7 @@ TEST(TreeBoxStreams, ResetAndCopyAgreeWithTheStreams) {
 
     rg_VelmarShuXingKuang copy;
     copy.CopyFrom(box);
-    EXPECT_EQ(Bytes(copy), Bytes(box));
+    EXPECT_EQ(testsupport::StreamedBytes(copy), testsupport::StreamedBytes(box));
     EXPECT_TRUE(static_cast<TreeBoxFields&>(copy) == static_cast<TreeBoxFields&>(box));
     EXPECT_FALSE(copy.IsEqual(box));
     EXPECT_TRUE(copy.IsEqual(copy));
@@ -218,7 +209,7 @@ TEST(TreeBoxStreams, ResetAndCopyAgreeWithTheStreams) {
     box.Reset();
     EXPECT_EQ(box.Shown, 1);
     box.Shown = 0;
-    EXPECT_EQ(Bytes(box), Bytes(fresh));
+    EXPECT_EQ(testsupport::StreamedBytes(box), testsupport::StreamedBytes(fresh));
     EXPECT_EQ(box.NodeCount(), 0);
     EXPECT_EQ(box.SelectedNode, -1);
     EXPECT_EQ(box.FixedPartLength(), 26);
@@ -228,7 +219,7 @@ TEST(TreeBoxStreams, ResetAndCopyAgreeWithTheStreams) {
     rg_VelmarShuXingKuang compact;
     ASSERT_EQ(compact.SetCompactRecords(1), 1);
     compact.AddNode({.caption = QStringLiteral("c"), .icon = 5});
-    CObjectStream in(Bytes(compact));
+    CObjectStream in(testsupport::StreamedBytes(compact));
     ASSERT_TRUE(box.LoadFromStream(in));
     EXPECT_EQ(box.CompactRecords(), 1);
     EXPECT_EQ(box.FixedPartLength(), 18);
