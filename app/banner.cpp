@@ -422,6 +422,8 @@ void rg_VelmarPinPaiHengFuLei1::DownloadNews() {
     auto gone = [this, &alive] { return alive.Gone() || !HasWindow(); };
 
     rg_VelmarWangYeFangWenLei web;
+    // A banner whose window goes ends its download at once: nothing is left to show it.
+    web.StopRequested = gone;
     const QString noReferer = QStringLiteral("-1");
     web.MaxReplyBytes = kMaxNewsIconBytes;
     const QByteArray icon = web.FetchBytes(MakerNewsIcon(), std::nullopt, 60000, {}, {}, noReferer);

@@ -482,15 +482,27 @@ TEST_F(BannerTest, ALongNewsTextShowsACutTooltipOnDisplay) {
 }
 
 TEST_F(BannerTest, AWindowGoneDuringTheDownloadEndsIt) {
+    // The icon's reply would take far longer than the test: the window goes once the
+    // request has reached the maker's site, whatever the machine's load.
     FakeReply slow(200, kNewsSvg, "image/svg+xml");
-    slow.latencyMs = 300;
+    slow.latencyMs = 60000;
     maker.Reply(QStringLiteral("/news/news.svg"), slow);
     maker.Reply(QStringLiteral("/news/news.txt"), FakeReply(200, "**X", "text/plain"));
     rg_VelmarPinPaiHengFuLei1& b = Banner();
     const QByteArray builtIn = b.NewsPictureButton.f.SvgNormal;
-    QTimer::singleShot(50, [this] { window->DestroyWindow(); });
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (maker.CountTo(QStringLiteral("/news/news.svg")) == 0) return;
+        poll.stop();
+        window->DestroyWindow();
+    });
+    poll.start();
     b.OnTimer(&b.NewsTimer);
+    ASSERT_FALSE(poll.isActive());
     EXPECT_FALSE(b.HasWindow());
+    // The download was stopped, not waited out and tried again.
+    EXPECT_EQ(maker.CountTo(QStringLiteral("/news/news.svg")), 1);
     EXPECT_EQ(b.NewsPictureButton.f.SvgNormal, builtIn);
     EXPECT_EQ(b.NewsPictureButton.GetTooltip(), kNewsTip);
     EXPECT_EQ(maker.CountTo(QStringLiteral("/news/news.txt")), 0);
