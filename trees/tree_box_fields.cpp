@@ -126,18 +126,6 @@ void TakeBarSettings(ScrollBarFields& to, const ScrollBarFields& from) {
 
 // ---- the stream walkers shared with the directory tree and the picker ------------------
 
-void StreamWriter::Put(const QStringList& v) {
-    s.Write(int32_t(v.size()));
-    for (const QString& t : v)
-        s.Write(t);
-}
-
-void StreamWriter::Put(const QList<int>& v) {
-    s.Write(int32_t(v.size()));
-    for (int x : v)
-        s.Write(int32_t(x));
-}
-
 void StreamWriter::Put(const QList<QImage>& v) {
     s.Write(int32_t(v.size()));
     for (const QImage& image : v)
@@ -162,28 +150,6 @@ void StreamWriter::Put(const NodeLocator& v) {
 
 // Counts come from outside: every list is read element by element and stops at the first
 // short read, so a damaged count never allocates more than the stream holds.
-void StreamReader::Get(QStringList& v) {
-    v.clear();
-    int32_t n = 0;
-    s.Read(n);
-    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
-        QString t;
-        s.Read(t);
-        if (s.Status() == 0) v.append(t);
-    }
-}
-
-void StreamReader::Get(QList<int>& v) {
-    v.clear();
-    int32_t n = 0;
-    s.Read(n);
-    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
-        int32_t x = 0;
-        s.Read(x);
-        if (s.Status() == 0) v.append(x);
-    }
-}
-
 void StreamReader::Get(QList<QImage>& v) {
     v.clear();
     int32_t n = 0;

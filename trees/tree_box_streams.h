@@ -23,8 +23,8 @@ struct StreamWriter {
     void Put(const T& v) { s.Write(v); }
     void Put(const QString& v) { s.Write(v); }
     void Put(const QByteArray& v) { s.Write(v); }
-    void Put(const QStringList& v);
-    void Put(const QList<int>& v);
+    void Put(const QStringList& v) { s.Write(v); }
+    void Put(const QList<int>& v) { s.Write(v); }
     void Put(const QList<QImage>& v);       // each as PNG bytes (empty for a null image)
     void Put(const QHash<int, QString>& v); // by ascending key
     void Put(const NodeLocator& v);         // its values as an int list
@@ -44,8 +44,8 @@ struct StreamReader {
     void Get(T& v) { s.Read(v); }
     void Get(QString& v) { s.Read(v); }
     void Get(QByteArray& v) { s.Read(v); }
-    void Get(QStringList& v);
-    void Get(QList<int>& v);
+    void Get(QStringList& v) { s.Read(v); }
+    void Get(QList<int>& v) { s.Read(v); }
     void Get(QList<QImage>& v);
     void Get(QHash<int, QString>& v);
     void Get(NodeLocator& v);

@@ -644,37 +644,17 @@ void rg_VelmarYanSeXuanZeChuangKouLei::LayoutOnResize() {
     DrawPalette(-1, -1);
 }
 
-namespace {
-void WriteInts(CObjectStream& s, const QList<int>& values) {
-    s.Write(int32_t(values.size()));
-    for (int v : values)
-        s.Write(int32_t(v));
-}
-
-// The count comes from outside: read value by value and stop at the first short read.
-void ReadInts(CObjectStream& s, QList<int>& values) {
-    values.clear();
-    int32_t n = 0;
-    s.Read(n);
-    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
-        int32_t v = 0;
-        s.Read(v);
-        if (s.Status() == 0) values.append(v);
-    }
-}
-} // namespace
-
 void ColourChooserFields::SaveToStream(CObjectStream& s) const {
     s.WriteAll(ResultColour, HoverRow, HoverColumn, ShownHoverRow, ShownHoverColumn);
-    WriteInts(s, CurrentHsl);
-    WriteInts(s, HoveredHsl);
+    s.Write(CurrentHsl);
+    s.Write(HoveredHsl);
     s.WriteAll(Gap, Updating, Pinned, Saturation);
 }
 
 void ColourChooserFields::LoadFromStream(CObjectStream& s) {
     Reset();
     s.ReadAll(ResultColour, HoverRow, HoverColumn, ShownHoverRow, ShownHoverColumn);
-    ReadInts(s, CurrentHsl);
-    ReadInts(s, HoveredHsl);
+    s.Read(CurrentHsl);
+    s.Read(HoveredHsl);
     s.ReadAll(Gap, Updating, Pinned, Saturation);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,25 @@ public:
         if (status_ != 0 || n < 0 || qsizetype(n) > data_.size() - pos_) return Fail();
         bytes = data_.mid(pos_, n);
         pos_ += n;
+    }
+
+    // A list: its count, then each item. The count comes from outside when read: items are
+    // read one by one and the first short read ends the list, so a damaged count never
+    // allocates more than the stream holds.
+    template <class T> void Write(const QList<T>& items) {
+        Write<int32_t>(int32_t(items.size()));
+        for (const T& item : items)
+            Write(item);
+    }
+    template <class T> void Read(QList<T>& items) {
+        items.clear();
+        int32_t n = 0;
+        Read(n);
+        for (int32_t i = 0; i < n && status_ == 0; ++i) {
+            T item{};
+            Read(item);
+            if (status_ == 0) items.append(item);
+        }
     }
 
     template <class... T> void WriteAll(const T&... fields) { (Write(fields), ...); }
