@@ -249,12 +249,82 @@ char16_t UnitAt(const char* bytes, qsizetype i) {
     return char16_t(uchar(bytes[2 * i]) | uchar(bytes[2 * i + 1]) << 8);
 }
 
+// Decodes well-formed UTF-8 into `out` (room for one unit per byte) up to the first sequence
+// that is not, and returns the units written; `used` is the bytes taken. Every reply body
+// goes through here, so ASCII runs are widened 16 bytes at a time and the common two-,
+// three- and four-byte sequences are read straight; anything malformed is left to the
+// caller's full decoder, which then starts at a character boundary.
+qsizetype DecodeWellFormedUtf8(const uchar* const begin, const uchar* const end, char16_t* out,
+                               qsizetype& used) {
+    const uchar* p = begin;
+    char16_t* dst = out;
+    while (p < end) {
+#if defined(__SSE2__)
+        // Writes 16 units even when fewer are taken: the room is there, as `dst` never runs
+        // ahead of `p`.
+        while (end - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(chunk, zero));
+            const unsigned high = unsigned(_mm_movemask_epi8(chunk));
+            const int ascii = high ? __builtin_ctz(high) : 16;
+            p += ascii;
+            dst += ascii;
+            if (high) break;
+        }
+#endif
+        // One character at a time until the next ASCII one, which goes back to the wide loop.
+        while (p < end) {
+            const unsigned b0 = *p;
+            if (b0 < 0x80) {
+                *dst++ = char16_t(b0);
+                ++p;
+                break;
+            }
+            if (b0 >= 0xE0 && b0 <= 0xEF && end - p >= 3) {
+                const unsigned b1 = p[1], b2 = p[2];
+                const unsigned c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+                if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || c < 0x800 ||
+                    (c >= 0xD800 && c <= 0xDFFF))
+                    goto done;
+                *dst++ = char16_t(c);
+                p += 3;
+            } else if (b0 >= 0xC2 && b0 <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                *dst++ = char16_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (b0 >= 0xF0 && b0 <= 0xF4 && end - p >= 4) {
+                const unsigned b1 = p[1], b2 = p[2], b3 = p[3];
+                const unsigned c =
+                    ((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+                if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || (b3 & 0xC0) != 0x80 ||
+                    c < 0x10000 || c > 0x10FFFF)
+                    goto done;
+                *dst++ = char16_t(0xD7C0 + (c >> 10));
+                *dst++ = char16_t(0xDC00 | (c & 0x3FF));
+                p += 4;
+            } else {
+                goto done;
+            }
+        }
+    }
+done:
+    used = p - begin;
+    return dst - out;
+}
+
 // Decodes UTF-8 as the system's converter does: malformed sequences become U+FFFD and a
 // leading byte-order mark stays in the text as U+FEFF (Qt's decoder would drop it).
 QString DecodeUtf8(const char* data, qsizetype size) {
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
-        return QChar(0xFEFF) + QString::fromUtf8(data + 3, size - 3);
-    return QString::fromUtf8(data, size);
+    QString text(size, Qt::Uninitialized);
+    const auto* bytes = reinterpret_cast<const uchar*>(data);
+    qsizetype used = 0;
+    const qsizetype units =
+        DecodeWellFormedUtf8(bytes, bytes + size, reinterpret_cast<char16_t*>(text.data()), used);
+    text.resize(units);
+    // The rest starts at a malformed sequence, never at a mark Qt would drop.
+    if (used < size) text += QString::fromUtf8(data + used, size - used);
+    return text;
 }
 
 // Text from UTF-16LE bytes that may start at an odd address.
@@ -621,7 +691,7 @@ void AppendUtf8(QByteArray& out, uint32_t c) {
     } else if (c < 0x800) {
         out.append(char(0xC0 | (c >> 6)));
         out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
+    } else if (c < 0x10000 || c > 0x10FFFF) {
         out.append(char(0xE0 | (c >> 12)));
         out.append(char(0x80 | ((c >> 6) & 0x3F)));
         out.append(char(0x80 | (c & 0x3F)));

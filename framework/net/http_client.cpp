@@ -106,6 +106,7 @@ struct rg_WangLaoFangWenLei::Handle {
     bool inUse = false; // guarded by lock
     CURL* curl = nullptr;
     CURLM* multi = nullptr; // drives the transfers, so that an abort is heard at once
+    char errorText[CURL_ERROR_SIZE] = {};
     ~Handle() {
         if (multi) curl_multi_cleanup(multi);
         if (curl) curl_easy_cleanup(curl);
@@ -136,9 +137,13 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsWebScheme(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"http" || scheme == u"https";
+// The scheme is what comes before the first colon, as a URL parser reads it.
+bool IsWebScheme(QStringView url) {
+    const qsizetype colon = url.indexOf(u':');
+    if (colon < 0) return false;
+    const QStringView scheme = url.first(colon);
+    return scheme.compare(u"http", Qt::CaseInsensitive) == 0 ||
+           scheme.compare(u"https", Qt::CaseInsensitive) == 0;
 }
 
 // Room reserved ahead from a Content-Length; a larger claim grows the body as it comes.
@@ -224,6 +229,24 @@ void Fail(rg_WangYeFangWenXiangYingLei& response, int code, const QString& error
     response.Body.clear();
 }
 
+// What every transfer on a handle has alike, set once when the handle is made; the rest is
+// set on every transfer, each option every time, so nothing of one request reaches the next.
+void SetFixedOptions(CURL* curl, char* errorText) {
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L); // hops are followed by Perform
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+}
+
 bool AbortAsked(const HttpRequest& request) {
     return request.ShouldAbort && request.ShouldAbort();
 }
@@ -285,6 +308,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
         GlobalInit();
         handle->curl = curl_easy_init();
         handle->multi = curl_multi_init();
+        if (handle->curl) SetFixedOptions(handle->curl, handle->errorText);
     }
     CURL* curl = handle->curl;
     if (!curl || !handle->multi) {
@@ -298,8 +322,7 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
     const QString cookieOrigin = request.CookieOrigin.isEmpty() ? url : request.CookieOrigin;
 
     for (;;) {
-        const QUrl parsedUrl(url);
-        if (!IsWebScheme(parsedUrl)) {
+        if (!IsWebScheme(url)) {
             Fail(response, CURLE_UNSUPPORTED_PROTOCOL,
                  QStringLiteral("only http and https addresses are fetched"));
             return response;
@@ -315,59 +338,54 @@ rg_WangYeFangWenXiangYingLei rg_WangLaoFangWenLei::Perform(const HttpRequest& re
             }
         }
 
-        curl_easy_reset(curl); // keeps the connection and DNS caches
-        char errorText[CURL_ERROR_SIZE] = {};
+        // The handle keeps its fixed options, connections and caches from one transfer to the
+        // next; every option a request decides is set here, a missing one to its default.
+        char* const errorText = handle->errorText;
+        errorText[0] = 0;
         HopState hop;
         const QByteArray urlBytes = url.toUtf8();
         curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L); // hops are followed below
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
         const QByteArray encoding = request.AcceptEncoding.toUtf8();
         curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encoding.constData());
-        if (timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
         hop.maxBody = request.MaxBodyBytes;
         hop.shouldAbort = &request.ShouldAbort;
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
 
         SList headers;
         for (const QString& line : request.Headers)
             headers.Add(line.toUtf8());
         // No "Expect: 100-continue" round trip before a larger POST body.
-        headers.Add("Expect:");
+        if (method == 1) headers.Add("Expect:");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
         const QByteArray cookie = request.Cookie.toUtf8();
-        if (!cookie.isEmpty() && CookieMayGoTo(cookieOrigin, url))
-            curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
+        const bool sendCookie = !cookie.isEmpty() && CookieMayGoTo(cookieOrigin, url);
+        curl_easy_setopt(curl, CURLOPT_COOKIE, sendCookie ? cookie.constData() : nullptr);
 
         // An empty proxy text switches off the environment's *_proxy as well.
         const QByteArray proxy = request.Proxy.toUtf8();
         const QByteArray proxyUser = request.ProxyUser.toUtf8();
         const QByteArray proxyPassword = request.ProxyPassword.toUtf8();
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-        if (!proxy.isEmpty() && !proxyUser.isEmpty())
-            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-        if (!proxy.isEmpty() && !proxyPassword.isEmpty())
-            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME,
+                         !proxy.isEmpty() && !proxyUser.isEmpty() ? proxyUser.constData()
+                                                                  : nullptr);
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD,
+                         !proxy.isEmpty() && !proxyPassword.isEmpty() ? proxyPassword.constData()
+                                                                      : nullptr);
 
         if (method == 1) {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBytes.size()));
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBytes.constData());
         } else {
+            // The body of an earlier POST is forgotten before the handle turns to GET (setting
+            // the body would turn it to POST again).
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1));
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         }
 

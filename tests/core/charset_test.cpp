@@ -369,3 +369,36 @@ TEST(Charset, Utf8DecodingKeepsALeadingByteOrderMark) {
     EXPECT_EQ(ConvertToText(Hex("efbbbfefbbbf41"), QStringLiteral("UTF-8"), 3), marked);
     EXPECT_EQ(Decode(Hex("efbbbf41"), "UTF-8"), marked);
 }
+
+// The straight read of well-formed runs hands over to Qt's decoder at the first malformed
+// sequence: whatever the mix and wherever it falls against the 16-byte steps, the text is
+// Qt's decoding of the whole (each malformed piece one U+FFFD as Qt counts them).
+TEST(Charset, Utf8DecodingOfAnyMixIsQtsDecoding) {
+    const char* const pieces[] = {
+        "a",           "0123456789abcdef", "\xC3\xA9",     "\xE4\xB8\xAD",     "\xF0\x9F\x98\x80",
+        "\xEF\xBB\xBF", "\xED\xA0\x80",    "\xE0\x80\x80", "\xC0\xAF",         "\xF4\x90\x80\x80",
+        "\x80",        "\xFF",             "\xE4\xB8",     "\xF0\x9F",         "\xDF\xBF",
+        "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xC2\x80",
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes = "x"; // a mark at the very front is kept, unlike Qt: tested above
+        const int count = int(random() % 48);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 4 == 0)
+                bytes += char(1 + random() % 255); // no zero: the text would end there
+            else
+                bytes += pieces[random() % std::size(pieces)];
+        }
+        ASSERT_EQ(ConvertToText(bytes, QStringLiteral("UTF-8")), QString::fromUtf8(bytes))
+            << bytes.toHex().constData();
+    }
+    // A whole page of the service, and each cut of its tail (a sequence cut at the end).
+    const QString page = QStringLiteral("{\"text\":\"转发微博 😀 comment é\"}").repeated(40);
+    const QByteArray pageBytes = page.toUtf8();
+    EXPECT_EQ(ConvertToText(pageBytes, QStringLiteral("UTF-8")), page);
+    for (qsizetype cut = 1; cut <= 4; ++cut) {
+        const QByteArray cutBytes = pageBytes.chopped(cut);
+        EXPECT_EQ(ConvertToText(cutBytes, QStringLiteral("UTF-8")), QString::fromUtf8(cutBytes));
+    }
+}

@@ -452,3 +452,44 @@ TEST(HttpClient, SteppedTransferCallsBackWhileWaitingAndEndsAlike) {
     request.TimeoutMs = 0;
     EXPECT_EQ(net.Perform(request).Body, "quick body");
 }
+
+// The handle is reused from one request to the next: nothing one request set (method, body,
+// cookie, headers, encoding, time limit) may reach the next, which sets none of it.
+TEST(HttpClient, NothingOfOneRequestReachesTheNextOnTheSameHandle) {
+    FakeService svc;
+    svc.Reply("/r", FakeReply::Html("fine"));
+    rg_WangLaoFangWenLei client;
+
+    HttpRequest full = Get(svc.UrlFor("/r"));
+    full.Method = 1;
+    full.PostBytes = "a=1";
+    full.Cookie = "SUB=secret";
+    full.Headers = {"X-Mine: 1"};
+    full.AcceptEncoding = "identity";
+    full.TimeoutMs = 300;
+    HttpRequest bare;
+    bare.Url = svc.UrlFor("/r");
+
+    ASSERT_EQ(client.Perform(full).Body, QByteArray("fine"));
+    svc.SetLatency(600); // beyond the first request's time limit
+    const auto resp = client.Perform(bare);
+    EXPECT_TRUE(resp.Ok()) << resp.Error.toStdString();
+    EXPECT_EQ(resp.Body, QByteArray("fine"));
+    svc.SetLatency(0);
+    ASSERT_EQ(client.Perform(full).Body, QByteArray("fine"));
+
+    const auto seen = svc.RequestsTo("/r");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].Header("Cookie"), QByteArray("SUB=secret"));
+    EXPECT_EQ(seen[0].Header("Accept-Encoding"), QByteArray("identity"));
+    EXPECT_EQ(seen[1].method, "GET");
+    EXPECT_TRUE(seen[1].body.isEmpty());
+    EXPECT_FALSE(seen[1].HasHeader("Cookie"));
+    EXPECT_FALSE(seen[1].HasHeader("X-Mine"));
+    EXPECT_FALSE(seen[1].HasHeader("Content-Length"));
+    EXPECT_NE(seen[1].Header("Accept-Encoding"), QByteArray("identity"));
+    EXPECT_EQ(seen[2].method, "POST");
+    EXPECT_EQ(seen[2].body, QByteArray("a=1"));
+    EXPECT_EQ(seen[2].Header("Cookie"), QByteArray("SUB=secret"));
+}
