@@ -40,12 +40,22 @@ QString AnsiToText(const QByteArray& bytes) {
 bool ContainsAsciiCaseBlind(QStringView text, QStringView what) {
     const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     const qsizetype n = text.size(), m = what.size();
-    for (qsizetype p = 0; p + m <= n; ++p) {
+    const auto matchesAt = [&](qsizetype p) {
         qsizetype i = 0;
         while (i < m && fold(text[p + i].unicode()) == fold(what[i].unicode()))
             ++i;
-        if (i == m) return true;
+        return i == m;
+    };
+    // A header name is found by the colon it ends in: colons are few, and found fast.
+    const qsizetype colon = what.indexOf(u':');
+    if (colon >= 0) {
+        for (qsizetype c = text.indexOf(u':', colon); c >= 0 && c - colon + m <= n;
+             c = text.indexOf(u':', c + 1))
+            if (matchesAt(c - colon)) return true;
+        return false;
     }
+    for (qsizetype p = 0; p + m <= n; ++p)
+        if (matchesAt(p)) return true;
     return false;
 }
 
@@ -71,10 +81,18 @@ QStringList BuildHeaderLines(const QString& extraHeaders, const QString& content
     if (refererIn.isEmpty()) referer = fixedUrl;
     if (!referer.isEmpty() && !ContainsAsciiCaseBlind(text, QStringLiteral("Referer: ")))
         text += QStringLiteral("\r\nReferer: ") + referer;
+    // Split at each CR LF; a lone CR stays inside its line.
     QStringList lines;
-    for (const QString& piece : SplitText(text, QStringLiteral("\r\n"))) {
-        const QString line = FrameworkTrim(piece);
+    const QStringView all(text);
+    qsizetype from = 0;
+    while (from <= all.size()) {
+        qsizetype at = all.indexOf(u'\r', from);
+        while (at >= 0 && (at + 1 == all.size() || all[at + 1] != u'\n'))
+            at = all.indexOf(u'\r', at + 1);
+        const qsizetype end = at < 0 ? all.size() : at;
+        const QString line = FrameworkTrim(all.sliced(from, end - from).toString());
         if (!line.isEmpty()) lines.append(line);
+        from = end + 2;
     }
     return lines;
 }

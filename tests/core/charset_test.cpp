@@ -375,10 +375,24 @@ TEST(Charset, Utf8DecodingKeepsALeadingByteOrderMark) {
 // Qt's decoding of the whole (each malformed piece one U+FFFD as Qt counts them).
 TEST(Charset, Utf8DecodingOfAnyMixIsQtsDecoding) {
     const char* const pieces[] = {
-        "a",           "0123456789abcdef", "\xC3\xA9",     "\xE4\xB8\xAD",     "\xF0\x9F\x98\x80",
-        "\xEF\xBB\xBF", "\xED\xA0\x80",    "\xE0\x80\x80", "\xC0\xAF",         "\xF4\x90\x80\x80",
-        "\x80",        "\xFF",             "\xE4\xB8",     "\xF0\x9F",         "\xDF\xBF",
-        "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xC2\x80",
+        "a",
+        "0123456789abcdef",
+        "\xC3\xA9",
+        "\xE4\xB8\xAD",
+        "\xF0\x9F\x98\x80",
+        "\xEF\xBB\xBF",
+        "\xED\xA0\x80",
+        "\xE0\x80\x80",
+        "\xC0\xAF",
+        "\xF4\x90\x80\x80",
+        "\x80",
+        "\xFF",
+        "\xE4\xB8",
+        "\xF0\x9F",
+        "\xDF\xBF",
+        "\xEF\xBF\xBF",
+        "\xF4\x8F\xBF\xBF",
+        "\xC2\x80",
     };
     std::mt19937 random(7);
     for (int round = 0; round < 20000; ++round) {

@@ -114,6 +114,9 @@ TEST(WebAccess, HeaderRules) {
         {"referer and type already there", "http://other/", "text/plain", "",
          "  REFERER: http://mine/ \r\n\r\ncontent-type: a/b", "http://mine/", "a/b",
          DefaultUserAgent.toUtf8(), 1},
+        // The names are looked for anywhere in the caller's text, after any other colons.
+        {"a name inside another header's value", "", "", "", "X-Note: a:b:referer: x", "", "",
+         DefaultUserAgent.toUtf8(), 1},
     };
     rg_VelmarWangYeFangWenLei web;
     for (const Case& c : cases) {
