@@ -32,11 +32,23 @@ protected:
         Picker::SetShownHookForTesting(nullptr);
         DirTreeTest::TearDown();
     }
-    // Runs BrowseForFolder; act runs once the picker is up, from the event loop.
-    QString Browse(const QString& initial, std::function<void(Picker&)> act) {
-        Picker::SetShownHookForTesting(
-            [act](Picker& p) { QTimer::singleShot(0, [&p, act] { act(p); }); });
-        return BrowseForFolder(QStringLiteral("选择保存到的目录："), initial);
+    // Runs BrowseForFolder over `owner` when given; act runs once the picker is up, from the
+    // event loop. A failed step must not leave the test waiting: the picker is closed after
+    // 20 s, by a timer that goes with this call.
+    QString Browse(const QString& initial, std::function<void(Picker&)> act,
+                   CFormWindow* owner = nullptr) {
+        Picker* shown = nullptr;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&shown] {
+            if (shown) shown->Close();
+        });
+        watchdog.start(20000);
+        Picker::SetShownHookForTesting([act, &shown](Picker& p) {
+            shown = &p;
+            QTimer::singleShot(0, [&p, act] { act(p); });
+        });
+        return BrowseForFolder(QStringLiteral("选择保存到的目录："), initial, owner);
     }
 };
 
@@ -280,13 +292,9 @@ TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
         popupShown = true;
         xdotool(menu->mapToGlobal(menu->actionGeometry(read).center()), 1);
     });
-    Picker* shown = nullptr;
-    QTimer::singleShot(20000, [&] { // a failed step must not leave the test waiting
-        if (shown) shown->Close();
-    });
-    Picker::SetShownHookForTesting([&](Picker& p) {
-        shown = &p;
-        QTimer::singleShot(0, [&] {
+    const QString result = Browse(
+        P(QStringLiteral("nowhere")),
+        [&](Picker& p) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Widget()));
             ownerBlocked = QApplication::activeModalWidget() == p.Widget();
             rg_VelmarShuXingKuang& t = p.FolderTree.TreeBox;
@@ -307,10 +315,8 @@ TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
             edits << p.PathEdit.Text();
             QWidget* ok = p.OkButton.ViewCanvas.Widget();
             ASSERT_TRUE(xdotool(ok->mapToGlobal(ok->rect().center()), 1));
-        });
-    });
-    const QString result =
-        BrowseForFolder(QStringLiteral("选择保存到的目录："), P(QStringLiteral("nowhere")), &owner);
+        },
+        &owner);
     EXPECT_TRUE(ownerBlocked);
     EXPECT_TRUE(popupShown);
     EXPECT_EQ(
@@ -336,13 +342,9 @@ TEST_F(FolderPickerTest, OnAnXDisplayNewInTheProgramsFolderUnderAHiddenOneIsName
 
     QString atStart;
     bool editorFocused = false;
-    Picker* shown = nullptr;
-    QTimer::singleShot(20000, [&] { // a failed step must not leave the test waiting
-        if (shown) shown->Close();
-    });
-    Picker::SetShownHookForTesting([&](Picker& p) {
-        shown = &p;
-        QTimer::singleShot(0, [&] {
+    const QString result = Browse(
+        program,
+        [&](Picker& p) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Widget()));
             atStart = p.PathEdit.Text();
             QWidget* make = p.NewFolderButton.ViewCanvas.Widget();
@@ -358,9 +360,8 @@ TEST_F(FolderPickerTest, OnAnXDisplayNewInTheProgramsFolderUnderAHiddenOneIsName
                 [&] { return IsExistingFolder(program + QStringLiteral("named")); }));
             QWidget* ok = p.OkButton.ViewCanvas.Widget();
             ASSERT_TRUE(testsupport::XdotoolClickAt(ok->mapToGlobal(ok->rect().center())));
-        });
-    });
-    const QString result = BrowseForFolder(QStringLiteral("选择保存到的目录："), program, &owner);
+        },
+        &owner);
     EXPECT_EQ(atStart, program);
     EXPECT_TRUE(editorFocused);
     EXPECT_EQ(result, program + QStringLiteral("named/"));
