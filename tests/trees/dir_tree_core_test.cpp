@@ -78,11 +78,8 @@ TEST_F(DirTreeTest, TheFavouritesLiveInTheStoreGivenElseInTheProcessWideOne) {
 }
 
 TEST_F(DirTreeTest, FavouritesComeInTextOrderOfTheirKeys) {
-    const QString section = QStringLiteral("目录树_收藏夹");
-    config.SetValue(section, QStringLiteral("999999999名称"), QStringLiteral("older"));
-    config.SetValue(section, QStringLiteral("999999999路径"), P(QStringLiteral("sys/1/")));
-    config.SetValue(section, QStringLiteral("1000000000名称"), QStringLiteral("newer"));
-    config.SetValue(section, QStringLiteral("1000000000路径"), P(QStringLiteral("gone/")));
+    Favourite(QStringLiteral("999999999"), QStringLiteral("older"), P(QStringLiteral("sys/1/")));
+    Favourite(QStringLiteral("1000000000"), QStringLiteral("newer"), P(QStringLiteral("gone/")));
     tree.BuildTree();
     const int group = Find(QStringLiteral("收藏夹"), 0);
     EXPECT_EQ(ChildCaptions(group), (QStringList{"newer", "older"}));
@@ -340,12 +337,10 @@ TEST_F(DirTreeTest, CopyKeysNeedCtrlAndASelection) {
 }
 
 TEST_F(DirTreeTest, OpenShowsOnlyAnExistingFolder) {
-    const QString section = QStringLiteral("目录树_收藏夹");
     ASSERT_TRUE(dir.Write(QStringLiteral("tool.sh"), "#!/bin/sh\n"));
-    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a program"));
-    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("tool.sh")));
-    config.SetValue(section, QStringLiteral("2名称"), QStringLiteral("an address"));
-    config.SetValue(section, QStringLiteral("2路径"), QStringLiteral("https://example.invalid/"));
+    Favourite(QStringLiteral("1"), QStringLiteral("a program"), P(QStringLiteral("tool.sh")));
+    Favourite(QStringLiteral("2"), QStringLiteral("an address"),
+              QStringLiteral("https://example.invalid/"));
     tree.BuildTree();
     for (const char* caption : {"a program", "an address"}) {
         Select(Find(QString::fromUtf8(caption)));
@@ -405,9 +400,8 @@ TEST_F(DirTreeTest, DeletingAFavouriteNamesItsFolderAndTrashesItOnlyWithCtrl) {
     Mkdir(QStringLiteral("fav1"));
     Mkdir(QStringLiteral("fav2"));
     for (int i : {1, 2}) {
-        config.SetValue(section, QStringLiteral("%1名称").arg(i), QStringLiteral("F%1").arg(i));
-        config.SetValue(section, QStringLiteral("%1路径").arg(i),
-                        P(QStringLiteral("fav%1/").arg(i)));
+        Favourite(QString::number(i), QStringLiteral("F%1").arg(i),
+                  P(QStringLiteral("fav%1/").arg(i)));
     }
     tree.BuildTree();
 
@@ -518,9 +512,7 @@ TEST_F(DirTreeTest, NewFolderUnderLoadedAndUnloadedFolders) {
 
 TEST_F(DirTreeTest, NewFolderThatCannotBeMadeIsReported) {
     ASSERT_TRUE(dir.Write(QStringLiteral("afile"), "x"));
-    const QString section = QStringLiteral("目录树_收藏夹");
-    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("a file"));
-    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("afile")));
+    Favourite(QStringLiteral("1"), QStringLiteral("a file"), P(QStringLiteral("afile")));
     tree.BuildTree();
     Select(Find(QStringLiteral("a file")));
     tree.NewFolder();
@@ -719,11 +711,9 @@ TEST_F(DirTreeTest, AMountNodeKeepsItsOwnPathWhateverItsCaptionHolds) {
 TEST_F(DirTreeTest, NewFolderUnderAnUnopenedFavouriteTheRootsDoNotLeadTo) {
     Mkdir(QStringLiteral("root/.local/share/prog/ini"));
     Mkdir(QStringLiteral("program/ini"));
-    const QString section = QStringLiteral("目录树_收藏夹");
-    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("隐藏处"));
-    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("root/.local/share/prog/")));
-    config.SetValue(section, QStringLiteral("2名称"), QStringLiteral("别处"));
-    config.SetValue(section, QStringLiteral("2路径"), P(QStringLiteral("program/")));
+    Favourite(QStringLiteral("1"), QStringLiteral("隐藏处"),
+              P(QStringLiteral("root/.local/share/prog/")));
+    Favourite(QStringLiteral("2"), QStringLiteral("别处"), P(QStringLiteral("program/")));
     tree.BuildTree();
     const struct {
         QString caption, folder;
@@ -754,9 +744,8 @@ TEST_F(DirTreeTest, AFolderInsideAHiddenFolderIsSelectedWithoutARebuild) {
     Mkdir(QStringLiteral("root/.local/share/prog/.cache/x"));
     Mkdir(QStringLiteral("root/.config/app"));
     Mkdir(QStringLiteral("Desktop/loaded"));
-    const QString section = QStringLiteral("目录树_收藏夹");
-    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("程序"));
-    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("root/.local/share/prog/")));
+    Favourite(QStringLiteral("1"), QStringLiteral("程序"),
+              P(QStringLiteral("root/.local/share/prog/")));
     tree.BuildTree();
     tree.LoadChildren(Find(QStringLiteral("桌面")));
 
@@ -782,9 +771,7 @@ TEST_F(DirTreeTest, AFolderInsideAHiddenFolderIsSelectedWithoutARebuild) {
 // "打开" on a folder that is not there says so, names it and puts it on the clipboard.
 TEST_F(DirTreeTest, OpeningAMissingFolderTellsTheUser) {
     Mkdir(QStringLiteral("Desktop/gone"));
-    const QString section = QStringLiteral("目录树_收藏夹");
-    config.SetValue(section, QStringLiteral("1名称"), QStringLiteral("removed"));
-    config.SetValue(section, QStringLiteral("1路径"), P(QStringLiteral("removed/")));
+    Favourite(QStringLiteral("1"), QStringLiteral("removed"), P(QStringLiteral("removed/")));
     tree.BuildTree();
     tree.LoadChildren(Find(QStringLiteral("桌面")));
     ASSERT_TRUE(QDir(P(QStringLiteral("Desktop/gone"))).removeRecursively());

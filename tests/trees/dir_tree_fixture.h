@@ -148,6 +148,12 @@ protected:
         return ::stat(Raw(relative).constData(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     QString P(const QString& relative) const { return dir.File(relative); }
+    // A favourite as the tree keeps it in the settings: a caption and a path under one key.
+    void Favourite(const QString& key, const QString& caption, const QString& path) {
+        const QString section = QStringLiteral("目录树_收藏夹");
+        config.SetValue(section, key + QStringLiteral("名称"), caption);
+        config.SetValue(section, key + QStringLiteral("路径"), path);
+    }
 
     // The node whose caption and level match, or -1.
     int Find(const QString& caption, int level = -1) { return FindIn(tree.model, caption, level); }
