@@ -691,7 +691,7 @@ void AppendUtf8(QByteArray& out, uint32_t c) {
     } else if (c < 0x800) {
         out.append(char(0xC0 | (c >> 6)));
         out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000 || c > 0x10FFFF) {
+    } else if (c < 0x10000) {
         out.append(char(0xE0 | (c >> 12)));
         out.append(char(0x80 | ((c >> 6) & 0x3F)));
         out.append(char(0x80 | (c & 0x3F)));
