@@ -1,6 +1,5 @@
 #include "app/output_writer.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,13 +49,7 @@ bool OutputFileWriter::Append(const QString& path, const OutputText& text) {
     // One unbuffered write of the whole page, so a failure cannot leave a part of it behind
     // that the checks below do not see.
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    bool ok = fd >= 0;
-    for (qsizetype done = 0; ok && done < tail.size();) {
-        const ssize_t n = ::write(fd, tail.constData() + done, size_t(tail.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += n;
-    }
+    const bool ok = fd >= 0 && WriteFully(fd, tail.constData(), tail.size());
     FileStamp stamp;
     if (fd >= 0) ::close(fd);
     if (ok && Stamp(path, stamp) && stamp.size == oldSize + tail.size()) {

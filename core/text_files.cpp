@@ -51,17 +51,6 @@ bool WriteFaultFor(const QString& path) {
     return fault && fault(path);
 }
 
-// All of the bytes to the descriptor; false on the first failing write.
-bool WriteFully(int fd, const char* data, qsizetype size) {
-    for (qsizetype done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 // The bytes, or (under the test fault) only their first half and a failure.
 bool WriteAll(int fd, const QString& path, const QByteArray& bytes) {
     if (WriteFaultFor(path)) {
@@ -69,11 +58,6 @@ bool WriteAll(int fd, const QString& path, const QByteArray& bytes) {
         return false;
     }
     return WriteFully(fd, bytes.constData(), bytes.size());
-}
-
-bool IsFolderBytes(const QByteArray& path) {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The whole file by the bytes of its name; nothing when it cannot be read.
@@ -201,6 +185,21 @@ void ReadDroppedPathsInner(int32_t& dropMode, const QStringList& paths, QString&
 }
 
 } // namespace
+
+bool WriteFully(int fd, const char* data, qsizetype size) {
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool IsFolderBytes(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadMark,
                            QByteArray* rawBytes, const QString& defaultNameIn) {

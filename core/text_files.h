@@ -33,6 +33,12 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 // old file as it was; an existing file keeps its mode, a link stays and its target gets the
 // bytes. One retry. 1 written, 0 failed.
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+// All of the bytes to an open descriptor, a write cut short by a signal carried on; false on
+// the first failing write.
+bool WriteFully(int fd, const char* data, qsizetype size);
+// Whether the path, given by its bytes, is a folder (links followed).
+bool IsFolderBytes(const QByteArray& nativePath);
+
 // Test seam: a write to a path for which the check answers true fails part-way through its
 // bytes, as on a full disk, for any user (root included); nullptr removes the check.
 void SetWriteFaultForTesting(std::function<bool(const QString& path)> failWrite);

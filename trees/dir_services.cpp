@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/config_store.h"
+#include "core/text_files.h"
 #include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 
@@ -94,8 +95,7 @@ bool SizeReadable(const QString& mountPoint) {
 }
 
 bool IsFolderPath(const QString& path) {
-    struct stat st {};
-    return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsFolderBytes(EncodeFileName(path));
 }
 
 // The desktop's home trash (the freedesktop.org layout Qt uses too), for names Qt's file

@@ -645,16 +645,12 @@ void rg_VelmarYanSeXuanZeChuangKouLei::LayoutOnResize() {
 }
 
 void ColourChooserFields::SaveToStream(CObjectStream& s) const {
-    s.WriteAll(ResultColour, HoverRow, HoverColumn, ShownHoverRow, ShownHoverColumn);
-    s.Write(CurrentHsl);
-    s.Write(HoveredHsl);
-    s.WriteAll(Gap, Updating, Pinned, Saturation);
+    s.WriteAll(ResultColour, HoverRow, HoverColumn, ShownHoverRow, ShownHoverColumn, CurrentHsl,
+               HoveredHsl, Gap, Updating, Pinned, Saturation);
 }
 
 void ColourChooserFields::LoadFromStream(CObjectStream& s) {
     Reset();
-    s.ReadAll(ResultColour, HoverRow, HoverColumn, ShownHoverRow, ShownHoverColumn);
-    s.Read(CurrentHsl);
-    s.Read(HoveredHsl);
-    s.ReadAll(Gap, Updating, Pinned, Saturation);
+    s.ReadAll(ResultColour, HoverRow, HoverColumn, ShownHoverRow, ShownHoverColumn, CurrentHsl,
+              HoveredHsl, Gap, Updating, Pinned, Saturation);
 }

@@ -449,7 +449,6 @@ void rg_VelmarZuGeKuang1::PasteFromClipboard() {
 // ---- creation and window events ----------------------------------------------------------
 
 void rg_VelmarZuGeKuang1::CreateChildren() {
-    Widget()->setStyleSheet(drawkit::TooltipStyleSheet());
     EditBox.SetVisible(false);
     EditBox.SetFontText(DefaultFontText());
     EditBox.SetTooltip(QStringLiteral("右击弹出手柄或图标可以粘贴到内容"));
