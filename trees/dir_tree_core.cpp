@@ -172,9 +172,8 @@ QString DirTreeCore::NodePath(int32_t node, NodeLocator& locator) {
         return QStringLiteral("收藏夹");
     case dirkind::SystemDrive:
     case dirkind::Drive: {
-        const int32_t index = t.GetNodeValue(node, locator);
-        if (index < 0 || index >= DriveMounts.size()) return QString();
-        return EnsureTrailingBackslash(DriveMounts[index].mountPoint);
+        const DirMount* mount = MountOfNode(node);
+        return mount ? EnsureTrailingBackslash(mount->mountPoint) : QString();
     }
     case dirkind::Item: {
         const int32_t value = t.GetNodeValue(node, locator);
@@ -272,8 +271,7 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
             if (Tree().GetNodeLevel(n, l) != 1) continue;
             const int32_t k = Tree().GetNodeType(n, l);
             if (k != dirkind::SystemDrive && k != dirkind::Drive) continue;
-            const DirMount* m = MountOfNode(n);
-            const QString mount = m ? EnsureTrailingBackslash(m->mountPoint) : QString();
+            const QString mount = NodePath(n);
             if (!mount.isEmpty() && path.startsWith(mount) && mount.size() > best) {
                 best = mount.size();
                 start = n;
@@ -310,10 +308,11 @@ int32_t DirTreeCore::SelectPath(const QString& given) {
     // the tree, so loading under one moves no node found above.
     int32_t favourite = -1;
     qsizetype favouriteLength = -1;
-    const int32_t count = Tree().NodeCount();
-    for (int32_t n = 0; n < count; ++n) {
-        NodeLocator l;
-        if (Tree().GetNodeLevel(n, l) != 1 || !IsFavourite(n)) continue;
+    QList<int> favourites;
+    if (const int group = Tree().FindFavouritesGroup(); group != -1)
+        Tree().CollectChildren(-1, &favourites, nullptr, group);
+    for (const int n : favourites) {
+        if (Kind(n) != dirkind::Item) continue;
         const QString own = NodePath(n); // empty for a favourite without a path
         if (!own.startsWith(QLatin1Char('/'))) continue;
         const QString folder = EnsureTrailingBackslash(own);
@@ -668,8 +667,7 @@ void DirTreeCore::NewFolder() {
     int32_t made = -1;
     if (HasPlaceholderChild(selected)) {
         // Found among the loaded node's own children, not by path: the roots need not lead
-        // to this node (a favourite inside a hidden folder).
-        LoadChildren(selected);
+        // to this node (a favourite inside a hidden folder). The walk loads them.
         int32_t reached = -1;
         bool hidden = false;
         made = WalkDown(selected, name, reached, hidden);

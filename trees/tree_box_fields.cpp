@@ -199,11 +199,7 @@ void TreeBoxModel::ResetModel() {
     fixedPartLength_ = 26;
     visibleRowTable_.clear();
     visibleRowCount_ = 0;
-    for (int w = 0; w < 4; ++w) {
-        inUse_[w].reset();
-        builtFor_[w] = -1;
-    }
-    familyFor_ = 0;
+    ForgetIndexesInUse();
 }
 
 bool TreeBoxModel::AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
@@ -220,11 +216,7 @@ bool TreeBoxModel::AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCoun
     visibleRowTable_.clear();
     visibleRowCount_ = 0;
     MarkRowTableStale();
-    for (int w = 0; w < 4; ++w) {
-        inUse_[w].reset();
-        builtFor_[w] = -1;
-    }
-    familyFor_ = 0;
+    ForgetIndexesInUse();
     if (rowTable) EnsureRowTable();
     if (!NoIndexing) RefreshIndexes();
     return true;

@@ -355,12 +355,7 @@ void TreeBoxModel::CopyModelFrom(const TreeBoxModel& o) {
     visibleRowTable_ = o.visibleRowTable_;
     visibleRowCount_ = o.visibleRowCount_;
     rowTableGeneration_ = o.IsRowTableCurrent() ? int64_t(generation_) : -1;
-    for (int w = 0; w < 4; ++w) {
-        inUse_[w].reset();
-        builtFor_[w] = -1;
-    }
-    familyFor_ = 0;
-    kinFor_ = 0;
+    ForgetIndexesInUse();
 }
 
 const QByteArray& TreeBoxModel::RecordMarker() const {
@@ -1285,6 +1280,15 @@ int32_t TreeBoxModel::ReadIndex4Next(int32_t n) {
 int64_t TreeBoxModel::IndexBuiltFor(int which) const {
     if (which < 1 || which > 4) return -1;
     return builtFor_[which - 1];
+}
+
+void TreeBoxModel::ForgetIndexesInUse() {
+    for (int w = 0; w < 4; ++w) {
+        inUse_[w].reset();
+        builtFor_[w] = -1;
+    }
+    familyFor_ = 0;
+    kinFor_ = 0;
 }
 
 void TreeBoxModel::MarkIndexStale(int which) {

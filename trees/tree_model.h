@@ -362,6 +362,8 @@ private:
     void WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
                      int32_t selectedIcon, int32_t value, int32_t state) const;
     void StructureChanged();
+    // Drops every index in use and what was read from them; the next reads rebuild.
+    void ForgetIndexesInUse();
     void ApplyStateChange(int32_t node, const NodeLocator& locator, uint8_t oldState,
                           uint8_t newState);
     bool CurrentIndex(int which, const TreeOffsetIndex*& out);
@@ -393,7 +395,6 @@ private:
 
     // Per index: the result in use on the UI thread and the generation last requested.
     std::shared_ptr<const TreeOffsetIndex> inUse_[4];
-    const TreeOffsetIndex* current_[4] = {nullptr, nullptr, nullptr, nullptr};
     int64_t builtFor_[4] = {-1, -1, -1, -1};
     // Index 3's family table while indexes 1, 3 and 4 in use are current for `familyFor_`
     // (0: not known); cleared whenever an index in use changes.
