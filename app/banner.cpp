@@ -28,7 +28,6 @@ const QString kHomeTip = QStringLiteral("进入软件主页可以查看最新版
 const QString kHelpTip = QStringLiteral("显示有关软件的使用说明");
 const QString kContactTip = QStringLiteral("使用QQ联系客服");
 const QString kNewsTip = QStringLiteral("最新推荐包括官方新出软件、升级记录等信息。");
-constexpr int kFirstPictureId = 533;
 // The news files are a small picture and a line or two of text: a larger reply is refused.
 constexpr qint64 kMaxNewsIconBytes = 256 * 1024;
 constexpr qint64 kMaxNewsTextBytes = 64 * 1024;

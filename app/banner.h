@@ -12,6 +12,9 @@
 #include "framework/gui/controls.h"
 #include "widgets/button.h"
 
+// The resource id of the first of the banner's pictures; the others follow it.
+constexpr int kFirstPictureId = 533;
+
 // The banner's own values in declaration order (its children, the links, timers, labels
 // and buttons, are not fields here).
 struct BannerFields {
@@ -20,7 +23,7 @@ struct BannerFields {
     std::array<int32_t, 20> PictureResourceIds = [] {
         std::array<int32_t, 20> ids{};
         for (int i = 0; i < 20; ++i)
-            ids[size_t(i)] = 533 + i;
+            ids[size_t(i)] = kFirstPictureId + i;
         return ids;
     }();
     QString HomePageUrl;

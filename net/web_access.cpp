@@ -37,25 +37,18 @@ QString AnsiToText(const QByteArray& bytes) {
     return FromUtf16Bytes(b);
 }
 
-bool ContainsAsciiCaseBlind(QStringView text, QStringView what) {
+// Whether the text holds a header name, given with its colon ("User-Agent: "), in any ASCII
+// case. Names are found by their colon: colons are few, and found fast.
+bool ContainsHeaderName(QStringView text, QStringView name) {
     const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    const qsizetype n = text.size(), m = what.size();
-    const auto matchesAt = [&](qsizetype p) {
-        qsizetype i = 0;
-        while (i < m && fold(text[p + i].unicode()) == fold(what[i].unicode()))
-            ++i;
-        return i == m;
-    };
-    // A header name is found by the colon it ends in: colons are few, and found fast.
-    const qsizetype colon = what.indexOf(u':');
-    if (colon >= 0) {
-        for (qsizetype c = text.indexOf(u':', colon); c >= 0 && c - colon + m <= n;
-             c = text.indexOf(u':', c + 1))
-            if (matchesAt(c - colon)) return true;
-        return false;
+    const auto same = [&](QChar a, QChar b) { return fold(a.unicode()) == fold(b.unicode()); };
+    const qsizetype colon = name.indexOf(u':');
+    Q_ASSERT(colon >= 0);
+    for (qsizetype c = text.indexOf(u':', colon); c >= 0 && c - colon + name.size() <= text.size();
+         c = text.indexOf(u':', c + 1)) {
+        const QStringView candidate = text.sliced(c - colon, name.size());
+        if (std::equal(candidate.begin(), candidate.end(), name.begin(), same)) return true;
     }
-    for (qsizetype p = 0; p + m <= n; ++p)
-        if (matchesAt(p)) return true;
     return false;
 }
 
@@ -72,23 +65,21 @@ QStringList BuildHeaderLines(const QString& extraHeaders, const QString& content
                              const QString& userAgent, const QString& refererIn,
                              const QString& fixedUrl) {
     QString text = extraHeaders;
-    if (!contentType.isEmpty() && !ContainsAsciiCaseBlind(text, QStringLiteral("Content-Type: ")))
+    if (!contentType.isEmpty() && !ContainsHeaderName(text, QStringLiteral("Content-Type: ")))
         text += QStringLiteral("\r\nContent-Type: ") + contentType;
-    if (!ContainsAsciiCaseBlind(text, QStringLiteral("User-Agent: ")) && userAgent != u"-1")
+    if (!ContainsHeaderName(text, QStringLiteral("User-Agent: ")) && userAgent != u"-1")
         text += QStringLiteral("\r\nUser-Agent: ") +
                 (userAgent.isEmpty() ? DefaultUserAgent : userAgent);
     QString referer = refererIn == u"-1" ? QString() : refererIn;
     if (refererIn.isEmpty()) referer = fixedUrl;
-    if (!referer.isEmpty() && !ContainsAsciiCaseBlind(text, QStringLiteral("Referer: ")))
+    if (!referer.isEmpty() && !ContainsHeaderName(text, QStringLiteral("Referer: ")))
         text += QStringLiteral("\r\nReferer: ") + referer;
     // Split at each CR LF; a lone CR stays inside its line.
     QStringList lines;
     const QStringView all(text);
     qsizetype from = 0;
     while (from <= all.size()) {
-        qsizetype at = all.indexOf(u'\r', from);
-        while (at >= 0 && (at + 1 == all.size() || all[at + 1] != u'\n'))
-            at = all.indexOf(u'\r', at + 1);
+        const qsizetype at = all.indexOf(u"\r\n", from);
         const qsizetype end = at < 0 ? all.size() : at;
         const QString line = FrameworkTrim(all.sliced(from, end - from).toString());
         if (!line.isEmpty()) lines.append(line);

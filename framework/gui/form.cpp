@@ -98,12 +98,16 @@ QRect SetWorkAreaForTesting(const QRect& area) {
 namespace {
 // The frame (title bar and borders) the window manager gives our windows, as seen on a
 // window already shown; none before the first one.
+// The frame around a window's client area; none while the window manager has given none.
+QMargins FrameMarginsOf(const QWidget* w) {
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
 QMargins KnownFrameMargins() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || !w->isWindow()) continue;
-        const QRect f = w->frameGeometry(), g = w->geometry();
-        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
-                         f.bottom() - g.bottom());
+        const QMargins m = FrameMarginsOf(w);
         if (!m.isNull()) return m;
     }
     return {};
@@ -168,7 +172,6 @@ void CFormWindow::ScrollContent(const QSize& designed) {
     scroll->setWidgetResizable(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     content->resize(designed);
     // In their stacking order, so the one above stays above; hidden ones stay hidden.
     const QObjectList children = window->children();
@@ -190,8 +193,7 @@ void CFormWindow::KeepFrameInWorkArea() {
     QWidget* w = Widget();
     if (!w || asChild_ || frameChecked_) return;
     const QRect g = w->geometry(), f = w->frameGeometry();
-    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
-                         f.bottom() - g.bottom());
+    const QMargins frame = FrameMarginsOf(w);
     // The window manager's frame is known only once the window is up (the placement may
     // have assumed another), and a change of window flags moves the window by its frame:
     // checked again until the frame is known, then left to the user.
