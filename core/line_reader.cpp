@@ -68,24 +68,13 @@ int32_t rg_VelmarDouRuYiHangLei::ReadLine(QString& line, QString* separatorOut) 
 }
 
 void rg_VelmarDouRuYiHangLei::SaveToStream(CObjectStream& s) const {
-    s.WriteAll(Position, Text, Separator, LastIndex, SeparatorLength);
-    s.Write(int32_t(SeparatorList.size()));
-    for (const QString& t : SeparatorList)
-        s.Write(t);
-    s.WriteAll(ListMode, LineEnd, FoundAt, ExtraText);
+    s.WriteAll(Position, Text, Separator, LastIndex, SeparatorLength, SeparatorList, ListMode,
+               LineEnd, FoundAt, ExtraText);
 }
 
 void rg_VelmarDouRuYiHangLei::LoadFromStream(CObjectStream& s) {
-    s.ReadAll(Position, Text, Separator, LastIndex, SeparatorLength);
-    int32_t n = 0;
-    s.Read(n);
-    SeparatorList.clear();
-    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
-        QString t;
-        s.Read(t);
-        if (s.Status() == 0) SeparatorList.append(t);
-    }
-    s.ReadAll(ListMode, LineEnd, FoundAt, ExtraText);
+    s.ReadAll(Position, Text, Separator, LastIndex, SeparatorLength, SeparatorList, ListMode,
+              LineEnd, FoundAt, ExtraText);
     // Checked like a fresh SetText, so that reading ends whatever the stream held: the
     // derived fields follow the text and the separator, the position stays within the text
     // and every read moves on.
