@@ -3,8 +3,6 @@
 // checks the records it is given and builds the indexes (and the row table) afresh.
 #include <QImage>
 #include <algorithm>
-#include <climits>
-#include <cstring>
 #include <utility>
 
 #include "trees/tree_box.h"
@@ -13,36 +11,12 @@
 
 namespace {
 
-const QByteArray& Marker() {
-    static const QByteArray marker("\x01\x02\x03\x04", 4);
-    return marker;
-}
-
-// Whether the bytes are nodeCount records with fixed parts of F bytes, each caption a whole
-// number of UTF-16 units and each level at most one below the one before (the first 0).
-// The records are found the way the model finds them: by the first marker after the last.
-bool RecordsFormTree(const QByteArray& b, int32_t nodeCount, int F) {
-    if (nodeCount < 0 || b.size() > INT_MAX / 2) return false;
-    qsizetype p = 0;
-    int32_t previous = -1;
-    for (int32_t i = 0; i < nodeCount; ++i) {
-        const qsizetype m = b.indexOf(Marker(), p);
-        if (m < 0 || (m - p) % 2 != 0 || m + 4 + F > b.size()) return false;
-        int32_t level = 0;
-        std::memcpy(&level, b.constData() + m + 4, sizeof level);
-        if (level < 0 || level > previous + 1) return false;
-        previous = level;
-        p = m + 4 + F;
-    }
-    return p == b.size();
-}
-
 // The members the tree box keeps in its model, under their own names.
 struct ModelPart {
     int32_t UsePool = 0;
     int32_t NoIndexing = 0;
     QByteArray NodeBuffer;
-    QByteArray RecordMarker = Marker();
+    QByteArray RecordMarker = TreeBoxModel::RecordMarker();
     int32_t MarkerLength = TreeBoxModel::kMarkerLength;
     int32_t FixedPartLength = 26;
     int32_t NodeCount = 0;
@@ -85,12 +59,14 @@ ModelPart CaptureModel(const rg_VelmarShuXingKuang& box) {
 // What a reload can take: the fixed record layout, and a selection and top node inside the
 // tree the records form.
 bool Acceptable(const ModelPart& m) {
-    const int F = m.CompactRecords ? 18 : 26;
-    return m.RecordMarker == Marker() && m.MarkerLength == TreeBoxModel::kMarkerLength &&
+    const int F = TreeBoxModel::FixedPartLengthFor(m.CompactRecords);
+    return m.RecordMarker == TreeBoxModel::RecordMarker() &&
+           m.MarkerLength == TreeBoxModel::kMarkerLength &&
            m.StateBase == TreeBoxModel::kStateBase &&
            (m.CompactRecords == 0 || m.CompactRecords == 1) && m.FixedPartLength == F &&
            m.SelectedNode >= -1 && m.SelectedNode < m.NodeCount && m.TopNode >= 0 &&
-           m.TopNode < std::max(m.NodeCount, 1) && RecordsFormTree(m.NodeBuffer, m.NodeCount, F);
+           m.TopNode < std::max(m.NodeCount, 1) &&
+           TreeBoxModel::RecordsFormTree(m.NodeBuffer, m.NodeCount, F);
 }
 
 // The members of one tree box in declaration order, for a writer or a reader. The
@@ -205,7 +181,7 @@ void TreeBoxModel::ResetModel() {
 bool TreeBoxModel::AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
                                       bool rowTable) {
     if (compact != 0 && compact != 1) return false;
-    const int F = compact ? 18 : 26;
+    const int F = FixedPartLengthFor(compact);
     if (!RecordsFormTree(buffer, nodeCount, F)) return false;
     nodeBuffer_ = buffer;
     nodeCount_ = nodeCount;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -358,15 +359,31 @@ void TreeBoxModel::CopyModelFrom(const TreeBoxModel& o) {
     ForgetIndexesInUse();
 }
 
-const QByteArray& TreeBoxModel::RecordMarker() const {
+const QByteArray& TreeBoxModel::RecordMarker() {
     static const QByteArray marker(reinterpret_cast<const char*>(kMarker), 4);
     return marker;
+}
+
+bool TreeBoxModel::RecordsFormTree(const QByteArray& bytes, int32_t nodeCount, int fixedPart) {
+    if (nodeCount < 0 || bytes.size() > INT_MAX / 2) return false;
+    const int size = int(bytes.size());
+    int p = 0;
+    int32_t previous = -1;
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        const int m = FindMarkerIn(bytes.constData(), size, p);
+        if (m < 0 || (m - p) % 2 != 0 || m + M + fixedPart > size) return false;
+        const int32_t level = LoadInt(bytes.constData() + m + M);
+        if (level < 0 || level > previous + 1) return false;
+        previous = level;
+        p = m + M + fixedPart;
+    }
+    return p == size;
 }
 
 int TreeBoxModel::SetCompactRecords(int on) {
     if (!nodeBuffer_.isEmpty()) return 0;
     compactRecords_ = on ? 1 : 0;
-    fixedPartLength_ = on ? 18 : 26;
+    fixedPartLength_ = FixedPartLengthFor(compactRecords_);
     return 1;
 }
 

@@ -137,11 +137,17 @@ public:
 
     static constexpr int32_t kMarkerLength = 4; // MarkerLength
     static constexpr int32_t kStateBase = 4;    // StateBase
-    const QByteArray& RecordMarker() const;     // 01 02 03 04
+    static const QByteArray& RecordMarker();    // 01 02 03 04
     int32_t MarkerLength() const { return kMarkerLength; }
     int32_t StateBase() const { return kStateBase; }
     int32_t CompactRecords() const { return compactRecords_; }
     int32_t FixedPartLength() const { return fixedPartLength_; } // 26, or 18 compact
+    static constexpr int32_t FixedPartLengthFor(int32_t compact) { return compact ? 18 : 26; }
+    // Whether the bytes are nodeCount records with fixed parts of `fixedPart` bytes, each
+    // caption a whole number of UTF-16 units and each level at most one below the one
+    // before (the first 0), the records found as the model finds them: by the first marker
+    // after the last.
+    static bool RecordsFormTree(const QByteArray& bytes, int32_t nodeCount, int fixedPart);
     // Switches compact records (no colour fields) on or off; only before the first node.
     // Returns 0 and changes nothing when the buffer is not empty.
     int SetCompactRecords(int on);
