@@ -6,26 +6,6 @@
 
 namespace {
 
-void Put(StreamWriter& w, const QList<DirMount>& mounts) {
-    w.s.Write(int32_t(mounts.size()));
-    for (const DirMount& m : mounts)
-        w(m.mountPoint, m.label, int32_t(m.holdsRoot ? 1 : 0));
-}
-
-// The count comes from outside: read mount by mount and stop at the first short read.
-void Get(StreamReader& r, QList<DirMount>& mounts) {
-    mounts.clear();
-    int32_t n = 0;
-    r.s.Read(n);
-    for (int32_t i = 0; i < n && r.s.Status() == 0; ++i) {
-        DirMount m;
-        int32_t holdsRoot = 0;
-        r(m.mountPoint, m.label, holdsRoot);
-        m.holdsRoot = holdsRoot != 0;
-        if (r.s.Status() == 0) mounts.append(m);
-    }
-}
-
 // The directory tree's own members with values (the menu streams nothing of its own: its
 // built menu is shared, never written).
 struct DirPart {
@@ -61,9 +41,7 @@ void rg_VelmarMuLuShuKuang1::Reset() {
 void rg_VelmarMuLuShuKuang1::SaveToStream(CObjectStream& s) const {
     StreamWriter w{s};
     w(IsShown, TreeBox, IconsLoaded, TreeName, MarkFollowsSelection, FavouritePaths,
-      SystemFolderPaths);
-    Put(w, DriveMounts);
-    w(RenameDriveMount, SpareText, LoadingChildren);
+      SystemFolderPaths, DriveMounts, RenameDriveMount, SpareText, LoadingChildren);
 }
 
 bool rg_VelmarMuLuShuKuang1::LoadFromStream(CObjectStream& s) {
@@ -76,9 +54,8 @@ bool rg_VelmarMuLuShuKuang1::LoadFromStream(CObjectStream& s) {
     const qsizetype treeStart = s.Position();
     const bool treeSound = tree.LoadFromStream(s);
     const qsizetype treeEnd = s.Position();
-    r(d.IconsLoaded, d.TreeName, d.MarkFollowsSelection, favourites, d.SystemFolderPaths);
-    Get(r, d.DriveMounts);
-    r(d.RenameDriveMount, d.SpareText, d.LoadingChildren);
+    r(d.IconsLoaded, d.TreeName, d.MarkFollowsSelection, favourites, d.SystemFolderPaths,
+      d.DriveMounts, d.RenameDriveMount, d.SpareText, d.LoadingChildren);
     if (s.Status() != 0 || !treeSound) return false;
 
     IsShown = d.IsShown;

@@ -102,10 +102,12 @@ void TakeBarSettings(ScrollBarFields& to, const ScrollBarFields& from) {
 
 // ---- the stream walkers shared with the directory tree and the picker ------------------
 
-void StreamWriter::Put(const QList<QImage>& v) {
-    s.Write(int32_t(v.size()));
-    for (const QImage& image : v)
-        s.Write(ImagePngBytes(image));
+void StreamWriter::Put(const QImage& v) {
+    s.Write(ImagePngBytes(v));
+}
+
+void StreamWriter::Put(const DirMount& v) {
+    s.WriteAll(v.mountPoint, v.label, int32_t(v.holdsRoot ? 1 : 0));
 }
 
 void StreamWriter::Put(const QHash<int, QString>& v) {
@@ -124,17 +126,16 @@ void StreamWriter::Put(const NodeLocator& v) {
         s.Write(values[i]);
 }
 
-// Counts come from outside: every list is read element by element and stops at the first
-// short read, so a damaged count never allocates more than the stream holds.
-void StreamReader::Get(QList<QImage>& v) {
-    v.clear();
-    int32_t n = 0;
-    s.Read(n);
-    for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
-        QByteArray bytes;
-        s.Read(bytes);
-        if (s.Status() == 0) v.append(bytes.isEmpty() ? QImage() : QImage::fromData(bytes, "PNG"));
-    }
+void StreamReader::Get(QImage& v) {
+    QByteArray bytes;
+    s.Read(bytes);
+    v = bytes.isEmpty() ? QImage() : QImage::fromData(bytes, "PNG");
+}
+
+void StreamReader::Get(DirMount& v) {
+    int32_t holdsRoot = 0;
+    s.ReadAll(v.mountPoint, v.label, holdsRoot);
+    v.holdsRoot = holdsRoot != 0;
 }
 
 void StreamReader::Get(QHash<int, QString>& v) {

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "framework/base/stream.h"
+#include "trees/dir_services.h"
 #include "trees/tree_model.h"
 
 struct StreamWriter {
@@ -25,7 +26,13 @@ struct StreamWriter {
     void Put(const QByteArray& v) { s.Write(v); }
     void Put(const QStringList& v) { s.Write(v); }
     void Put(const QList<int>& v) { s.Write(v); }
-    void Put(const QList<QImage>& v);       // each as PNG bytes (empty for a null image)
+    template <class T> void Put(const QList<T>& v) {
+        s.Write(int32_t(v.size()));
+        for (const T& item : v)
+            Put(item);
+    }
+    void Put(const QImage& v); // as PNG bytes (empty for a null image)
+    void Put(const DirMount& v);
     void Put(const QHash<int, QString>& v); // by ascending key
     void Put(const NodeLocator& v);         // its values as an int list
     template <class T>
@@ -46,7 +53,20 @@ struct StreamReader {
     void Get(QByteArray& v) { s.Read(v); }
     void Get(QStringList& v) { s.Read(v); }
     void Get(QList<int>& v) { s.Read(v); }
-    void Get(QList<QImage>& v);
+    // The count comes from outside: element by element, and the first short read ends the
+    // list, so a damaged count never allocates more than the stream holds.
+    template <class T> void Get(QList<T>& v) {
+        v.clear();
+        int32_t n = 0;
+        s.Read(n);
+        for (int32_t i = 0; i < n && s.Status() == 0; ++i) {
+            T item{};
+            Get(item);
+            if (s.Status() == 0) v.append(item);
+        }
+    }
+    void Get(QImage& v);
+    void Get(DirMount& v);
     void Get(QHash<int, QString>& v);
     void Get(NodeLocator& v);
     template <class T>
