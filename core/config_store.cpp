@@ -43,27 +43,51 @@ QString TextFromUtf16Le(const QByteArray& bytes) {
     return out;
 }
 
+// How many code units at i a configuration file holds as one: 2 for a surrogate pair, 1 for
+// any other unit, 0 for one it never holds (NUL, or a surrogate without its other half). A
+// lone low surrogate from U+DC80 to U+DCFF is a byte of a file name that is not UTF-8, held
+// so (a save folder, a favourite), and counts as 1. The reader takes a 0 for damage, and
+// the writer leaves such units out, so what it writes always reads back.
+int HeldUnits(QStringView text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 0;
+    if (QChar::isLowSurrogate(c)) return c >= 0xDC80 && c <= 0xDCFF ? 1 : 0;
+    return c == 0 ? 0 : 1;
+}
+
+// The text less the units a configuration file never holds; the text itself when it has none.
+QString Storable(const QString& text) {
+    qsizetype i = 0, n = 0;
+    while (i < text.size() && (n = HeldUnits(text, i)) != 0)
+        i += n;
+    if (i == text.size()) return text;
+    QString kept = text.left(i);
+    while (i < text.size()) {
+        n = HeldUnits(text, i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        kept += QStringView(text).mid(i, n);
+        i += n;
+    }
+    return kept;
+}
+
 // Whether UTF-16LE bytes read as a configuration file's text: the program writes its mark
-// first, and the text holds no NUL or lone surrogate (a value may hold other controls a
-// user typed); a text that is not blank has a section.
+// first, and the text holds only units a configuration file holds (a value may hold other
+// controls a user typed); a text that is not blank has a section.
 bool ReadsAsConfiguration(const QByteArray& bytes, bool needMark) {
     if (bytes.isEmpty()) return true;
     if (needMark && !bytes.startsWith("\xFF\xFE")) return false;
     if (bytes.size() % 2 != 0) return false;
     const QString text = TextFromUtf16Le(bytes.startsWith("\xFF\xFE") ? bytes.mid(2) : bytes);
     bool blank = true, section = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0, n = 0; i < text.size(); i += n) {
+        n = HeldUnits(text, i);
+        if (n == 0) return false;
         const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) return false;
-            ++i;
-            blank = false;
-            continue;
-        }
-        // A lone low surrogate from U+DC80 to U+DCFF is a byte of a file name that is not
-        // UTF-8, held so (a save folder, a favourite); any other lone one is damage.
-        if (QChar::isLowSurrogate(c) && (c < 0xDC80 || c > 0xDCFF)) return false;
-        if (c == 0) return false;
         if (c == u'[') section = true;
         if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') blank = false;
     }
@@ -209,9 +233,11 @@ void rg_VelmarNeiCunPeiZhiJiLei::ToText(QString& out) const {
         if (position < 0 || position >= Sections.size()) continue;
         const rg_WenBenDaoWenBenHaXiBiao& keys = Sections.at(position);
         if (keys.empty()) continue;
-        out += QLatin1Char('[') + name + QLatin1Char(']') + kCrLf;
+        // Units the reader would take for damage are left out: one odd text must not cost
+        // every other setting at the next start.
+        out += QLatin1Char('[') + Storable(name) + QLatin1Char(']') + kCrLf;
         for (const auto& [key, value] : keys)
-            out += key + QLatin1Char('=') + value + kCrLf;
+            out += Storable(key) + QLatin1Char('=') + Storable(value) + kCrLf;
     }
 }
 

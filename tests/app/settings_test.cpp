@@ -1,5 +1,9 @@
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "app_fixture.h"
@@ -68,6 +72,46 @@ TEST_F(AppTest, SettingsAndTheAddressListSurviveACloseAndANewStart) {
     EXPECT_FALSE(w.MinLengthEdit.IsEnabled());
     EXPECT_FALSE(w.MaxLengthEdit.IsEnabled());
     EXPECT_FALSE(w.MinLengthEdit.Widget()->isEnabled());
+}
+
+// A line edit takes NUL and lone surrogates from the clipboard. Such a template is saved
+// without them, and the next start reads every setting back, with nothing set aside.
+TEST_F(AppTest, ATemplatePastedWithAnyCharactersCostsNoOtherSetting) {
+    using namespace std::literals;
+    const auto u = [](std::u16string_view units) {
+        return QString::fromUtf16(units.data(), qsizetype(units.size()));
+    };
+    const QString pasted = u(u"#昵称#\0\xD800|\xDC80\xDC00|\xDBFF=[x];\r\n"sv);
+    const QString kept = u(u"#昵称#|\xDC80|=[x];\r\n"sv);
+    const QString list = QStringLiteral("https://weibo.com/1/A");
+    {
+        rg_ZhuChuangKouLei& w = Open();
+        w.LikeAreaRadio.SetChecked(true);
+        w.PageCountEdit.SetText(QStringLiteral("3"));
+        w.SaveDirEdit.SetText(dir.Path());
+        w.UrlListBox.SetText(list);
+        w.MergeSaveCheckBox.f.Checked = 1;
+        auto* line = qobject_cast<QLineEdit*>(w.TemplateEdit.Widget());
+        ASSERT_NE(line, nullptr);
+        line->clear();
+        QGuiApplication::clipboard()->setText(pasted);
+        line->paste();
+        ASSERT_EQ(TextToUtf16Bytes(w.TemplateEdit.Text()), TextToUtf16Bytes(pasted));
+        CloseWindow();
+    }
+    LoadConfig();
+    EXPECT_FALSE(GlobalConfig.LoadedUnreadable);
+    BoxRecorder recorder;
+    rg_ZhuChuangKouLei& w = Open();
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+    EXPECT_EQ(TextToUtf16Bytes(w.TemplateEdit.Text()).toHex(' '),
+              TextToUtf16Bytes(kept).toHex(' '));
+    EXPECT_TRUE(w.LikeAreaRadio.IsChecked());
+    EXPECT_EQ(w.PageCountEdit.Text(), QStringLiteral("3"));
+    EXPECT_EQ(w.SaveDirEdit.Text(), dir.Path());
+    EXPECT_EQ(w.UrlListBox.Text(), list);
+    EXPECT_EQ(w.MergeSaveCheckBox.f.Checked, 1);
+    EXPECT_FALSE(dir.Exists(QStringLiteral("软件配置.ini.无法读取")));
 }
 
 TEST_F(AppTest, TwoStoredSelectedAreasBothLoadSelected) {

@@ -447,6 +447,76 @@ TEST(ConfigStore, AFolderNamedInBytesThatAreNotUtf8IsKeptAsAValue) {
     EXPECT_TRUE(store.KeptAsidePath.isEmpty());
 }
 
+// An edit can hold any code units (a line edit takes NUL and lone surrogates from the
+// clipboard). Whatever one text holds, the file written reads back as settings: the units
+// no configuration file holds are left out of that text, everything else comes back as it
+// was, and every other setting with it.
+TEST(ConfigStore, AnyEditTextSavesToAFileThatReadsBack) {
+    using namespace std::literals;
+    const auto u = [](std::u16string_view units) {
+        return QString::fromUtf16(units.data(), qsizetype(units.size()));
+    };
+    struct Case {
+        const char* what;
+        QString typed, readBack;
+    };
+    const Case cases[] = {
+        {"NUL", u(u"a\0b\0"sv), "ab"},
+        {"lone high surrogate",
+         u(u"a\xD800"
+           u"b"sv),
+         "ab"},
+        {"high surrogate at the end", u(u"ab\xDBFF"sv), "ab"},
+        {"lone low surrogates below the byte range",
+         u(u"a\xDC00"
+           u"b\xDC7F"sv),
+         "ab"},
+        {"lone low surrogates above the byte range",
+         u(u"a\xDD00"
+           u"b\xDFFF"sv),
+         "ab"},
+        {"low before high", u(u"\xDE00\xD83D"sv), ""},
+        {"bytes of a file name", u(u"/d/x\xDC80\xDCFF"sv), u(u"/d/x\xDC80\xDCFF"sv)},
+        {"pairs", u(u"\U0001F600\U00010080"sv), u(u"\U0001F600\U00010080"sv)},
+        {"line breaks", "a\r\nb\rc\nd\r\n\r", "a\r\nb\rc\nd\r\n\r"},
+        {"INI syntax", QStringLiteral("=[主界面.采集设置]\r\n[x]\r\nk=v\r\n;c=1"),
+         QStringLiteral("=[主界面.采集设置]\r\n[x]\r\nk=v\r\n;c=1")},
+        {"blanks and controls", u(u" \t\x01\x7F "sv), u(u" \t\x01\x7F "sv)},
+    };
+    const QString save = QStringLiteral("主界面.保存设置");
+    const QString collect = QStringLiteral("主界面.采集设置");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        {
+            rg_VelmarPeiZhiLei config;
+            config.LoadFile(dir.File(kConfigName), 2);
+            config.CurrentSection = collect;
+            config.SetBool(QStringLiteral("单选框点赞区"), true);
+            config.SetText(QStringLiteral("编辑框采集页数"), "3");
+            config.CurrentSection = save;
+            config.SetText(QStringLiteral("编辑框保存目录"), "/data/out");
+            config.SetText(QStringLiteral("编辑框保存模板"), c.typed);
+            config.SetText(QStringLiteral("编辑框zz"), "after");
+            ASSERT_EQ(config.SaveFile(), 1);
+        }
+        rg_VelmarPeiZhiLei config;
+        config.LoadFile(dir.File(kConfigName), 2);
+        EXPECT_FALSE(config.LoadedUnreadable);
+        config.CurrentSection = save;
+        // Compared by code units: a lone surrogate prints as U+FFFD.
+        EXPECT_EQ(
+            TextToUtf16Bytes(config.GetText(QStringLiteral("编辑框保存模板"), "-")).toHex(' '),
+            TextToUtf16Bytes(c.readBack).toHex(' '));
+        EXPECT_EQ(config.GetText(QStringLiteral("编辑框保存目录"), "-"), "/data/out");
+        EXPECT_EQ(config.GetText(QStringLiteral("编辑框zz"), "-"), "after");
+        config.CurrentSection = collect;
+        EXPECT_TRUE(config.GetBool(QStringLiteral("单选框点赞区"), false));
+        EXPECT_EQ(config.GetText(QStringLiteral("编辑框采集页数"), "-"), "3");
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{kConfigName});
+    }
+}
+
 TEST(ConfigStore, UnwritableFilesAreNamedAndKeepTheirContent) {
     // The configuration file is a folder, "ini" is a file, or the disk is full: each file
     // that could not be written is named, and what it held before is still there.
