@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/text_helpers.h"
+
 namespace {
 
 // Process-wide list of registered widgets; UI thread only. Records of destroyed widgets
@@ -30,14 +32,19 @@ rg_VelmarWenJianTuoFangLeiShuJu* Find(const QObject* window) {
     return nullptr;
 }
 
-QStringList LocalFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls()) {
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty()) files.append(path);
-    }
-    return files;
+// The local path of a file address, from the bytes of its percent-encoded path (Qt's own
+// reading turns bytes that are not UTF-8 into U+FFFD); empty for any other address.
+QString LocalPathOf(const QUrl& url) {
+    if (!url.isLocalFile()) return {};
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString path = DecodeFileName(bytes);
+    // A host names a share, as Qt's own reading gives it.
+    const QString host = url.host();
+    if (host.isEmpty()) return path;
+    return QStringLiteral("//") + host +
+           (path.isEmpty() || path.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           path;
 }
 
 // Takes the drag and drop events of registered widgets.
@@ -104,7 +111,7 @@ int rg_VelmarWenJianTuoFangLei::DeliverDrop(QWidget* window, const QMimeData* da
     const rg_VelmarWenJianTuoFangLeiShuJu* rec = Find(window);
     if (!rec || !rec->Owner) return 0;
     rg_VelmarWenJianTuoFangLei* owner = rec->Owner;
-    const QStringList files = LocalFiles(data);
+    const QStringList files = LocalPaths(data);
     const int count = int(files.size());
     // Paths are passed whole, whatever their length.
     for (int i = 0; i < count; ++i) {
@@ -117,7 +124,17 @@ int rg_VelmarWenJianTuoFangLei::DeliverDrop(QWidget* window, const QMimeData* da
 }
 
 bool rg_VelmarWenJianTuoFangLei::OffersFiles(const QMimeData* data) {
-    return !LocalFiles(data).isEmpty();
+    return !LocalPaths(data).isEmpty();
+}
+
+QStringList rg_VelmarWenJianTuoFangLei::LocalPaths(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        const QString path = LocalPathOf(url);
+        if (!path.isEmpty()) files.append(path);
+    }
+    return files;
 }
 
 QString rg_VelmarWenJianTuoFangLei::ExtensionOf(const QString& path) {

@@ -42,6 +42,11 @@ public:
     static int DeliverDrop(QWidget* window, const QMimeData* data);
     // Whether any local file is offered (drag enter and move are accepted then).
     static bool OffersFiles(const QMimeData* data);
+    // The local files a drag offers, in its order. Each path is spelt from the bytes of its
+    // address, as listed names are (DecodeFileName): a name that is not UTF-8 keeps its
+    // bytes, so the path names that entry and not a look-alike. Every drop target takes its
+    // paths from here.
+    static QStringList LocalPaths(const QMimeData* data);
     // The text from the path's last "." to its end; empty without a ".".
     static QString ExtensionOf(const QString& path);
     // Number of registered widgets still alive (tests).

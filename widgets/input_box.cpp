@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QUrl>
 #include <cmath>
 
 #include "core/text_files.h"
@@ -20,6 +19,7 @@
 #include "framework/gui/gui_services.h"
 #include "framework/gui/keys.h"
 #include "widgets/control_binding.h"
+#include "widgets/drag_drop.h"
 #include "widgets/super_edit.h"
 #include "widgets/svg_icons.h"
 #include "widgets/text_measure.h"
@@ -35,14 +35,6 @@ const QString kNoticeCaption = QStringLiteral("信息:");
 
 bool KeyHeld(int virtualKey, Qt::KeyboardModifier modifier) {
     return IsKeyDown(virtualKey) != 0 || (QGuiApplication::queryKeyboardModifiers() & modifier);
-}
-
-QStringList LocalFiles(const QMimeData* data) {
-    QStringList paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile();
-    return paths;
 }
 
 // The content split into commands: at CR and LF, each trimmed, empty ones dropped.
@@ -151,7 +143,7 @@ bool InputBoxTextArea::FilterWindowEvent(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* e = static_cast<QDropEvent*>(event);
-            if (!readOnly_ && !LocalFiles(e->mimeData()).isEmpty())
+            if (!readOnly_ && rg_VelmarWenJianTuoFangLei::OffersFiles(e->mimeData()))
                 e->acceptProposedAction();
             else
                 e->ignore();
@@ -159,7 +151,8 @@ bool InputBoxTextArea::FilterWindowEvent(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
-            const QStringList paths = readOnly_ ? QStringList() : LocalFiles(e->mimeData());
+            const QStringList paths =
+                readOnly_ ? QStringList() : rg_VelmarWenJianTuoFangLei::LocalPaths(e->mimeData());
             if (paths.isEmpty()) {
                 e->ignore();
                 return true;

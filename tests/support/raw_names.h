@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,24 @@ inline struct stat RawStat(const QByteArray& path) {
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0) st = {};
     return st;
+}
+
+// The "text/uri-list" a file manager offers for a drag of these paths (given by their
+// bytes): each path percent-encoded, byte by byte, one a line.
+inline QByteArray FileUriList(const QList<QByteArray>& paths) {
+    QByteArray list;
+    for (const QByteArray& path : paths)
+        list += "file://" + path.toPercentEncoding("/") + "\r\n";
+    return list;
+}
+
+// Paths given by their bytes, one a line, each byte that is not plain ASCII as %XX: readable
+// in a failure message.
+inline std::string Spelt(const QList<QByteArray>& paths) {
+    QByteArray text;
+    for (const QByteArray& path : paths)
+        text += path.toPercentEncoding("/ ") + '\n';
+    return text.toStdString();
 }
 
 } // namespace testsupport

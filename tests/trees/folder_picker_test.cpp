@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 
 #include "support/gui_xdotool.h"
+#include "support/raw_names.h"
 #include "support/wait_until.h"
 #include "tests/trees/dir_tree_fixture.h"
 #include "trees/folder_picker.h"
@@ -217,6 +219,34 @@ TEST_F(FolderPickerTest, PasteAndDropMoveTheTree) {
             .toStdString());
     EXPECT_EQ(result, P(QStringLiteral("Documents/holder/")));
     EXPECT_EQ(margin, buttonWidth + 6);
+}
+
+// A folder whose name is not UTF-8 dropped from a file manager moves the tree to the folder
+// that holds it, and OK takes that folder, never the look-alike beside it.
+TEST_F(FolderPickerTest, ADropKeepsTheBytesOfTheFolderNames) {
+    for (const char* folder : {"Desktop/x\xFF", "Desktop/x\xFF/inner", "Desktop/x\xEF\xBF\xBD",
+                               "Desktop/x\xEF\xBF\xBD/inner"})
+        RawMkdir(folder);
+    QString selected;
+    const QString result = Browse(P(QStringLiteral("Documents")), [&](Picker& p) {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"),
+                     testsupport::FileUriList({Raw("Desktop/x\xFF/inner")}));
+        QWidget* canvas = p.FolderTree.TreeBox.ViewCanvas.Widget();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &drop);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return p.FolderTree.SelectedPath() != P(QStringLiteral("Documents/")); }));
+        selected = p.FolderTree.SelectedPath();
+        Press(p.OkButton);
+    });
+    EXPECT_EQ(testsupport::Spelt({EncodeFileName(selected)}),
+              testsupport::Spelt({Raw("Desktop/x\xFF/")}));
+    EXPECT_EQ(testsupport::Spelt({EncodeFileName(result)}),
+              testsupport::Spelt({Raw("Desktop/x\xFF/")}));
 }
 
 TEST_F(FolderPickerTest, NewMakesAFolderThatTheUserNamesAndOkTakes) {

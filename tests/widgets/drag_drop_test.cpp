@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "support/raw_names.h"
 #include "widgets/drag_drop.h"
 
 namespace {
@@ -120,4 +121,45 @@ TEST(DragDrop, FirstOwnerKeepsTheWidgetAndRecordsFollowLifetimes) {
     EXPECT_FALSE(other.acceptDrops()); // its drop object is gone
     EXPECT_FALSE(SendDrop(other, data.get()));
     EXPECT_EQ(rg_VelmarWenJianTuoFangLei::RegisteredCount(), before);
+}
+
+// A name that is not UTF-8 arrives by its bytes, so the path names that very entry and not
+// the look-alike beside it that Qt's own reading of the address would name (U+FFFD).
+TEST(DragDrop, DroppedPathsKeepTheBytesOfTheirNames) {
+    testsupport::RawTempDir dir;
+    const QList<QByteArray> names = {"x\xFF", "x\xEF\xBF\xBD", "a%41 b", "\xE4\xB8\xAD\xC3"};
+    QList<QByteArray> dropped;
+    for (const QByteArray& name : names) {
+        ASSERT_TRUE(dir.MakeFolder(name)) << name.toHex().toStdString();
+        ASSERT_TRUE(testsupport::RawWrite(dir.Raw(name + "/f.txt"), "x"));
+        dropped << dir.Raw(name) << dir.Raw(name + "/f.txt");
+    }
+    QWidget window;
+    rg_VelmarWenJianTuoFangLei drop;
+    drop.RegisterWindow(&window);
+    QList<QByteArray> seen;
+    drop.FileDropped.Bind([&](auto*, int, int, QString path, QString) {
+        seen << EncodeFileName(path);
+        return 0;
+    });
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), testsupport::FileUriList(dropped));
+    EXPECT_TRUE(rg_VelmarWenJianTuoFangLei::OffersFiles(&data));
+    EXPECT_TRUE(SendDrop(window, &data));
+    EXPECT_EQ(testsupport::Spelt(seen), testsupport::Spelt(dropped));
+    // The paths a drop gives are the program's own spelling of those entries.
+    const QStringList paths = rg_VelmarWenJianTuoFangLei::LocalPaths(&data);
+    ASSERT_EQ(paths.size(), dropped.size());
+    EXPECT_EQ(paths[0], dir.Named(names[0]));
+    EXPECT_NE(paths[0], dir.Named(names[1]));
+
+    // Addresses whose names are UTF-8 give the paths they always gave.
+    for (const char* address : {"file:///a/b%20c/50%25", "file:///%E4%B8%AD/%C3%A9.txt",
+                                "file://server/share/x", "file:relative/y"}) {
+        const QUrl url = QUrl::fromEncoded(address);
+        QMimeData one;
+        one.setUrls({url});
+        EXPECT_EQ(rg_VelmarWenJianTuoFangLei::LocalPaths(&one), QStringList{url.toLocalFile()})
+            << address;
+    }
 }

@@ -18,6 +18,7 @@
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
 #include "framework/gui/keys.h"
+#include "support/raw_names.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "widgets/control_binding.h"
@@ -723,4 +724,30 @@ TEST(InputBoxFieldsTest, CopyCompareAndStreamInDeclarationOrder) {
     EXPECT_TRUE(Box().Clone() == fields);
     Box().CopyFrom(before);
     EXPECT_TRUE(Box().IsEqual(Box()));
+}
+
+// A dropped file in a folder whose name is not UTF-8 is taken as itself, not as the file of
+// the same name in the look-alike folder beside it.
+TEST_F(InputBoxTest, ADroppedFileKeepsTheBytesOfItsFolderName) {
+    testsupport::RawTempDir dir;
+    for (const QByteArray& folder : {QByteArray("x\xFF"), QByteArray("x\xEF\xBF\xBD")}) {
+        ASSERT_TRUE(dir.MakeFolder(folder));
+        ASSERT_TRUE(testsupport::RawWrite(dir.Raw(folder + "/one.txt"), folder));
+    }
+    const QByteArray real = dir.Raw("x\xFF/one.txt");
+    QString result;
+    WhileShown([&] {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), testsupport::FileUriList({real}));
+        QWidget* viewport = Box().TextArea.Edit()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &drop);
+        Click(Box().OkButton);
+    });
+    EXPECT_EQ(ShowInputBox(QStringLiteral("text"), QString(), QString(), &result), 1);
+    EXPECT_EQ(testsupport::Spelt({EncodeFileName(result)}), testsupport::Spelt({real}));
+    EXPECT_EQ(testsupport::RawRead(EncodeFileName(result)), "x\xFF");
 }
