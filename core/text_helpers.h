@@ -126,8 +126,9 @@ bool FolderHasSubfolders(const QString& folder);
 inline int32_t FolderHasFiles(const QString& folder) {
     return FolderHasSubfolders(folder) ? 1 : 0;
 }
-// The mount points of the real file systems, each with a trailing "/", "/" first, then
-// one empty text (as the system's drive list ends).
+// The mount points of the drives (ListDriveMounts: "/", then the local real file systems
+// mounted on folders), each with a trailing "/", then one empty text (as the system's
+// drive list ends).
 QStringList ListLogicalDrives();
 // Seeds this thread's random generator from the clock and the thread, and marks it
 // seeded.

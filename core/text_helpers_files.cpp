@@ -1,15 +1,12 @@
-// File search, mount points and the clock seed.
+// File search, drive roots, the file-name codec and the clock seed.
 #include "core/text_helpers.h"
 
-#include <QFile>
 #include <QSet>
-#include <cstdio>
 #include <ctime>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "core/file_listing.h"
 #include "framework/base/clock.h"
 #include "framework/base/random.h"
 #include "framework/base/text.h"
@@ -42,60 +39,11 @@ bool WildcardMatch(const QString& pattern, const QString& name) {
     return p == pattern.size();
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
-bool IsFolderEntry(const QByteArray& dirPath, const dirent* e) {
-    if (e->d_type == DT_DIR) return true;
-    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return false;
-    struct stat st {};
-    const QByteArray full = dirPath + e->d_name;
-    return ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Calls visit(name, isFolder) for each entry of dir that is neither ".", ".." nor hidden,
-// until visit returns false.
-template <class Visit> void ForEachEntry(const QString& dir, Visit visit) {
-    QByteArray path = QFile::encodeName(EnsureTrailingBackslash(dir));
-    std::unique_ptr<DIR, DirCloser> d(::opendir(path.constData()));
-    if (!d) return;
-    while (const dirent* e = ::readdir(d.get())) {
-        if (e->d_name[0] == '.') continue; // ".", ".." and hidden entries
-        if (!visit(QFile::decodeName(e->d_name), IsFolderEntry(path, e))) return;
-    }
-}
-
-// Mount paths in /proc/self/mounts write blanks and backslashes as octal escapes.
-QString UnescapeMountPath(const QByteArray& raw) {
-    QByteArray out;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 3 < raw.size() + 0 && raw[i + 1] >= '0' && raw[i + 1] <= '3') {
-            out += char((raw[i + 1] - '0') * 64 + (raw[i + 2] - '0') * 8 + (raw[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += raw[i];
-        }
-    }
-    return QFile::decodeName(out);
-}
-
-bool IsRealFileSystem(const QByteArray& device, const QByteArray& type) {
-    static const QSet<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "sshfs", "fuse.sshfs"};
-    static const QSet<QByteArray> pseudo = {"squashfs", "tmpfs",   "devtmpfs", "proc",
-                                            "sysfs",    "overlay", "autofs",   "iso9660x"};
-    if (pseudo.contains(type)) return false;
-    return device.startsWith("/dev/") || network.contains(type);
-}
 } // namespace
 
 bool FolderHasSubfolders(const QString& folder) {
-    bool found = false;
-    ForEachEntry(folder, [&](const QString&, bool isFolder) {
-        found = isFolder;
-        return !found;
-    });
-    return found;
+    return HasVisibleSubfolderAt(AT_FDCWD,
+                                 EncodeFileName(EnsureTrailingBackslash(folder)).constData());
 }
 
 int FindFilesMulti(const QString& folder, const QString& patterns, QStringList& result,
@@ -115,31 +63,25 @@ int FindFilesMulti(const QString& folder, const QString& patterns, QStringList& 
         const QString searchPath = base + pattern;
         const QString dir = PathFolder(searchPath);
         const QString namePattern = PathFileName(searchPath);
-        ForEachEntry(dir, [&](const QString& name, bool isFolder) {
-            if (isFolder != foldersOnly || !WildcardMatch(namePattern, name)) return true;
+        FolderListing listing(EnsureTrailingBackslash(dir));
+        while (listing.Next()) {
+            if (listing.IsFolder() != foldersOnly) continue;
+            const QString name = listing.Name();
+            if (!WildcardMatch(namePattern, name)) continue;
             if (dedupe) {
-                if (seen.contains(name)) return true;
+                if (seen.contains(name)) continue;
                 seen.insert(name);
             }
             result << base + name;
-            return true;
-        });
+        }
     }
     return int(result.size());
 }
 
 QStringList ListLogicalDrives() {
-    QStringList roots{QStringLiteral("/")};
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (mounts.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = mounts.readAll().split('\n');
-        for (const QByteArray& line : lines) {
-            const QList<QByteArray> f = line.split(' ');
-            if (f.size() < 3 || !IsRealFileSystem(f[0], f[2])) continue;
-            const QString root = EnsureTrailingBackslash(UnescapeMountPath(f[1]));
-            if (!roots.contains(root)) roots << root;
-        }
-    }
+    QStringList roots;
+    for (const MountEntry& m : ListDriveMounts())
+        roots << EnsureTrailingBackslash(m.mountPoint);
     roots << QString(); // the system's list ends with an empty entry
     return roots;
 }

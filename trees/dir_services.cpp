@@ -5,20 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "core/config_store.h"
+#include "core/file_listing.h"
 #include "core/text_files.h"
 #include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
@@ -41,43 +40,6 @@ QString LocationOrHome(QStandardPaths::StandardLocation where) {
     return HomeFolder();
 }
 
-// Blanks and backslashes in /proc/self/mounts and in /dev/disk/by-label names are octal
-// (\040) or hex (\x20) escapes.
-QString UnescapeName(const QByteArray& raw) {
-    QByteArray out;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
-            bool ok = false;
-            const int v = raw.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out += char(v);
-                i += 3;
-                continue;
-            }
-        }
-        if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '3' &&
-            raw[i + 2] >= '0' && raw[i + 2] <= '7' && raw[i + 3] >= '0' && raw[i + 3] <= '7') {
-            out += char((raw[i + 1] - '0') * 64 + (raw[i + 2] - '0') * 8 + (raw[i + 3] - '0'));
-            i += 3;
-            continue;
-        }
-        out += raw[i];
-    }
-    return DecodeFileName(out);
-}
-
-bool IsLocalRealFileSystem(const QByteArray& device, const QByteArray& type) {
-    static const QSet<QByteArray> pseudo = {"squashfs", "tmpfs",   "devtmpfs", "proc",
-                                            "sysfs",    "ramfs",   "autofs",   "devpts",
-                                            "cgroup",   "cgroup2", "overlay",  "nsfs"};
-    if (pseudo.contains(type)) return false;
-    // Network and user-space file systems may hang any call on a dead server: never asked.
-    if (type.startsWith("nfs") || type == "cifs" || type == "smb3" || type == "smbfs" ||
-        type == "9p" || (type.startsWith("fuse.") && type != "fuseblk"))
-        return false;
-    return device.startsWith("/dev/");
-}
-
 // Device node (resolved) -> label, from the desktop's /dev/disk/by-label links.
 QHash<QString, QString> DeviceLabels() {
     QHash<QString, QString> labels;
@@ -85,7 +47,8 @@ QHash<QString, QString> DeviceLabels() {
     const QFileInfoList links =
         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& link : links)
-        labels.insert(link.canonicalFilePath(), UnescapeName(QFile::encodeName(link.fileName())));
+        labels.insert(link.canonicalFilePath(),
+                      DecodeEscapedName(QFile::encodeName(link.fileName())));
     return labels;
 }
 
@@ -149,34 +112,6 @@ std::function<int64_t()>& ClockHook() {
     return hook;
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
-bool IsFolderEntry(int dirFd, const dirent* e) {
-    if (e->d_type == DT_DIR) return true;
-    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return false;
-    struct stat st {};
-    return ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Whether the folder (opened relative to parentFd) holds a visible subfolder; stops at the
-// first one.
-bool HasVisibleSubfolderAt(int parentFd, const char* name) {
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::unique_ptr<DIR, DirCloser> d(::fdopendir(fd));
-    if (!d) {
-        ::close(fd);
-        return false;
-    }
-    while (const dirent* e = ::readdir(d.get())) {
-        if (e->d_name[0] == '.') continue;
-        if (IsFolderEntry(fd, e)) return true;
-    }
-    return false;
-}
-
 int FoldedUnit(QChar c) {
     return c.toCaseFolded().unicode();
 }
@@ -194,42 +129,16 @@ QString DirTreeRoots::DocumentsFolder() const {
 }
 
 QList<DirMount> DirTreeRoots::Mounts() const {
-    QList<DirMount> mounts;
     const QHash<QString, QString> labels = DeviceLabels();
-    QString rootDevice;
-    QFile file(QStringLiteral("/proc/self/mounts"));
-    QSet<QString> seen;
-    QList<DirMount> others;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray& line : lines) {
-            const QList<QByteArray> f = line.split(' ');
-            if (f.size() < 3) continue;
-            const QString point = UnescapeName(f[1]);
-            const QString device = UnescapeName(f[0]);
-            if (point == QLatin1String("/")) {
-                rootDevice = QFileInfo(device).canonicalFilePath();
-                continue;
-            }
-            if (!IsLocalRealFileSystem(f[0], f[2]) || seen.contains(point)) continue;
-            // Bind mounts of single files (containers mount /etc/hosts so) are no folders.
-            if (!QFileInfo(point).isDir() || !SizeReadable(point)) continue;
-            seen.insert(point);
-            DirMount m;
-            m.mountPoint = point;
-            m.label = labels.value(QFileInfo(device).canonicalFilePath());
-            others << m;
-        }
+    QList<DirMount> mounts;
+    for (const MountEntry& m : ListDriveMounts()) {
+        if (!SizeReadable(m.mountPoint)) continue;
+        DirMount mount;
+        mount.mountPoint = m.mountPoint;
+        mount.label = labels.value(QFileInfo(m.device).canonicalFilePath());
+        mount.holdsRoot = m.mountPoint == QLatin1String("/");
+        mounts << mount;
     }
-    // "/" is always there, whatever file system holds it (an overlay in a container).
-    if (SizeReadable(QStringLiteral("/"))) {
-        DirMount root;
-        root.mountPoint = QStringLiteral("/");
-        root.label = labels.value(rootDevice);
-        root.holdsRoot = true;
-        mounts << root;
-    }
-    mounts << others;
     return mounts;
 }
 
@@ -328,20 +237,12 @@ bool NaturalNameLess(const QString& a, const QString& b) {
 
 QList<SubfolderEntry> ListVisibleSubfolders(const QString& folder) {
     QList<SubfolderEntry> list;
-    if (folder.isEmpty()) return list;
-    const int fd = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return list;
-    std::unique_ptr<DIR, DirCloser> d(::fdopendir(fd));
-    if (!d) {
-        ::close(fd);
-        return list;
-    }
-    while (const dirent* e = ::readdir(d.get())) {
-        if (e->d_name[0] == '.') continue; // ".", ".." and hidden folders
-        if (!IsFolderEntry(fd, e)) continue;
+    FolderListing listing(folder);
+    while (listing.Next()) {
+        if (!listing.IsFolder()) continue;
         SubfolderEntry entry;
-        entry.name = DecodeFileName(QByteArray(e->d_name));
-        entry.hasSubfolder = HasVisibleSubfolderAt(fd, e->d_name);
+        entry.name = listing.Name();
+        entry.hasSubfolder = HasVisibleSubfolderAt(listing.Fd(), listing.RawName());
         list << std::move(entry);
     }
     std::sort(list.begin(), list.end(), [](const SubfolderEntry& x, const SubfolderEntry& y) {
@@ -361,7 +262,7 @@ bool IsExistingFolder(const QString& path) {
 }
 
 bool FolderHasVisibleSubfolder(const QString& folder) {
-    return !folder.isEmpty() && HasVisibleSubfolderAt(AT_FDCWD, EncodeFileName(folder).constData());
+    return !folder.isEmpty() && FolderHasSubfolders(folder);
 }
 
 bool MakeFolder(const QString& path) {

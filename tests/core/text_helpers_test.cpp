@@ -3,6 +3,12 @@
 #include "print_qstring.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/text_helpers.h"
 #include "framework/base/clock.h"
@@ -214,6 +220,66 @@ TEST(TextHelpers, ListLogicalDrivesStartsAtRootAndEndsEmpty) {
         EXPECT_TRUE(QDir(drives[i]).exists()) << drives[i].toStdString();
         EXPECT_FALSE(drives[i].startsWith(QLatin1String("/proc/")));
     }
+}
+
+// A temporary folder that may hold names Qt cannot spell; emptied by the bytes of the names.
+class RawTempDir : public testsupport::TempDir {
+public:
+    ~RawTempDir() {
+        ::nftw(
+            EncodeFileName(Path()).constData(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    bool MakeFolder(const QByteArray& relative) const {
+        return ::mkdir((EncodeFileName(Path()) + relative).constData(), 0700) == 0;
+    }
+    bool WriteRaw(const QByteArray& relative, const QByteArray& bytes) const {
+        const int fd = ::open((EncodeFileName(Path()) + relative).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::close(fd);
+        return ok;
+    }
+};
+
+// What the file a listed path names holds, opened by the path's bytes.
+QByteArray ContentOf(const QString& path) {
+    QFile f;
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return "(none)";
+    return f.readAll();
+}
+
+TEST(TextHelpers, ListedNamesThatAreNotUtf8NameTheirOwnEntry) {
+    // "x\xFF.txt" and its look-alike "x\xEF\xBF\xBD.txt" (a real U+FFFD) side by side: each
+    // listed path must open its own file, and a folder listed so must list its own content.
+    RawTempDir dir;
+    ASSERT_TRUE(dir.WriteRaw("x\xFF.txt", "stray byte"));
+    ASSERT_TRUE(dir.WriteRaw("x\xEF\xBF\xBD.txt", "look-alike"));
+    ASSERT_TRUE(dir.MakeFolder("d\xFE"));
+    ASSERT_TRUE(dir.MakeFolder("d\xFE/sub\x80"));
+    ASSERT_TRUE(dir.WriteRaw("d\xFE/in.txt", "inner"));
+    const QByteArray base = EncodeFileName(dir.Path());
+
+    QStringList out;
+    ASSERT_EQ(FindFilesMulti(dir.Path(), QStringLiteral("*.txt"), out, false), 2);
+    QMap<QByteArray, QByteArray> opened;
+    for (const QString& path : out)
+        opened.insert(EncodeFileName(path), ContentOf(path));
+    EXPECT_EQ(opened, (QMap<QByteArray, QByteArray>{{base + "x\xFF.txt", "stray byte"},
+                                                    {base + "x\xEF\xBF\xBD.txt", "look-alike"}}));
+
+    ASSERT_EQ(FindFilesMulti(dir.Path(), QStringLiteral("*"), out, true), 1);
+    EXPECT_EQ(EncodeFileName(out[0]), base + "d\xFE");
+    const QString folder = out[0];
+    ASSERT_EQ(FindFilesMulti(folder, QStringLiteral("*.txt"), out, false), 1);
+    EXPECT_EQ(ContentOf(out[0]), "inner");
+    ASSERT_EQ(FindFilesMulti(folder, QStringLiteral("*"), out, true), 1);
+    EXPECT_EQ(EncodeFileName(out[0]), base + "d\xFE/sub\x80");
+    EXPECT_TRUE(FolderHasSubfolders(folder));
+    EXPECT_FALSE(FolderHasSubfolders(out[0]));
 }
 
 TEST(TextHelpers, SeedRandomFromClockMarksSeeded) {
