@@ -1,5 +1,6 @@
 #include "framework/web/browser_box.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QNetworkProxy>
 #include <QWebEngineCookieStore>
 #include <QWebEngineNewWindowRequest>
@@ -155,6 +157,55 @@ private:
     rg_EdgeLiuLanKuang* box_;
 };
 
+namespace {
+// The engine's page menu without the items that would do nothing here: the browser opens no
+// other window and takes no download, and it has neither a source view nor an inspector.
+void DropDeadMenuItems(QMenu& menu, QWebEnginePage& page) {
+    static const QWebEnginePage::WebAction dead[] = {
+        QWebEnginePage::SavePage,
+        QWebEnginePage::ViewSource,
+        QWebEnginePage::OpenLinkInNewTab,
+        QWebEnginePage::OpenLinkInNewWindow,
+        QWebEnginePage::DownloadLinkToDisk,
+        QWebEnginePage::DownloadImageToDisk,
+        QWebEnginePage::DownloadMediaToDisk,
+        QWebEnginePage::InspectElement,
+    };
+    for (QWebEnginePage::WebAction action : dead)
+        menu.removeAction(page.action(action)); // the page keeps its own actions
+    // Separators only between items: none first, last or next to another.
+    QAction* previous = nullptr;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator() && (!previous || previous->isSeparator())) {
+            menu.removeAction(a);
+            delete a;
+            continue;
+        }
+        previous = a;
+    }
+    if (previous && previous->isSeparator()) {
+        menu.removeAction(previous);
+        delete previous;
+    }
+}
+
+class BrowserView : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu(); // deletes itself when closed
+        if (page()) DropDeadMenuItems(*menu, *page());
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(event->globalPos());
+    }
+};
+} // namespace
+
 bool IsBrowserEngineUsable() {
     QString helper = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
     if (helper.isEmpty())
@@ -183,7 +234,7 @@ QString rg_EdgeLiuLanKuang::UserDataFolder() const {
 }
 
 QWidget* rg_EdgeLiuLanKuang::MakeWidget(QWidget* parent) {
-    return new QWebEngineView(parent);
+    return new BrowserView(parent);
 }
 
 QWebEngineView* rg_EdgeLiuLanKuang::View() const {

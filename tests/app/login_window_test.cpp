@@ -2,8 +2,11 @@
 // under QT_QPA_PLATFORM=offscreen with QTWEBENGINE_DISABLE_SANDBOX=1 (CTest sets both).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -19,6 +22,7 @@
 #include "framework/gui/gui_app.h"
 #include "framework/gui/keys.h"
 #include "support/fake_service.h"
+#include "support/gui_xdotool.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -301,4 +305,47 @@ TEST_F(LoginWindowTest, WindowStaysInsideTheScreensWorkArea) {
     EXPECT_TRUE(area.contains(login_.Widget()->frameGeometry()))
         << login_.Widget()->frameGeometry().width() << "x"
         << login_.Widget()->frameGeometry().height();
+}
+
+// On a real X display: the real mouse's right-click in the page shows the engine's menu as a
+// pop-up, in Chinese, without the items that would do nothing here.
+TEST_F(LoginWindowTest, PageMenuOnAnXDisplaySpeaksChineseWithWorkingItemsOnly) {
+    if (!testsupport::OnXDisplay() || !testsupport::XdotoolFound())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    QStringList texts;
+    bool shown = false;
+    Poller user([&] {
+        if (!PageCookiesArrived()) return false;
+        QWebEngineView* view = login_.BrowserBox.View();
+        const QPoint inPage = view->mapToGlobal(view->rect().center());
+        QMenu* menu = nullptr;
+        // Right-click until the page takes it (it may not take input at once after loading).
+        shown = WaitUntil(
+            [&] {
+                if (!testsupport::XdotoolMoveAndWait(inPage) ||
+                    !testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("3")}))
+                    return false;
+                return WaitUntil(
+                    [&] {
+                        return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+                    },
+                    2000);
+            },
+            kLimitMs);
+        if (menu) {
+            for (QAction* a : menu->actions())
+                texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            menu->close();
+        }
+        login_.Close();
+        return true;
+    });
+    login_.OpenAndWait(LoginUrl(), QString(), QString(), nullptr, kTitle);
+    ASSERT_TRUE(shown);
+    const QString joined = texts.join(QLatin1Char('|'));
+    // Back, forward and reload; nothing to save, no source view, no separator left over.
+    const QRegularExpression chinese(QStringLiteral("^[^A-Za-z]*\\p{Han}[^A-Za-z]*$"));
+    ASSERT_EQ(texts.size(), 3) << joined.toStdString();
+    for (const QString& t : texts)
+        EXPECT_TRUE(chinese.match(t).hasMatch()) << joined.toStdString();
 }
