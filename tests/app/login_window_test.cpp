@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -51,6 +52,36 @@ private:
     std::function<bool()> check_;
     bool busy_ = false;
 };
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name_, QFile::encodeName(value));
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Every file and folder under a folder, relative to it.
+QStringList EverythingUnder(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next().mid(folder.size());
+    return found;
+}
 
 class LoginWindowTest : public ::testing::Test {
 protected:
@@ -305,6 +336,32 @@ TEST_F(LoginWindowTest, WindowStaysInsideTheScreensWorkArea) {
     EXPECT_TRUE(area.contains(login_.Widget()->frameGeometry()))
         << login_.Widget()->frameGeometry().width() << "x"
         << login_.Widget()->frameGeometry().height();
+}
+
+// The browser's profile keeps every file in its own folder beside the program, the
+// engine's preference file included; nothing lands in the user's home or data folders.
+TEST_F(LoginWindowTest, BrowserProfileFilesStayInTheProfilesFolder) {
+    testsupport::TempDir home;
+    const ScopedEnv homeEnv("HOME", home.Path() + QStringLiteral("home"));
+    const ScopedEnv dataEnv("XDG_DATA_HOME", home.Path() + QStringLiteral("data"));
+    const QString profile = dir_.Path() + QStringLiteral("BrowserData/");
+    Poller closer([&] { return PageCookiesArrived() && (login_.Close(), true); });
+    login_.OpenAndWait(LoginUrl(), QString(), QString(), nullptr, kTitle);
+    EXPECT_EQ(login_.BrowserBox.UserDataFolder() + QLatin1Char('/'), profile);
+    // The engine writes its preferences a few seconds after it opened them.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QDirIterator it(profile, {QStringLiteral("user_prefs.json")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            return it.hasNext();
+        },
+        kLimitMs))
+        << EverythingUnder(profile).join(QLatin1Char(' ')).toStdString();
+    const QStringList outside = EverythingUnder(home.Path());
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(QLatin1Char(' ')).toStdString();
+    // Beside the program the browser writes into the profile's folder only.
+    for (const QString& entry : EverythingUnder(dir_.Path()))
+        EXPECT_TRUE(entry.startsWith(QLatin1String("BrowserData"))) << entry.toStdString();
 }
 
 // On a real X display: the real mouse's right-click in the page shows the engine's menu as a
