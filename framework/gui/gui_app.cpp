@@ -21,21 +21,25 @@ std::atomic<double> g_factor{1.0};
 int g_paintDepth = 0;
 
 // The program speaks Chinese: Qt's own texts (the standard buttons of message boxes and
-// dialogs) come from Qt's Chinese translations, and the default locale, which the browser
-// engine takes for its own pages, is Chinese too.
+// dialogs, and the browser engine's page menu) come from Qt's Chinese translations, and the
+// default locale, which the browser engine takes for its own pages, is Chinese too.
 void UseChinese(QApplication& app) {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
-    auto* translator = new QTranslator(&app);
     const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                  QStringLiteral(TARNWICK_QT_TRANSLATIONS_DIR)};
-    for (const QString& folder : folders) {
-        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
-            app.installTranslator(translator);
-            return;
+    // Each Qt module has its own catalogue; a missing one leaves that module's texts English.
+    for (const QString& catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
+        auto* translator = new QTranslator(&app);
+        bool loaded = false;
+        for (const QString& folder : folders) {
+            if (translator->load(chinese, catalogue, QStringLiteral("_"), folder)) {
+                loaded = app.installTranslator(translator);
+                break;
+            }
         }
+        if (!loaded) delete translator;
     }
-    delete translator; // no translation to be had: Qt's English texts stay
 }
 
 void ComputeFactorFromScreen() {

@@ -1,5 +1,6 @@
 #include "framework/web/browser_box.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QNetworkProxy>
 #include <QWebEngineCookieStore>
 #include <QWebEngineNewWindowRequest>
@@ -88,6 +90,44 @@ std::map<QString, std::shared_ptr<BrowserProfileEntry>>& Profiles() {
     return profiles;
 }
 
+// A path under which no folder can be made (see MakeNamedProfile).
+constexpr char kNoFolder[] = "/dev/null";
+QtMessageHandler g_previousHandler = nullptr;
+
+void DropNoFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String(kNoFolder) + QLatin1Char('/'))) return;
+    g_previousHandler(type, context, text);
+}
+
+// A named profile. The engine opens a named profile's preference file ("user_prefs.json") in
+// its default folder ($XDG_DATA_HOME/<program>/QtWebEngine/<name>) while the profile is
+// made, before any folder of ours can be given, and writes it there when the folder is
+// set. So while the profile is made, the default folder lies where no folder can be made:
+// the engine keeps those first preferences in memory and says so (a warning dropped here),
+// and every file of the profile goes to the folders set next.
+QWebEngineProfile* MakeNamedProfile(const QString& name) {
+    // The engine's threads read the environment without Qt's lock: the variable must exist
+    // before they start, so that it is only ever replaced in place, never the table grown.
+    // Its default value means the same as its absence.
+    static const bool present = [] {
+        if (!qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+            qputenv("XDG_DATA_HOME",
+                    QFile::encodeName(QDir::homePath() + QStringLiteral("/.local/share")));
+        return true;
+    }();
+    (void)present;
+    // Start the engine first (its default profile keeps nothing on disk), so its helper
+    // processes take the real environment.
+    QWebEngineProfile::defaultProfile();
+    const QByteArray current = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", kNoFolder);
+    g_previousHandler = qInstallMessageHandler(&DropNoFolderWarning);
+    auto* profile = new QWebEngineProfile(name, QCoreApplication::instance());
+    qInstallMessageHandler(g_previousHandler);
+    qputenv("XDG_DATA_HOME", current);
+    return profile;
+}
+
 // Profiles live until the application ends (pages must never outlive their profile).
 std::shared_ptr<BrowserProfileEntry> ProfileFor(const QString& folder) {
     const QString key = QDir::cleanPath(QDir(folder).absolutePath());
@@ -99,7 +139,7 @@ std::shared_ptr<BrowserProfileEntry> ProfileFor(const QString& folder) {
     const QString name = Profiles().size() == 1
                              ? QStringLiteral("Velmar")
                              : QStringLiteral("Velmar-%1").arg(Profiles().size());
-    entry->profile = new QWebEngineProfile(name, QCoreApplication::instance());
+    entry->profile = MakeNamedProfile(name);
     entry->profile->setPersistentStoragePath(key + QStringLiteral("/storage"));
     entry->profile->setCachePath(key + QStringLiteral("/cache"));
     entry->profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
@@ -155,6 +195,55 @@ private:
     rg_EdgeLiuLanKuang* box_;
 };
 
+namespace {
+// The engine's page menu without the items that would do nothing here: the browser opens no
+// other window and takes no download, and it has neither a source view nor an inspector.
+void DropDeadMenuItems(QMenu& menu, QWebEnginePage& page) {
+    static const QWebEnginePage::WebAction dead[] = {
+        QWebEnginePage::SavePage,
+        QWebEnginePage::ViewSource,
+        QWebEnginePage::OpenLinkInNewTab,
+        QWebEnginePage::OpenLinkInNewWindow,
+        QWebEnginePage::DownloadLinkToDisk,
+        QWebEnginePage::DownloadImageToDisk,
+        QWebEnginePage::DownloadMediaToDisk,
+        QWebEnginePage::InspectElement,
+    };
+    for (QWebEnginePage::WebAction action : dead)
+        menu.removeAction(page.action(action)); // the page keeps its own actions
+    // Separators only between items: none first, last or next to another.
+    QAction* previous = nullptr;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator() && (!previous || previous->isSeparator())) {
+            menu.removeAction(a);
+            delete a;
+            continue;
+        }
+        previous = a;
+    }
+    if (previous && previous->isSeparator()) {
+        menu.removeAction(previous);
+        delete previous;
+    }
+}
+
+class BrowserView : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu(); // deletes itself when closed
+        if (page()) DropDeadMenuItems(*menu, *page());
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(event->globalPos());
+    }
+};
+} // namespace
+
 bool IsBrowserEngineUsable() {
     QString helper = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
     if (helper.isEmpty())
@@ -183,7 +272,7 @@ QString rg_EdgeLiuLanKuang::UserDataFolder() const {
 }
 
 QWidget* rg_EdgeLiuLanKuang::MakeWidget(QWidget* parent) {
-    return new QWebEngineView(parent);
+    return new BrowserView(parent);
 }
 
 QWebEngineView* rg_EdgeLiuLanKuang::View() const {

@@ -2,8 +2,12 @@
 // under QT_QPA_PLATFORM=offscreen with QTWEBENGINE_DISABLE_SANDBOX=1 (CTest sets both).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDirIterator>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -19,6 +23,7 @@
 #include "framework/gui/gui_app.h"
 #include "framework/gui/keys.h"
 #include "support/fake_service.h"
+#include "support/gui_xdotool.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -47,6 +52,36 @@ private:
     std::function<bool()> check_;
     bool busy_ = false;
 };
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name_, QFile::encodeName(value));
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Every file and folder under a folder, relative to it.
+QStringList EverythingUnder(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next().mid(folder.size());
+    return found;
+}
 
 class LoginWindowTest : public ::testing::Test {
 protected:
@@ -301,4 +336,73 @@ TEST_F(LoginWindowTest, WindowStaysInsideTheScreensWorkArea) {
     EXPECT_TRUE(area.contains(login_.Widget()->frameGeometry()))
         << login_.Widget()->frameGeometry().width() << "x"
         << login_.Widget()->frameGeometry().height();
+}
+
+// The browser's profile keeps every file in its own folder beside the program, the
+// engine's preference file included; nothing lands in the user's home or data folders.
+TEST_F(LoginWindowTest, BrowserProfileFilesStayInTheProfilesFolder) {
+    testsupport::TempDir home;
+    const ScopedEnv homeEnv("HOME", home.Path() + QStringLiteral("home"));
+    const ScopedEnv dataEnv("XDG_DATA_HOME", home.Path() + QStringLiteral("data"));
+    const QString profile = dir_.Path() + QStringLiteral("BrowserData/");
+    Poller closer([&] { return PageCookiesArrived() && (login_.Close(), true); });
+    login_.OpenAndWait(LoginUrl(), QString(), QString(), nullptr, kTitle);
+    EXPECT_EQ(login_.BrowserBox.UserDataFolder() + QLatin1Char('/'), profile);
+    // The engine writes its preferences a few seconds after it opened them.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QDirIterator it(profile, {QStringLiteral("user_prefs.json")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            return it.hasNext();
+        },
+        kLimitMs))
+        << EverythingUnder(profile).join(QLatin1Char(' ')).toStdString();
+    const QStringList outside = EverythingUnder(home.Path());
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(QLatin1Char(' ')).toStdString();
+    // Beside the program the browser writes into the profile's folder only.
+    for (const QString& entry : EverythingUnder(dir_.Path()))
+        EXPECT_TRUE(entry.startsWith(QLatin1String("BrowserData"))) << entry.toStdString();
+}
+
+// On a real X display: the real mouse's right-click in the page shows the engine's menu as a
+// pop-up, in Chinese, without the items that would do nothing here.
+TEST_F(LoginWindowTest, PageMenuOnAnXDisplaySpeaksChineseWithWorkingItemsOnly) {
+    if (!testsupport::OnXDisplay() || !testsupport::XdotoolFound())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    QStringList texts;
+    bool shown = false;
+    Poller user([&] {
+        if (!PageCookiesArrived()) return false;
+        QWebEngineView* view = login_.BrowserBox.View();
+        const QPoint inPage = view->mapToGlobal(view->rect().center());
+        QMenu* menu = nullptr;
+        // Right-click until the page takes it (it may not take input at once after loading).
+        shown = WaitUntil(
+            [&] {
+                if (!testsupport::XdotoolMoveAndWait(inPage) ||
+                    !testsupport::Xdotool({QStringLiteral("click"), QStringLiteral("3")}))
+                    return false;
+                return WaitUntil(
+                    [&] {
+                        return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+                    },
+                    2000);
+            },
+            kLimitMs);
+        if (menu) {
+            for (QAction* a : menu->actions())
+                texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            menu->close();
+        }
+        login_.Close();
+        return true;
+    });
+    login_.OpenAndWait(LoginUrl(), QString(), QString(), nullptr, kTitle);
+    ASSERT_TRUE(shown);
+    const QString joined = texts.join(QLatin1Char('|'));
+    // Back, forward and reload; nothing to save, no source view, no separator left over.
+    const QRegularExpression chinese(QStringLiteral("^[^A-Za-z]*\\p{Han}[^A-Za-z]*$"));
+    ASSERT_EQ(texts.size(), 3) << joined.toStdString();
+    for (const QString& t : texts)
+        EXPECT_TRUE(chinese.match(t).hasMatch()) << joined.toStdString();
 }

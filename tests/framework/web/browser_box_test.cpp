@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -33,6 +39,19 @@ public:
             res.set_content("<html><head><title>start</title></head><body>"
                             "<script>document.cookie = 'js=j3; path=/';</script>page</body></html>",
                             "text/html");
+        });
+        // Plain text, a link and an image, one above the other, 100 pixels each.
+        server_.Get("/menu", [this](const httplib::Request& req, httplib::Response& res) {
+            Log(req.path);
+            res.set_content(
+                "<html><head><title>menu</title></head><body style='margin:0'>"
+                "<p style='margin:0;height:100px'>plain words</p>"
+                "<a href='/other' style='display:block;height:100px'>a link</a>"
+                "<img style='display:block;width:100px;height:100px' src='data:image/png;base64,"
+                "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAA"
+                "BJRU5ErkJggg=='>"
+                "</body></html>",
+                "text/html");
         });
         server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             Log(req.path);
@@ -228,6 +247,62 @@ TEST_F(BrowserBoxTest, EnginesOwnPagesSpeakChinese) {
     ASSERT_TRUE(LoadAndWait(server_.Url("/")));
     EXPECT_EQ(form_.box.RunScript(QStringLiteral("navigator.language"), kLimitMs),
               QStringLiteral("\"zh-CN\""));
+}
+
+// A right-click in the page shows the engine's menu in the program's language, holding only
+// items that act here: no saving, source view, new window or download, no dangling separator.
+TEST_F(BrowserBoxTest, PageMenuSpeaksChineseAndHoldsOnlyWorkingItems) {
+    ASSERT_TRUE(LoadAndWait(server_.Url("/menu")));
+    QWebEngineView* view = form_.box.View();
+    ASSERT_NE(view, nullptr);
+    QWebEnginePage* page = view->page();
+    const QWebEnginePage::WebAction dead[] = {
+        QWebEnginePage::SavePage,           QWebEnginePage::ViewSource,
+        QWebEnginePage::OpenLinkInNewTab,   QWebEnginePage::OpenLinkInNewWindow,
+        QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
+        QWebEnginePage::InspectElement,
+    };
+    const QRegularExpression chinese(QStringLiteral("^[^A-Za-z]*\\p{Han}[^A-Za-z]*$"));
+    struct Case {
+        const char* what;
+        QPoint at;
+        QWebEnginePage::WebAction expected; // one item the menu must still hold
+    } cases[] = {
+        {"plain text", QPoint(50, 50), QWebEnginePage::Reload},
+        {"link", QPoint(50, 150), QWebEnginePage::CopyLinkToClipboard},
+        {"image", QPoint(50, 250), QWebEnginePage::CopyImageToClipboard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QMenu* menu = nullptr;
+        // The page may not take input at once after loading: click again until a menu shows.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QTest::mouseClick(target, Qt::RightButton, {}, c.at);
+                return WaitUntil(
+                    [&] {
+                        return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+                    },
+                    2000);
+            },
+            kLimitMs));
+        const QList<QAction*> items = menu->actions();
+        ASSERT_FALSE(items.isEmpty());
+        EXPECT_FALSE(items.first()->isSeparator());
+        EXPECT_FALSE(items.last()->isSeparator());
+        for (int i = 1; i < items.size(); ++i)
+            EXPECT_FALSE(items[i]->isSeparator() && items[i - 1]->isSeparator()) << i;
+        for (QAction* a : items) {
+            if (a->isSeparator()) continue;
+            EXPECT_TRUE(chinese.match(a->text()).hasMatch()) << a->text().toStdString();
+        }
+        for (QWebEnginePage::WebAction d : dead)
+            EXPECT_FALSE(items.contains(page->action(d))) << page->action(d)->text().toStdString();
+        EXPECT_TRUE(items.contains(page->action(c.expected)));
+        menu->close();
+        ASSERT_TRUE(WaitUntil([] { return !QApplication::activePopupWidget(); }, kLimitMs));
+    }
 }
 
 TEST(BrowserBoxWait, ABoxDestroyedByAHandlerDuringItsWaitEndsTheWaitAtOnce) {
