@@ -86,12 +86,14 @@ void BannerFields::SaveToStream(CObjectStream& s) const {
 }
 
 void BannerFields::LoadFromStream(CObjectStream& s) {
-    s.Read(NewsDelaySeconds);
-    for (int32_t& id : PictureResourceIds)
+    BannerFields r; // taken only whole: a short read leaves these values as they were
+    s.Read(r.NewsDelaySeconds);
+    for (int32_t& id : r.PictureResourceIds)
         s.Read(id);
-    s.ReadAll(HomePageUrl, ItemWidth, ItemsRightOffset);
-    for (int32_t& flag : ItemFlags)
+    s.ReadAll(r.HomePageUrl, r.ItemWidth, r.ItemsRightOffset);
+    for (int32_t& flag : r.ItemFlags)
         s.Read(flag);
+    if (s.Status() == 0) *this = std::move(r);
 }
 
 QString PlainTooltipMarkup(const QString& text) {

@@ -33,7 +33,7 @@ struct BannerFields {
 
     bool operator==(const BannerFields&) const = default;
     void Reset() { *this = BannerFields(); }
-    // A short read leaves the stream's status at -3.
+    // A short read leaves the stream's status at -3 and takes nothing.
     void SaveToStream(CObjectStream& s) const;
     void LoadFromStream(CObjectStream& s);
 };

@@ -113,7 +113,8 @@ public:
     void Reset();
     // Every member in declaration order, the scroll bars and the spare document through
     // their own streams. The indexes are derived: they are not written, and a load builds
-    // them afresh. A short read or a damaged tree takes nothing and answers false.
+    // them afresh. A short read, a damaged tree or settings beyond what the layout can add up
+    // take nothing and answer false.
     void SaveToStream(CObjectStream& s) const;
     bool LoadFromStream(CObjectStream& s);
     QSize DefaultSize() const override;

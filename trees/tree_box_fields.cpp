@@ -69,6 +69,35 @@ bool Acceptable(const ModelPart& m) {
            TreeBoxModel::RecordsFormTree(m.NodeBuffer, m.NodeCount, F);
 }
 
+// The largest settings a load takes; no real tree comes near them. The layout adds them up
+// in int, scaled by the DPI factor: at these limits a row's edges stay far inside int (a
+// row's left edge for any tree less than about two million levels deep).
+constexpr int32_t kMaxSpacing = 1000;    // Margin, RowGap: pixels
+constexpr int32_t kMaxUnits = 10000;     // LeftIndent, LevelOneIndent, CustomRowHeight: 96-dpi
+constexpr int32_t kMaxFontPoints = 1000; // FontSize; 0 and below leave the font's own size
+// Sizes, columns and counts of one page (the painter works most out afresh, the icon size is
+// the last icon's), and the bars' steps: small enough that one times another still fits.
+constexpr int32_t kMaxPixels = 0x7FFF;
+
+bool Within(int32_t v, int32_t low, int32_t high) {
+    return v >= low && v <= high;
+}
+
+// What the layout and the bars compute with, inside the limits above. A row height below 1
+// means the text height, whatever its value.
+bool SettingsInRange(const TreeBoxFields& f, const ScrollBarFields& vertical,
+                     const ScrollBarFields& horizontal) {
+    for (int32_t v : {f.Margin, f.RowGap})
+        if (!Within(v, 0, kMaxSpacing)) return false;
+    for (int32_t v : {f.LeftIndent, f.LevelOneIndent})
+        if (!Within(v, 0, kMaxUnits)) return false;
+    for (int32_t v : {f.RowsPerPage, f.RowHeight, f.ExpandColumnWidth, f.CheckColumnWidth,
+                      f.IconSize, f.BoxSize, f.TextHeight, vertical.ArrowStep, vertical.ThumbStep,
+                      horizontal.ArrowStep, horizontal.ThumbStep})
+        if (!Within(v, 0, kMaxPixels)) return false;
+    return f.CustomRowHeight <= kMaxUnits && f.FontSize <= kMaxFontPoints;
+}
+
 // The members of one tree box in declaration order, for a writer or a reader. The
 // children without settings of their own (canvases, beds, editor, timers), the drop
 // target, the locks and the index pool carry nothing.
@@ -227,7 +256,8 @@ bool rg_VelmarShuXingKuang::LoadFromStream(CObjectStream& s) {
     rg_VelmarJSONLei doc;
     StreamReader r{s};
     Members(r, f, m, vertical, horizontal, doc);
-    if (s.Status() != 0 || !Acceptable(m)) return false;
+    if (s.Status() != 0 || !Acceptable(m) || !SettingsInRange(f, vertical, horizontal))
+        return false;
 
     const int32_t shown = Shown; // the state of this box's own window
     static_cast<TreeBoxFields&>(*this) = std::move(f);

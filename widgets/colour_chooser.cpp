@@ -650,7 +650,8 @@ void ColourChooserFields::SaveToStream(CObjectStream& s) const {
 }
 
 void ColourChooserFields::LoadFromStream(CObjectStream& s) {
-    Reset();
-    s.ReadAll(ResultColour, HoverRow, HoverColumn, ShownHoverRow, ShownHoverColumn, CurrentHsl,
-              HoveredHsl, Gap, Updating, Pinned, Saturation);
+    ColourChooserFields r; // taken only whole: a short read leaves these fields as they were
+    s.ReadAll(r.ResultColour, r.HoverRow, r.HoverColumn, r.ShownHoverRow, r.ShownHoverColumn,
+              r.CurrentHsl, r.HoveredHsl, r.Gap, r.Updating, r.Pinned, r.Saturation);
+    if (s.Status() == 0) *this = std::move(r);
 }

@@ -34,7 +34,7 @@ struct ColourChooserFields {
     void CopyFrom(const ColourChooserFields& o) { *this = o; }
     void Reset() { *this = ColourChooserFields(); }
     void SaveToStream(CObjectStream& s) const;
-    // A short read leaves the stream's status at -3.
+    // A short read leaves the stream's status at -3 and takes nothing.
     void LoadFromStream(CObjectStream& s);
 };
 

@@ -82,10 +82,11 @@ void InputBoxFields::SaveToStream(CObjectStream& s) const {
 }
 
 void InputBoxFields::LoadFromStream(CObjectStream& s) {
-    Reset();
-    s.ReadAll(InsertMode, OwnCommands, CommandSection, ResultText, Confirmed);
-    Metrics.LoadFromStream(s);
-    s.Read(SkipNextChoice);
+    InputBoxFields r; // taken only whole: a short read leaves these fields as they were
+    s.ReadAll(r.InsertMode, r.OwnCommands, r.CommandSection, r.ResultText, r.Confirmed);
+    r.Metrics.LoadFromStream(s);
+    s.Read(r.SkipNextChoice);
+    if (s.Status() == 0) *this = std::move(r);
 }
 
 // ---- text area

@@ -59,7 +59,7 @@ struct InputBoxFields {
     void CopyFrom(const InputBoxFields& o) { *this = o; }
     void Reset() { *this = InputBoxFields(); }
     void SaveToStream(CObjectStream& s) const;
-    // A short read leaves the stream's status at -3.
+    // A short read leaves the stream's status at -3 and takes nothing.
     void LoadFromStream(CObjectStream& s);
 };
 

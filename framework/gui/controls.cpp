@@ -105,12 +105,13 @@ public:
 rg_edit_box::rg_edit_box() = default;
 rg_edit_box::~rg_edit_box() = default;
 
+// Both checked, not assumed: the widget is the kind made at creation, whatever the mode says
+// now, and while Qt tears it down it still sends events (the focus leaving it), when the
+// object is only a QWidget.
 QLineEdit* rg_edit_box::Line() const {
-    return multiLine_ ? nullptr : static_cast<QLineEdit*>(Widget());
+    return multiLine_ ? nullptr : qobject_cast<QLineEdit*>(Widget());
 }
 QPlainTextEdit* rg_edit_box::Multi() const {
-    // Checked, not assumed: while Qt tears the widget down its text area still sends events
-    // (the focus leaving it), and by then the object is only a QWidget.
     return multiLine_ ? qobject_cast<QPlainTextEdit*>(Widget()) : nullptr;
 }
 

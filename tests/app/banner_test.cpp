@@ -15,6 +15,7 @@
 #include "support/fake_service.h"
 #include "support/gui_xdotool.h"
 #include "support/misbehaving_server.h"
+#include "support/stream_checks.h"
 #include "widgets/input_box.h"
 
 using apptest::AppTest;
@@ -160,7 +161,7 @@ TEST(MakerAddresses, OneOriginForTheBannerAndTheBrowserComponentPage) {
 }
 
 // The banner's values copy, reset and stream in declaration order (16 bytes of slot flags
-// last); a cut stream fails with -3; two banners are never equal.
+// last); a cut stream fails with -3 and takes nothing; two banners are never equal.
 TEST(BannerFieldsProtocol, CopyResetAndStreamTheValuesInOrder) {
     rg_VelmarPinPaiHengFuLei1 a, b;
     EXPECT_EQ(a.f.PictureResourceIds.front(), 533);
@@ -180,10 +181,18 @@ TEST(BannerFieldsProtocol, CopyResetAndStreamTheValuesInOrder) {
     b.LoadFromStream(in);
     EXPECT_EQ(in.Status(), 0);
     EXPECT_EQ(b.f, a.f);
-    CObjectStream cut(out.Bytes().left(out.Bytes().size() - 1));
+    // A banner holding values other than the stream's keeps them through every cut.
     rg_VelmarPinPaiHengFuLei1 c;
-    c.LoadFromStream(cut);
-    EXPECT_EQ(cut.Status(), -3);
+    c.f.NewsDelaySeconds = 4;
+    c.f.PictureResourceIds[0] = 700;
+    c.f.PictureResourceIds[19] = 701;
+    c.f.HomePageUrl = QStringLiteral("https://kept.test/");
+    c.f.ItemWidth = 50;
+    c.f.ItemsRightOffset = 2;
+    c.f.ItemFlags = {1, 0, 0, 0};
+    const BannerFields held = c.f;
+    testsupport::ExpectEveryCutTakesNothing(c, out.Bytes());
+    EXPECT_EQ(c.f, held);
 
     b.Reset();
     EXPECT_EQ(b.f, BannerFields());

@@ -4,9 +4,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <climits>
+
 #include "support/stream_checks.h"
 #include "support/wait_until.h"
 #include "trees/tree_box.h"
+#include "trees/tree_box_fixture.h"
 #include "widgets/bitmap.h"
 
 namespace {
@@ -188,6 +192,119 @@ TEST(TreeBoxStreams, ShortOrDamagedStreamsTakeNothing) {
         CObjectStream in(testsupport::StreamedBytes(source));
         EXPECT_FALSE(target.LoadFromStream(in)) << selected << " " << top;
         EXPECT_EQ(testsupport::StreamedBytes(target), kept);
+    }
+}
+
+namespace {
+
+// A laid-out page whose numbers went round past int shows rows out of order or left of
+// the margin.
+void ExpectSoundPage(const rg_VelmarShuXingKuang& box, const char* what) {
+    const TreePageLayout& page = box.PageLayout();
+    ASSERT_FALSE(page.rows.empty()) << what;
+    EXPECT_GT(page.pitch, 0) << what;
+    for (const TreeRowLayout& row : page.rows) {
+        EXPECT_GE(row.x, box.Margin) << what;
+        EXPECT_GE(row.y, box.Margin) << what;
+        EXPECT_GT(row.textX, row.x) << what;
+        EXPECT_GE(row.textRight, row.textX) << what;
+        EXPECT_GE(page.contentWidth, row.textRight) << what;
+    }
+}
+
+} // namespace
+
+// Sizes, margins, gaps, indents, columns and bar steps beyond what the layout can add up in
+// int are refused, and the box keeps its own tree; at their limits they are taken and the
+// page paints without going round.
+TEST(TreeBoxStreams, SettingsThePainterCannotAddUpAreRefused) {
+    using Set = std::function<void(rg_VelmarShuXingKuang&, int32_t)>;
+    auto field = [](int32_t TreeBoxFields::*member) -> Set {
+        return [member](rg_VelmarShuXingKuang& b, int32_t v) { b.*member = v; };
+    };
+    struct Case {
+        const char* name;
+        Set set;
+        std::vector<int32_t> taken, refused;
+    };
+    const std::vector<int32_t> pixels = {0, 0x7FFF}, pastPixels = {-1, 0x8000, INT_MAX};
+    std::vector<Case> cases = {
+        {"margin", field(&TreeBoxFields::Margin), {0, 1000}, {-1, 1001, INT_MAX}},
+        {"row gap", field(&TreeBoxFields::RowGap), {0, 1000}, {-1, 1001, INT_MAX}},
+        {"left indent", field(&TreeBoxFields::LeftIndent), {0, 10000}, {-1, 10001, INT_MAX}},
+        {"level-one indent",
+         field(&TreeBoxFields::LevelOneIndent),
+         {0, 10000},
+         {INT_MIN, 10001, INT_MAX}},
+        {"row height", field(&TreeBoxFields::CustomRowHeight), {INT_MIN, 10000}, {10001, INT_MAX}},
+        {"font size", field(&TreeBoxFields::FontSize), {-3, 1000}, {1001, INT_MAX}},
+        {"vertical arrow step",
+         [](rg_VelmarShuXingKuang& b, int32_t v) { b.VerticalBar.f.ArrowStep = v; }, pixels,
+         pastPixels},
+        {"vertical thumb step",
+         [](rg_VelmarShuXingKuang& b, int32_t v) { b.VerticalBar.f.ThumbStep = v; }, pixels,
+         pastPixels},
+        {"horizontal arrow step",
+         [](rg_VelmarShuXingKuang& b, int32_t v) { b.HorizontalBar.f.ArrowStep = v; }, pixels,
+         pastPixels},
+        {"horizontal thumb step",
+         [](rg_VelmarShuXingKuang& b, int32_t v) { b.HorizontalBar.f.ThumbStep = v; }, pixels,
+         pastPixels},
+    };
+    // The page's metrics and the icon size, which the painter adds to the rest.
+    for (auto [name, member] : {std::pair{"rows per page", &TreeBoxFields::RowsPerPage},
+                                {"metric row height", &TreeBoxFields::RowHeight},
+                                {"expand column", &TreeBoxFields::ExpandColumnWidth},
+                                {"check column", &TreeBoxFields::CheckColumnWidth},
+                                {"icon size", &TreeBoxFields::IconSize},
+                                {"box size", &TreeBoxFields::BoxSize},
+                                {"text height", &TreeBoxFields::TextHeight}})
+        cases.push_back({name, field(member), pixels, pastPixels});
+
+    treetest::ShownTree shown;
+    for (const Case& c : cases) {
+        for (int32_t v : c.refused) {
+            shown.Build({{"own", 0}, {"tree", 1}});
+            const QByteArray kept = testsupport::StreamedBytes(shown.box);
+            rg_VelmarShuXingKuang source;
+            Fill(source);
+            c.set(source, v);
+            CObjectStream in(testsupport::StreamedBytes(source));
+            EXPECT_FALSE(shown.box.LoadFromStream(in)) << c.name << " " << v;
+            EXPECT_TRUE(testsupport::StreamedBytes(shown.box) == kept) << c.name << " " << v;
+        }
+        for (int32_t v : c.taken) {
+            rg_VelmarShuXingKuang source;
+            Fill(source);
+            source.Redraw = 1;
+            source.TopNode = 0;
+            c.set(source, v);
+            CObjectStream in(testsupport::StreamedBytes(source));
+            ASSERT_TRUE(shown.box.LoadFromStream(in)) << c.name << " " << v;
+            shown.box.LayoutAndPaint(0);
+            ExpectSoundPage(shown.box, c.name);
+        }
+    }
+}
+
+// The streams that fuzzing found overflowing the first paint are refused; the box keeps
+// its own tree and goes on painting it.
+TEST(TreeBoxStreams, StreamsThatOverflowedThePaintAreRefused) {
+    treetest::ShownTree shown;
+    for (const char* name : {"overflow-1.bin", "overflow-2.bin", "overflow-3.bin"}) {
+        QFile file(QStringLiteral(TARNWICK_TEST_DATA_DIR "/tree_box_streams/") +
+                   QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        shown.Build({{"own", 0}, {"tree", 1}, {"here", 0}});
+        const QByteArray kept = testsupport::StreamedBytes(shown.box);
+        CObjectStream in(file.readAll());
+        const bool taken = shown.box.LoadFromStream(in);
+        EXPECT_FALSE(taken) << name;
+        if (taken) shown.box.LayoutAndPaint(0); // where the sanitizers catch the overflow
+        EXPECT_TRUE(testsupport::StreamedBytes(shown.box) == kept) << name;
+        shown.box.LayoutAndPaint(0);
+        ExpectSoundPage(shown.box, name);
+        EXPECT_EQ(shown.box.PageLayout().rows.size(), 3u) << name;
     }
 }
 

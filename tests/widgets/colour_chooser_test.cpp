@@ -11,6 +11,7 @@
 #include "framework/gui/gui_app.h"
 #include "framework/gui/keys.h"
 #include "support/gui_xdotool.h"
+#include "support/stream_checks.h"
 #include "support/wait_until.h"
 #include "widgets/colour.h"
 #include "widgets/colour_chooser.h"
@@ -487,7 +488,7 @@ TEST(ChooserOnDisplay, RealClicksAndKeys) {
 }
 
 // The chooser's fields copy, compare and stream in their declaration order; a stream cut
-// short anywhere fails; the form itself equals only itself.
+// short anywhere, or damaged, fails and takes nothing; the form itself equals only itself.
 TEST(ChooserFields, CopyCompareAndStreamInDeclarationOrder) {
     rg_VelmarYanSeXuanZeChuangKouLei chooser;
     chooser.ResultColour = 0x123456;
@@ -518,21 +519,29 @@ TEST(ChooserFields, CopyCompareAndStreamInDeclarationOrder) {
     EXPECT_TRUE(static_cast<ColourChooserFields&>(back) == chooser);
     EXPECT_FALSE(back.IsEqual(chooser));
     EXPECT_TRUE(back.IsEqual(back));
-    for (qsizetype n = 0; n < out.Bytes().size(); ++n) {
-        CObjectStream cut(out.Bytes().left(n));
-        ColourChooserFields partial;
-        partial.LoadFromStream(cut);
-        EXPECT_EQ(cut.Status(), -3) << n;
-    }
-    // A count from a damaged stream reads what is there and fails, without a huge list.
+    // A chooser holding values other than the stream's and the defaults, so that a part
+    // taken or a reset shows.
+    rg_VelmarYanSeXuanZeChuangKouLei holding;
+    holding.ResultColour = 0x654321;
+    holding.HoverRow = 9;
+    holding.HoverColumn = 8;
+    holding.ShownHoverRow = 7;
+    holding.ShownHoverColumn = 6;
+    holding.CurrentHsl = {1, 2, 3};
+    holding.HoveredHsl = {4};
+    holding.Gap = 2;
+    holding.Saturation = 50;
+    const ColourChooserFields held = holding.Clone();
+    testsupport::ExpectEveryCutTakesNothing(holding, out.Bytes());
+    // A count from a damaged stream reads what is there and fails, without a huge list and
+    // without taking any of it.
     CObjectStream damaged;
     damaged.WriteAll(int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1),
                      int32_t(0x7FFFFFFF), int32_t(1));
     CObjectStream damagedIn(damaged.Bytes());
-    ColourChooserFields fromDamaged;
-    fromDamaged.LoadFromStream(damagedIn);
+    holding.LoadFromStream(damagedIn);
     EXPECT_EQ(damagedIn.Status(), -3);
-    EXPECT_EQ(fromDamaged.CurrentHsl, QList<int>{1});
+    EXPECT_TRUE(static_cast<ColourChooserFields&>(holding) == held);
 
     rg_VelmarYanSeXuanZeChuangKouLei copy;
     copy.CopyFrom(chooser);

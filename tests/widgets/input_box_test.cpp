@@ -19,6 +19,7 @@
 #include "framework/gui/gui_services.h"
 #include "framework/gui/keys.h"
 #include "support/raw_names.h"
+#include "support/stream_checks.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "widgets/control_binding.h"
@@ -680,7 +681,7 @@ TEST_F(CommandListTest, AListLeftOpenWhenTheBoxClosedIsClosedAtTheNextShowing) {
 }
 
 // The box's fields copy, compare and stream in their declaration order; a stream cut short
-// anywhere fails; the form itself equals only itself.
+// anywhere fails and takes nothing; the form itself equals only itself.
 TEST(InputBoxFieldsTest, CopyCompareAndStreamInDeclarationOrder) {
     InputBoxFields fields;
     fields.InsertMode = 2;
@@ -706,12 +707,15 @@ TEST(InputBoxFieldsTest, CopyCompareAndStreamInDeclarationOrder) {
     back.LoadFromStream(in);
     EXPECT_EQ(in.Status(), 0);
     EXPECT_TRUE(back == fields);
-    for (qsizetype n = 0; n < out.Bytes().size(); ++n) {
-        CObjectStream cut(out.Bytes().left(n));
-        InputBoxFields partial;
-        partial.LoadFromStream(cut);
-        EXPECT_EQ(cut.Status(), -3) << n;
-    }
+    // Values other than the stream's and the defaults, so that a part taken or a reset shows.
+    InputBoxFields holding;
+    holding.InsertMode = 1;
+    holding.OwnCommands = QStringLiteral("own");
+    holding.CommandSection = QStringLiteral("段");
+    holding.ResultText = QStringLiteral("kept");
+    holding.Metrics.SetWidth(40);
+    holding.Metrics.SetHeight(5);
+    testsupport::ExpectEveryCutTakesNothing(holding, out.Bytes());
     InputBoxFields other = fields.Clone();
     other.Metrics.SetWidth(10);
     EXPECT_FALSE(other == fields);

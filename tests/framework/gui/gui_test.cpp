@@ -183,6 +183,24 @@ TEST(GuiEditBox, CarriesCrLfAndKeepsNoBreakSpace) {
     EXPECT_EQ(changes, 1);
 }
 
+// The edit control is the widget made at creation: a box switched to single-line once its
+// multi-line widget exists never takes that widget for a line edit (nor the other way).
+TEST(GuiEditBox, ALineModeSwitchedAfterCreationNeverMistakesTheWidget) {
+    TestForm form;
+    ASSERT_TRUE(form.Create());
+    for (rg_edit_box* box : {&form.multi, &form.line}) {
+        const bool wasMultiLine = box->IsMultiLine();
+        box->SetMultiLine(!wasMultiLine);
+        box->SetReadOnly(true);
+        box->SetPassword(true);
+        box->SetMaxLength(3);
+        box->SetMargins(1, 2);
+        box->SetText(QStringLiteral("new"));
+        EXPECT_EQ(box->Text(), QStringLiteral("new")) << wasMultiLine;
+        EXPECT_TRUE(box->IsReadOnly()) << wasMultiLine;
+    }
+}
+
 TEST(GuiKeys, MapsQtKeysAndModifiers) {
     struct Case {
         int qt;
