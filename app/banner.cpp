@@ -198,9 +198,6 @@ void rg_VelmarPinPaiHengFuLei1::CreateChildren() {
          0x00A800, 0xFF2FA7);
     link(ContactLink, 112, 66, 96, 22, 103, MakerSupportCaption(), kContactTip, MakerSupportPage(),
          0xFF8800, 0xFF8800, 0x8050FF);
-    // The timers' windows stay hidden: the logo glides under the logo timer's rectangle.
-    LogoTimer.SetVisible(false);
-    NewsTimer.SetVisible(false);
     LogoTimer.CreateInContainer(*this, 538, 32, 26, 26, 104);
     LogoBoundLabel.SetVisible(false);
     LogoBoundLabel.CreateInContainer(*this, 413, 0, 13, 96, 105);

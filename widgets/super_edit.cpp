@@ -33,6 +33,27 @@ constexpr MenuDefinitionRow kRows[] = {
     {1, u"", u"", 0, 1},
     {1, u"全选(&A)", u"全选", 9006},
 };
+
+// The program's own changes to a box stay out of its undo history: kept there, every line
+// a log pane ever showed would be held for undoing, and an undo would take back the
+// program's text. Switching the history off drops what could be undone so far, as
+// setting the whole text does; the user's typing after the change is undoable again.
+class OutsideUndoHistory {
+public:
+    explicit OutsideUndoHistory(QTextDocument* document)
+        : document_(document), wasOn_(document->isUndoRedoEnabled()) {
+        if (wasOn_) document_->setUndoRedoEnabled(false);
+    }
+    ~OutsideUndoHistory() {
+        if (wasOn_) document_->setUndoRedoEnabled(true);
+    }
+    OutsideUndoHistory(const OutsideUndoHistory&) = delete;
+    OutsideUndoHistory& operator=(const OutsideUndoHistory&) = delete;
+
+private:
+    QTextDocument* document_;
+    bool wasOn_;
+};
 } // namespace
 
 QString rg_ChaoJiBianJiKuangYouJianCaiChanLei::GetMenuDefinition() const {
@@ -141,7 +162,6 @@ QWidget* SuperEditControl::MakeWidget(QWidget* parent) {
 void SuperEditControl::OnWindowCreated() {
     auto* edit = Edit();
     if (!edit) return;
-    if (Bounded()) edit->document()->setUndoRedoEnabled(false);
     edit->SetWholeText(pending_);
     DropOldestLines(*edit);
 }
@@ -149,17 +169,14 @@ void SuperEditControl::OnWindowCreated() {
 void SuperEditControl::SetShownBounds(qsizetype lineLength, int maxLines) {
     lineLength_ = std::max<qsizetype>(lineLength, 0);
     maxLines_ = std::max(maxLines, 0);
-    if (auto* edit = Edit()) {
-        // A shown log keeps no undo history: it would hold every line ever shown.
-        edit->document()->setUndoRedoEnabled(!Bounded());
-        DropOldestLines(*edit);
-    }
+    if (auto* edit = Edit()) DropOldestLines(*edit);
 }
 
 void SuperEditControl::DropOldestLines(rg_VelmarChaoJiBianJiKuang1& edit) const {
     QTextDocument* document = edit.document();
     const int excess = document->blockCount() - maxLines_;
     if (maxLines_ <= 0 || excess <= 0) return;
+    const OutsideUndoHistory outside(document);
     // By positions in one edit block: the document's own line limit moves a cursor block
     // by block and lays out every line it drops.
     QTextCursor cut(document);
@@ -247,6 +264,7 @@ void SuperEditControl::FlushAppended() const {
     lastFlush_ = std::chrono::steady_clock::now();
     QString plain = std::exchange(appended_, QString());
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const OutsideUndoHistory outside(edit->document());
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(plain);

@@ -87,11 +87,14 @@ public:
     // Appends at the end and scrolls there (the log pane). The texts appended between two
     // passes of the event loop go into the editor together, as one insertion, at most
     // once every 50 ms: a run logs far more lines than anyone can read. Text() and
-    // SetText() see them at once.
+    // SetText() see them at once. Like SetText, an insertion never enters the undo
+    // history and ends what could be undone before it; what the user types afterwards
+    // is undoable.
     void AppendText(const QString& text);
     // Bounds what the box shows, for a pane that only shows a log: a line longer than
     // lineLength characters is cut and ends in "…", and beyond maxLines lines the oldest
-    // go. Undo goes with it. Off (0, 0) by default: an edited text is never cut.
+    // go (outside the undo history, as appended text). Off (0, 0) by default: an edited
+    // text is never cut.
     void SetShownBounds(qsizetype lineLength, int maxLines);
     rg_VelmarChaoJiBianJiKuang1* Edit() const;
 

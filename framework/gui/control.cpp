@@ -114,8 +114,9 @@ void CWinControl::Attach(QWidget* w, int id) {
     w->setEnabled(enabled_);
     if (fileDrop_) w->setAcceptDrops(true);
     OnWindowCreated();
-    // A child of a shown parent appears with it; a top-level window waits for Show.
-    if (w->parentWidget()) w->setVisible(visible_);
+    // A child of a shown parent appears with it; a top-level window waits for Show. Hiding
+    // a child explicitly keeps it hidden when its parent is shown.
+    if (w->parentWidget()) w->setVisible(visible_ && ShowsWindow());
 }
 
 void CWinControl::WatchInputWidget() {
@@ -166,7 +167,7 @@ void CWinControl::Resize(int width, int height) {
 
 void CWinControl::SetVisible(bool visible) {
     visible_ = visible;
-    if (HasWindow()) widget_->setVisible(visible);
+    if (HasWindow()) widget_->setVisible(visible && ShowsWindow());
 }
 
 bool CWinControl::IsVisible() const {

@@ -130,6 +130,9 @@ protected:
     virtual void OnWindowDestroyed() {}
     // Widgets whose child viewport gets the mouse (multi-line edits) name it here.
     virtual QWidget* InputWidget() const { return Widget(); }
+    // False for controls whose window only carries work (timers): it stays hidden whatever
+    // the visibility setting, so it never paints, takes a press or covers a sibling.
+    virtual bool ShowsWindow() const { return true; }
     // For an input widget made after the window (a child control's window): the control's
     // own mouse, key and focus events follow it from here on.
     void WatchInputWidget();

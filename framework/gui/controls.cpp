@@ -402,11 +402,11 @@ rg_timer::~rg_timer() {
 QWidget* rg_timer::MakeWidget(QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
     return w;
 }
 
 void rg_timer::OnWindowCreated() {
-    Widget()->hide();
     Apply();
 }
 

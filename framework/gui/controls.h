@@ -131,7 +131,8 @@ private:
     bool visited_ = false, hovered_ = false;
 };
 
-// Timer component: ticks every Interval ms on the UI thread while its window exists.
+// Timer component: ticks every Interval ms on the UI thread while its window exists. Its
+// window is never shown and lets the mouse through, wherever the timer is placed.
 class rg_timer : public CWinControl {
 public:
     rg_timer();
@@ -148,6 +149,7 @@ protected:
     QWidget* MakeWidget(QWidget* parent) override;
     void OnWindowCreated() override;
     void OnWindowDestroyed() override;
+    bool ShowsWindow() const override { return false; }
 
 private:
     void Apply();

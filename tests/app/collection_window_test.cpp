@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
+#include "framework/gui/gui_services.h"
 #include "net/runtime_check.h"
 #include "support/fake_weibo.h"
 #include "support/gui_xdotool.h"
@@ -185,6 +186,58 @@ TEST_F(CollectionWindowTest, AHugeFieldIsWholeInTheFileAndCutInTheLogPane) {
     EXPECT_TRUE(log.contains(lines[0].left(2000) + QChar(0x2026)));
     EXPECT_TRUE(log.contains(lines[1]));
     EXPECT_EQ(w->LogLabel.Text(), QStringLiteral("采集日志：已采集 2 条"));
+}
+
+// A user who types into the log pane by mistake takes it back, with Ctrl+Z or the menu's
+// 撤销, before a run and after one; the lines the run wrote are never undone.
+TEST_F(CollectionWindowTest, TypingInTheLogPaneIsUndoneButTheRunsLinesAreNot) {
+    fake.AddPost({.postCode = "Undo", .pages = 1, .entriesPerPage = 2, .totalNumber = "2"});
+    w->UrlListBox.SetText(Address("Undo"));
+    rg_VelmarChaoJiBianJiKuang1* log = w->LogBox.Edit();
+    ASSERT_NE(log, nullptr);
+    bool undoOffered = false;
+    SetPopupMenuHookForTesting([&](QMenu*, QPoint) {
+        QAction* undo = log->Menu().Item(rg_ChaoJiBianJiKuangYouJianCaiChanLei::kUndo);
+        undoOffered = undo->isEnabled();
+        return undo;
+    });
+    struct HookReset {
+        ~HookReset() { SetPopupMenuHookForTesting(nullptr); }
+    } hookReset;
+    const auto typeAtTheEnd = [&](const char* text) {
+        log->moveCursor(QTextCursor::End);
+        QTest::keyClicks(log, text);
+    };
+    const auto undoByKey = [&] { QTest::keyClick(log, Qt::Key_Z, Qt::ControlModifier); };
+    const auto undoByMenu = [&] {
+        undoOffered = false;
+        QTest::mouseClick(log->viewport(), Qt::RightButton, {}, QPoint(20, 10));
+    };
+
+    typeAtTheEnd("oops");
+    EXPECT_EQ(w->LogBox.Text(), "oops");
+    undoByKey();
+    EXPECT_EQ(w->LogBox.Text(), "");
+
+    ClickStart();
+    const QString runLog = w->LogBox.Text();
+    ASSERT_TRUE(runLog.contains(PageLines(1, 2).join("\r\n") + "\r\n"));
+    undoByKey();
+    EXPECT_EQ(w->LogBox.Text(), runLog);
+    undoByMenu();
+    EXPECT_FALSE(undoOffered);
+    EXPECT_EQ(w->LogBox.Text(), runLog);
+
+    typeAtTheEnd("mistake");
+    EXPECT_EQ(w->LogBox.Text(), runLog + "mistake");
+    undoByMenu();
+    EXPECT_TRUE(undoOffered);
+    EXPECT_EQ(w->LogBox.Text(), runLog);
+    typeAtTheEnd("again");
+    undoByKey();
+    EXPECT_EQ(w->LogBox.Text(), runLog);
+    undoByKey();
+    EXPECT_EQ(w->LogBox.Text(), runLog);
 }
 
 TEST_F(CollectionWindowTest, PageLimitAndInterval) {

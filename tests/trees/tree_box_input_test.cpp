@@ -414,3 +414,42 @@ TEST(TreeBoxOnDisplay, DraggingTheVerticalThumbScrollsTheRows) {
     EXPECT_EQ(t.box.PageRowNodes.first(), t.box.TopNode);
     EXPECT_GT(t.box.TopNode, 0);
 }
+
+// On a real X display (skipped offscreen), as in the folder picker: a click where one of
+// the tree's timers lies selects the row under it, just as a click beside it on that row.
+TEST(TreeBoxOnDisplay, AClickWhereATimerLiesSelectsTheRowUnderIt) {
+    if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
+    ShownTree t(420, 360);
+    t.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
+    const QByteArray wide(50, 'w'); // captions reaching past both timers
+    t.Build({{"first", 0}});
+    t.box.Redraw = 0;
+    for (int i = 1; i < 20; ++i)
+        t.box.AddNode({.caption = QString::fromLatin1(wide) + QString::number(i), .icon = -1});
+    t.box.Redraw = 1;
+    t.box.LayoutAndPaint(0);
+    auto clickAt = [&](QPoint inView) {
+        return testsupport::XdotoolClickAt(View(t)->mapToGlobal(inView));
+    };
+    for (rg_timer* timer : {&t.box.RenameTimer, &t.box.ResizeTimer}) {
+        SCOPED_TRACE(timer == &t.box.RenameTimer ? "rename timer" : "resize timer");
+        const QRect spot = timer->WindowRect();
+        ASSERT_FALSE(spot.isEmpty());
+        const QPoint centre = View(t)->mapFrom(t.box.Widget(), spot.center());
+        const QPoint beside = centre - QPoint(spot.width() + 10, 0);
+        const int row = t.box.PageRowOf(centre.y());
+        ASSERT_GE(row, 1);
+        ASSERT_LT(row, t.box.PageRowNodes.size());
+        ASSERT_GT(beside.x(), t.box.PageSpanLeft[row]);
+        ASSERT_LT(centre.x(), t.box.PageSpanRight[row]);
+        const int node = t.box.PageRowNodes[row];
+        for (QPoint at : {centre, beside}) {
+            t.box.SelectedNode = 0;
+            t.box.LayoutAndPaint(-1);
+            ASSERT_TRUE(clickAt(at));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return t.box.SelectedNode == node; }))
+                << "clicked at " << at.x() << "," << at.y();
+        }
+    }
+}

@@ -176,7 +176,7 @@ TEST(SuperEditControl, ShownBoundsCutLongLinesAndDropTheOldest) {
         box.AppendText(QStringLiteral("L%1\r\n").arg(i));
     QCoreApplication::processEvents();
     EXPECT_EQ(box.Text(), "L8\r\nL9\r\n");
-    EXPECT_FALSE(box.Edit()->document()->isUndoRedoEnabled());
+    EXPECT_FALSE(box.Edit()->document()->isUndoAvailable()); // the program's lines stay
 }
 
 // A line of 20 MB goes into a bounded box cut, at once; a box without bounds (an edited
@@ -200,6 +200,44 @@ TEST(SuperEditControl, HugeLineIsCutOnlyInABoundedBox) {
     QCoreApplication::processEvents();
     EXPECT_EQ(plain.Text(), longLine + "\r\n");
     EXPECT_TRUE(plain.Edit()->document()->isUndoRedoEnabled());
+}
+
+// What the user types into a box is undone with Ctrl+Z; the lines the program appended and
+// those it dropped past the bound are never undone, bounded or not.
+TEST(SuperEditControl, TypingIsUndoneButAppendedAndDroppedLinesAreNot) {
+    for (bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        QWidget window;
+        window.resize(400, 300);
+        SuperEditControl box;
+        ASSERT_TRUE(box.CreateInWidget(&window, QRect(0, 0, 300, 200), 1));
+        window.show();
+        if (bounded) box.SetShownBounds(2000, 3);
+        rg_VelmarChaoJiBianJiKuang1* edit = box.Edit();
+        const auto undo = [&] { QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier); };
+        box.AppendText("L1\r\nL2\r\n");
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return edit->blockCount() == 3; }));
+        EXPECT_FALSE(edit->document()->isUndoAvailable());
+
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, "typed");
+        EXPECT_EQ(box.Text(), "L1\r\nL2\r\ntyped");
+        EXPECT_TRUE(edit->document()->isUndoAvailable());
+        undo();
+        EXPECT_EQ(box.Text(), "L1\r\nL2\r\n");
+        undo();
+        EXPECT_EQ(box.Text(), "L1\r\nL2\r\n");
+
+        box.AppendText("L3\r\nL4\r\n");
+        const QString shown = bounded ? "L3\r\nL4\r\n" : "L1\r\nL2\r\nL3\r\nL4\r\n";
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return edit->WholeText() == shown; }));
+        EXPECT_FALSE(edit->document()->isUndoAvailable());
+        undo();
+        EXPECT_EQ(box.Text(), shown);
+        QTest::keyClicks(edit, "x");
+        undo();
+        EXPECT_EQ(box.Text(), shown);
+    }
 }
 
 // Lines appended just after an insertion wait for a later pass of the event loop and then

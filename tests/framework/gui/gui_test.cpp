@@ -310,6 +310,89 @@ TEST(GuiTimer, TicksWhileRunningAndStops) {
     EXPECT_FALSE(early.IsRunning());
 }
 
+namespace {
+// A canvas with a timer placed over it, as the drawn controls place theirs.
+class CoveredForm : public CFormWindow {
+public:
+    explicit CoveredForm(QSize size) : size_(size) {}
+    QSize DefaultSize() const override { return size_; }
+    rg_painter canvas;
+    rg_timer timer;
+    bool timerWithChildren = true;
+
+protected:
+    void CreateChildren() override {
+        canvas.CreateInContainerPixels(*this, QRect(10, 10, 200, 100), 101);
+        if (timerWithChildren) timer.CreateInContainerPixels(*this, QRect(60, 40, 21, 21), 102);
+    }
+
+private:
+    QSize size_;
+};
+} // namespace
+
+// However the timer and its form come to be shown, the timer's window stays hidden and a
+// press at its spot reaches the canvas under it.
+TEST(GuiTimer, WindowNeverShowsNorTakesAPressWhereverPlaced) {
+    WorkAreaGuard guard(QRect(0, 0, 1280, 800));
+    enum How { FormShown, TimerMadeAfterShow, TimerShownByHand, FormShownAgain, ContentScrolls };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {
+        {"made with the form, form shown", FormShown},
+        {"made in a form already shown", TimerMadeAfterShow},
+        {"shown by hand", TimerShownByHand},
+        {"form hidden and shown again", FormShownAgain},
+        {"form too large: its content scrolls", ContentScrolls},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoveredForm form(c.how == ContentScrolls ? QSize(1500, 1000) : QSize(300, 200));
+        form.timerWithChildren = c.how != TimerMadeAfterShow;
+        ASSERT_TRUE(form.Create());
+        if (c.how == ContentScrolls) {
+            ASSERT_NE(form.ContentScrollArea(), nullptr);
+        }
+        form.ShowForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        if (c.how == TimerMadeAfterShow) {
+            ASSERT_TRUE(form.timer.CreateInContainerPixels(form, QRect(60, 40, 21, 21), 102));
+        }
+        if (c.how == TimerShownByHand) {
+            form.timer.Show();
+            form.timer.SetVisible(true);
+        }
+        if (c.how == FormShownAgain) {
+            form.Hide();
+            form.ShowForm();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        }
+        QWidget* timerWindow = form.timer.Widget();
+        ASSERT_NE(timerWindow, nullptr);
+        EXPECT_FALSE(timerWindow->isVisible());
+        EXPECT_FALSE(form.timer.IsVisible());
+        ASSERT_TRUE(form.canvas.Widget()->isVisible());
+
+        // Through the window, as the window system hands a press to the widget under it.
+        QPoint pressed(-1, -1);
+        form.canvas.LeftDown.Bind([&](CWinControl*, int x, int y, int) {
+            pressed = QPoint(x, y);
+            return 0;
+        });
+        const QPoint centre = timerWindow->geometry().center();
+        QWidget* top = form.Widget();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          timerWindow->parentWidget()->mapTo(top, centre));
+        EXPECT_EQ(pressed, form.canvas.Widget()->mapFrom(timerWindow->parentWidget(), centre));
+        // The timer still ticks.
+        int ticks = 0;
+        form.timer.Tick.Bind([&](CWinControl*) { return ++ticks, 0; });
+        form.timer.SetInterval(5);
+        EXPECT_TRUE(WaitUntil([&] { return ticks >= 1; }, 10000));
+    }
+}
+
 // Sets the pump interval for one test and puts the one before back.
 struct PumpIntervalScope {
     explicit PumpIntervalScope(std::chrono::microseconds interval) : before(PumpInterval()) {

@@ -1,0 +1,75 @@
+// The timers that controls hold carry windows of their own: none of them is ever shown, so
+// none paints over or takes a press from what lies under it. Offscreen and on a real X
+// display.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/login_window.h"
+#include "tests/app/app_fixture.h"
+#include "trees/tree_box.h"
+#include "widgets/colour_chooser.h"
+#include "widgets/combo_box.h"
+#include "widgets/scroll_bar.h"
+
+using apptest::AppTest;
+
+namespace {
+using NamedTimers = std::vector<std::pair<std::string, rg_timer*>>;
+
+// Each timer's parent is shown, and the timer's window is not.
+void ExpectHiddenInShownParents(const NamedTimers& timers) {
+    QCoreApplication::processEvents();
+    for (const auto& [name, timer] : timers) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(timer->HasWindow());
+        QWidget* window = timer->Widget();
+        ASSERT_TRUE(window->parentWidget() && window->parentWidget()->isVisible());
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+} // namespace
+
+TEST_F(AppTest, OnDisplayNoControlsTimerWindowIsShownWithItsParent) {
+    rg_ZhuChuangKouLei& w = Open();
+    NamedTimers timers;
+    for (int id = 101; id <= 136; ++id)
+        if (auto* button = dynamic_cast<rg_VelmarAnNiu1*>(w.ChildById(id)))
+            timers.emplace_back("main window button " + std::to_string(id), &button->HoverTimer);
+    ASSERT_GE(timers.size(), 10u);
+    timers.emplace_back("banner logo", &w.Banner.LogoTimer);
+    timers.emplace_back("banner news", &w.Banner.NewsTimer);
+    ExpectHiddenInShownParents(timers);
+
+    QWidget host;
+    host.resize(700, 520);
+    rg_VelmarZuGeKuang1 combo;
+    ASSERT_TRUE(combo.CreateInContainer(&host, 10, 10, 300, 30));
+    rg_VelmarGunDongTiao1 bar;
+    ASSERT_TRUE(bar.CreateInContainer(&host, 10, 60, 200, 16));
+    rg_VelmarShuXingKuang tree;
+    ASSERT_TRUE(tree.CreateInWidget(&host, QRect(10, 100, 500, 350), 0));
+    host.show();
+    ExpectHiddenInShownParents({{"combo box", &combo.PollTimer},
+                                {"scroll bar", &bar.HoldTimer},
+                                {"tree box rename", &tree.RenameTimer},
+                                {"tree box resize", &tree.ResizeTimer}});
+
+    rg_VelmarYanZhengChuangKouLei login;
+    ASSERT_TRUE(login.Create());
+    login.ShowForm();
+    ExpectHiddenInShownParents({{"login delay 1", &login.DelayTimer1},
+                                {"login delay 2", &login.DelayTimer2},
+                                {"login ready poll", &login.ReadyPollTimer},
+                                {"login go button", &login.GoButton.HoverTimer}});
+
+    // Last: the chooser closes when another window takes the activation.
+    rg_VelmarYanSeXuanZeChuangKouLei chooser;
+    ASSERT_TRUE(chooser.Create(nullptr));
+    chooser.Widget()->show();
+    ExpectHiddenInShownParents({{"colour chooser", &chooser.TipTimer},
+                                {"colour chooser bar", &chooser.SaturationBar.HoldTimer}});
+}
