@@ -193,14 +193,19 @@ TEST_F(AppTest, UnderAWindowManagerEveryFramedWindowLiesOnTheScreen) {
     EXPECT_TRUE(picker && area.contains(*picker)) << Describe(picker);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
 
+    // The help box's text gives up the height: its "关闭" shows without scrolling.
     std::optional<QRect> help;
-    QTimer::singleShot(0, [&help, &area] {
+    QStringList helpCut;
+    QTimer::singleShot(0, [&help, &helpCut, &area] {
         ASSERT_TRUE(testsupport::WaitUntil([] { return SharedInputBox.HasWindow(); }));
         help = FramedInside(SharedInputBox.Widget(), area);
+        helpCut = NotShownWhole(SharedInputBox.Widget(), SharedInputBox.ContentScrollArea(),
+                                {{QStringLiteral("关闭"), SharedInputBox.CloseButton.Widget()}});
         SharedInputBox.Close();
     });
     ShowInputBox(BuiltInHelpText(), QString(), QStringLiteral("疑点说明"));
     EXPECT_TRUE(help && area.contains(*help)) << Describe(help);
+    EXPECT_TRUE(helpCut.isEmpty()) << helpCut.join(QLatin1Char(' ')).toStdString();
 }
 
 class LayoutTest : public AppTest, public ::testing::WithParamInterface<double> {};
