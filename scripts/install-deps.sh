@@ -9,7 +9,7 @@ libqt6svg6 libqt6opengl6-dev libgl-dev
 libstb-dev libcurl4-openssl-dev libpcre2-dev libssl-dev libpsl-dev
 fonts-wqy-microhei
 googletest libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev libsimdjson-dev
-xvfb xauth xdotool openssl ca-certificates
+xvfb xauth xdotool openbox x11-utils openssl ca-certificates
 "
 missing=""
 for p in $PACKAGES; do

@@ -11,10 +11,29 @@
 namespace {
 std::function<void(rg_VelmarLiuLanWenJianGaLei&)> g_shownHook;
 const QString kPasteTip = QStringLiteral("可以直接粘贴文件夹地址，再点击确定");
+
+// The designer rectangles (96-dpi units) of the form at its designed size.
+constexpr QRect kTreeRect(7, 64, 544, 424);
+constexpr QRect kPromptRect(7, 6, 544, 58);
+constexpr QRect kOkRect(263, 542, 136, 48);
+constexpr QRect kCancelRect(415, 542, 136, 48);
+constexpr QRect kNewRect(7, 542, 136, 48);
+constexpr QRect kPasteRect(484, 500, 64, 26);
+constexpr QRect kEditRect(7, 497, 544, 32);
+// The least the tree keeps of its designed 544 x 424 when the form is made smaller: at that
+// width "确定" still clears "新建".
+constexpr QSize kTreeMinimum(432, 120);
+
+QRect Scaled(const QRect& r) {
+    return ScaleDesignerRect(r.x(), r.y(), r.width(), r.height());
+}
 } // namespace
 
 rg_VelmarLiuLanWenJianGaLei::rg_VelmarLiuLanWenJianGaLei() {
     SetTitle(QStringLiteral("选择文件夹"));
+    // The picker lays itself out again when resized: on a screen too small for it the
+    // tree gives up the room, and the buttons stay in view.
+    SetKeepInsideWorkArea(true);
 }
 
 rg_VelmarLiuLanWenJianGaLei::~rg_VelmarLiuLanWenJianGaLei() {
@@ -24,6 +43,28 @@ rg_VelmarLiuLanWenJianGaLei::~rg_VelmarLiuLanWenJianGaLei() {
 
 QSize rg_VelmarLiuLanWenJianGaLei::DefaultSize() const {
     return QSize(ScaleDesigner(562), ScaleDesigner(606));
+}
+
+QSize rg_VelmarLiuLanWenJianGaLei::MinimumClientSize() const {
+    return QSize(ScaleDesigner(562 - kTreeRect.width() + kTreeMinimum.width()),
+                 ScaleDesigner(606 - kTreeRect.height() + kTreeMinimum.height()));
+}
+
+void rg_VelmarLiuLanWenJianGaLei::LayoutOnResize(int width, int height) {
+    // As designed at the designed size. Any other size is the tree's: the prompt, the path
+    // edit and the buttons keep their sizes and their distances from the nearest edges.
+    const QSize designed = DefaultSize();
+    const int dw = width - designed.width(), dh = height - designed.height();
+    const auto place = [](CWinControl& c, const QRect& r) {
+        c.Move(r.x(), r.y(), r.width(), r.height());
+    };
+    place(FolderTree, Scaled(kTreeRect).adjusted(0, 0, dw, dh));
+    place(PromptLabel, Scaled(kPromptRect).adjusted(0, 0, dw, 0));
+    place(PathEdit, Scaled(kEditRect).adjusted(0, dh, dw, dh));
+    place(PastePathButton, Scaled(kPasteRect).translated(dw, dh));
+    place(NewFolderButton, Scaled(kNewRect).translated(0, dh));
+    place(OkButton, Scaled(kOkRect).translated(dw, dh));
+    place(CancelButton, Scaled(kCancelRect).translated(dw, dh));
 }
 
 QString rg_VelmarLiuLanWenJianGaLei::ShowAndGetPath(const QString& title, const QString& initial,
@@ -37,36 +78,40 @@ QString rg_VelmarLiuLanWenJianGaLei::ShowAndGetPath(const QString& title, const 
 
 void rg_VelmarLiuLanWenJianGaLei::CreateChildren() {
     AttachEventHandlers();
+    Widget()->setMinimumSize(MinimumClientSize());
+    const auto create = [this](CWinControl& c, const QRect& r, int id) {
+        c.CreateInContainer(*this, r.x(), r.y(), r.width(), r.height(), id);
+    };
     FolderTree.TreeBox.ShowCheckBoxes = 0;
-    FolderTree.CreateInContainer(*this, 7, 64, 544, 424, 101);
+    create(FolderTree, kTreeRect, 101);
     if (FolderTree.TreeBox.ViewCanvas.HasWindow())
         FolderTree.TreeBox.DropTarget.RegisterWindow(FolderTree.TreeBox.ViewCanvas.Widget());
 
     PromptLabel.SetWordWrap(true);
     PromptLabel.SetFontText(QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0"));
-    PromptLabel.CreateInContainer(*this, 7, 6, 544, 58, 102);
+    create(PromptLabel, kPromptRect, 102);
     PromptLabel.SetTooltip(QStringLiteral("选择文件夹后点击确定"));
 
-    auto button = [this](rg_VelmarAnNiu1& b, int x, int y, int w, int h, int id,
-                         const QString& caption, const QString& font, int icon, int iconSize) {
+    auto button = [&create](rg_VelmarAnNiu1& b, const QRect& r, int id, const QString& caption,
+                            const QString& font, int icon, int iconSize) {
         b.SetFontText(font);
         b.SetText(caption);
         b.f.SvgNormal = SvgResourceFile(icon);
         b.f.IconRenderWidth = iconSize;
         b.f.IconRenderHeight = iconSize;
-        b.CreateInContainer(*this, x, y, w, h, id);
+        create(b, r, id);
         b.SetStateIcon(b.f.SvgNormal, b.f.IconNormal, false);
     };
     const QString font15 = QStringLiteral("微软雅黑, 15, 0, 0, 0, 0, 0");
-    button(OkButton, 263, 542, 136, 48, 103, QStringLiteral("确定"), font15, 509, 28);
-    button(CancelButton, 415, 542, 136, 48, 104, QStringLiteral("取消"), font15, 510, 28);
-    button(NewFolderButton, 7, 542, 136, 48, 105, QStringLiteral("新建"), font15, 516, 32);
-    button(PastePathButton, 484, 500, 64, 26, 106, QStringLiteral("粘贴"),
+    button(OkButton, kOkRect, 103, QStringLiteral("确定"), font15, 509, 28);
+    button(CancelButton, kCancelRect, 104, QStringLiteral("取消"), font15, 510, 28);
+    button(NewFolderButton, kNewRect, 105, QStringLiteral("新建"), font15, 516, 32);
+    button(PastePathButton, kPasteRect, 106, QStringLiteral("粘贴"),
            QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0"), 506, 16);
     PastePathButton.SetTooltip(kPasteTip);
 
     PathEdit.SetFontText(QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0"));
-    PathEdit.CreateInContainer(*this, 7, 497, 544, 32, 107);
+    create(PathEdit, kEditRect, 107);
     PathEdit.SetTooltip(kPasteTip);
     // The paste button lies over the edit's right end.
     if (PastePathButton.HasWindow()) PastePathButton.Widget()->raise();
@@ -82,6 +127,7 @@ void rg_VelmarLiuLanWenJianGaLei::AttachEventHandlers() {
         r);
     for (rg_VelmarAnNiu1* b : {&OkButton, &CancelButton, &NewFolderButton, &PastePathButton})
         b->Clicked.Bind([this](rg_VelmarAnNiu1& source) { return OnButton(source); }, r);
+    SizeChanged.Bind([this](CWinControl*, int w, int h) { return LayoutOnResize(w, h), 0; }, r);
 }
 
 int rg_VelmarLiuLanWenJianGaLei::OnCreated() {

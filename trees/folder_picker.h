@@ -41,6 +41,11 @@ public:
     int OnButton(rg_VelmarAnNiu1& source);
 
     QSize DefaultSize() const override;
+    // The smallest client the picker is made: the buttons side by side, some of the tree.
+    QSize MinimumClientSize() const;
+    // Lays the children out for a client of this size: the tree takes the difference from
+    // the designed size.
+    void LayoutOnResize(int width, int height);
     const char* ClassName() const { return kClassName; }
     // It embeds controls, so a picker equals only itself.
     bool IsEqual(const rg_VelmarLiuLanWenJianGaLei& other) const { return this == &other; }

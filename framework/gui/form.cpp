@@ -5,10 +5,13 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 #include <optional>
 
 // The form's window: turns the close box into the form's close protocol.
@@ -24,6 +27,24 @@ public:
     QScrollArea* ScrollArea() const { return scroll_.data(); }
 
 protected:
+    bool event(QEvent* event) override {
+        // The window's expose is heard on its native window, which exists from here on.
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+            if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+        return QWidget::event(event);
+    }
+
+    // A window manager that frames its windows does so when it maps them, after the show
+    // and with no move of the client: the first expose is the first moment the frame can
+    // be seen.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (form_ && event->type() == QEvent::Expose && watched == windowHandle())
+            form_->KeepFrameInWorkArea();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void resizeEvent(QResizeEvent* event) override {
         if (scroll_) scroll_->setGeometry(rect());
         QWidget::resizeEvent(event);
@@ -72,6 +93,14 @@ QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& fr
     return whole.marginsRemoved(frame);
 }
 
+QSize ScrollingClientSize(const QSize& designed, const QSize& bars, const QSize& room) {
+    const bool wide = designed.width() > room.width(), tall = designed.height() > room.height();
+    QSize size = designed.boundedTo(room);
+    if (tall && !wide) size.setWidth(qMin(designed.width() + bars.width(), room.width()));
+    if (wide && !tall) size.setHeight(qMin(designed.height() + bars.height(), room.height()));
+    return size.expandedTo(QSize(1, 1));
+}
+
 namespace {
 std::optional<QRect>& WorkAreaOverride() {
     static std::optional<QRect> area;
@@ -96,14 +125,14 @@ QRect SetWorkAreaForTesting(const QRect& area) {
 }
 
 namespace {
-// The frame (title bar and borders) the window manager gives our windows, as seen on a
-// window already shown; none before the first one.
 // The frame around a window's client area; none while the window manager has given none.
 QMargins FrameMarginsOf(const QWidget* w) {
     const QRect f = w->frameGeometry(), g = w->geometry();
     return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
 }
 
+// The frame (title bar and borders) the window manager gives our windows, as seen on a
+// window already shown; none before the first one.
 QMargins KnownFrameMargins() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || !w->isWindow()) continue;
@@ -117,13 +146,14 @@ QMargins KnownFrameMargins() {
 CFormWindow::CFormWindow() = default;
 
 CFormWindow::~CFormWindow() {
-    if (auto* w = dynamic_cast<FormWidget*>(Widget())) w->Detach();
+    if (formWidget_) formWidget_->Detach();
     if (modalLoop_) modalLoop_->exit(modalResult_);
 }
 
 QWidget* CFormWindow::MakeWidget(QWidget* parent) {
     Qt::WindowFlags flags = asChild_ ? Qt::Widget : Qt::Window;
     auto* w = new FormWidget(this, parent, flags);
+    formWidget_ = w;
     if (!asChild_) w->setAttribute(Qt::WA_QuitOnClose, parentForm_ == nullptr);
     return w;
 }
@@ -135,15 +165,18 @@ bool CFormWindow::Create(CFormWindow* parent, bool asChild) {
     QWidget* parentWidget = parent ? parent->Widget() : nullptr;
     const QSize size = DefaultSize();
     QRect r(QPoint(0, 0), size);
+    QRect area;
+    QMargins frame;
+    QPoint centre;
     if (!asChild_) {
-        const QRect area = FormWorkArea(parentWidget);
+        area = FormWorkArea(parentWidget);
         if (area.isValid()) {
             // Centred on the owner or the screen, and all of it (title bar included) kept
             // on the screen.
-            const QPoint centre =
-                parentWidget ? parentWidget->frameGeometry().center() : area.center();
+            centre = parentWidget ? parentWidget->frameGeometry().center() : area.center();
+            frame = KnownFrameMargins();
             frameChecked_ = false;
-            r = PlaceInWorkArea(size, area, KnownFrameMargins(), centre);
+            r = PlaceInWorkArea(size, area, frame, centre);
         } else if (parentWidget) {
             r.moveCenter(parentWidget->frameGeometry().center());
         }
@@ -152,10 +185,8 @@ bool CFormWindow::Create(CFormWindow* parent, bool asChild) {
     SetVisible(false); // forms appear when shown, after their children exist
     const bool ok = CreateInWidget(parentWidget, r, Id());
     if (ok && asChild_ && wasVisible) SetVisible(true);
-    // A designed client that the screen cannot hold: its controls stay where they were
-    // designed, and scroll, so that every one of them can still be reached.
-    if (ok && !asChild_ && !keepInsideWorkArea_ && r.size() != size && HasWindow())
-        ScrollContent(size);
+    if (ok && HasWindow() && area.isValid() && r.size() != size && !keepInsideWorkArea_)
+        FitInWorkArea(size, area, frame, centre);
     return ok;
 }
 
@@ -164,9 +195,10 @@ QScrollArea* CFormWindow::ContentScrollArea() const {
     return w ? w->ScrollArea() : nullptr;
 }
 
-void CFormWindow::ScrollContent(const QSize& designed) {
+QScrollArea* CFormWindow::ScrollContent(const QSize& designed) {
     auto* window = dynamic_cast<FormWidget*>(Widget());
-    if (!window || window->ScrollArea()) return;
+    if (!window) return nullptr;
+    if (window->ScrollArea()) return window->ScrollArea();
     auto* scroll = new QScrollArea(window);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(false);
@@ -187,23 +219,42 @@ void CFormWindow::ScrollContent(const QSize& designed) {
     window->SetScrollArea(scroll);
     scroll->lower();
     scroll->show();
+    return scroll;
+}
+
+void CFormWindow::FitInWorkArea(const QSize& designed, const QRect& area, const QMargins& frame,
+                                const QPoint& centre) {
+    QWidget* w = Widget();
+    QRect r = PlaceInWorkArea(designed, area, frame, centre);
+    // A designed client that the screen cannot hold: its controls stay where they were
+    // designed, and scroll, so that every one of them can still be reached. Only the
+    // direction that does not fit scrolls: the other keeps its length, its scroll bar
+    // beside it.
+    if (r.size() != designed && !keepInsideWorkArea_) {
+        if (QScrollArea* scroll = ScrollContent(designed)) {
+            const QSize bars(scroll->verticalScrollBar()->sizeHint().width(),
+                             scroll->horizontalScrollBar()->sizeHint().height());
+            const QSize room = area.size().shrunkBy(frame);
+            r = PlaceInWorkArea(ScrollingClientSize(designed, bars, room), area, frame, centre);
+        }
+    }
+    w->setGeometry(r);
 }
 
 void CFormWindow::KeepFrameInWorkArea() {
     QWidget* w = Widget();
     if (!w || asChild_ || frameChecked_) return;
-    const QRect g = w->geometry(), f = w->frameGeometry();
+    const QRect f = w->frameGeometry();
     const QMargins frame = FrameMarginsOf(w);
-    // The window manager's frame is known only once the window is up (the placement may
-    // have assumed another), and a change of window flags moves the window by its frame:
-    // checked again until the frame is known, then left to the user.
+    // The placement may have assumed another frame than the one the window manager puts on
+    // when it maps the window, and a change of window flags moves the window by its frame:
+    // checked on each show, move and expose until the frame is known, then left to the user.
     if (!frame.isNull()) frameChecked_ = true;
     const QRect area = FormWorkArea(parentForm_ ? parentForm_->Widget() : nullptr);
     if (!area.isValid() || area.contains(f)) return;
-    frameChecked_ = true;
-    const QRect r = PlaceInWorkArea(g.size(), area, frame, f.center());
-    if (r.size() != g.size() && !keepInsideWorkArea_) ScrollContent(g.size());
-    w->setGeometry(r);
+    const QScrollArea* scroll = ContentScrollArea();
+    FitInWorkArea(scroll && scroll->widget() ? scroll->widget()->size() : w->size(), area, frame,
+                  f.center());
 }
 
 void CFormWindow::OnWindowCreated() {
@@ -217,6 +268,12 @@ void CFormWindow::OnWindowCreated() {
         w->setGeometry(placed);
     }
     rg_ZuJianBuJuQi::OnWindowCreated();
+}
+
+void CFormWindow::OnWindowDestroyed() {
+    if (formWidget_) formWidget_->Detach();
+    formWidget_.clear();
+    rg_ZuJianBuJuQi::OnWindowDestroyed();
 }
 
 void CFormWindow::ShowForm() {

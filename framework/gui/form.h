@@ -1,5 +1,6 @@
 #pragma once
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -15,6 +16,12 @@ QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& fr
 // lie wholly inside the work area.
 QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame,
                       const QPoint& centre);
+// The client size of a window whose designed client does not fit the room (the work area
+// less the frame) and whose content scrolls: a direction the room holds keeps its whole
+// length and takes the other direction's scroll bar (bars: the vertical bar's width, the
+// horizontal bar's height) beside it as far as the room goes, so that only the direction
+// that does not fit scrolls.
+QSize ScrollingClientSize(const QSize& designed, const QSize& bars, const QSize& room);
 // The work area (screen less panels) that new forms are placed in: that of the screen
 // showing `near`, else the primary screen's.
 QRect FormWorkArea(const QWidget* near = nullptr);
@@ -32,8 +39,10 @@ public:
     // Creates the form's window (hidden), its children, and raises Created. parent: the
     // owner form (nullptr: none). asChild: a child window inside the parent instead of a
     // top-level window. The size is DefaultSize(), centred on the screen or the parent and
-    // kept inside the work area; a client that the work area cannot hold is shown in a
-    // smaller window whose content scrolls (or is made smaller, SetKeepInsideWorkArea).
+    // kept inside the work area, frame and title bar included; a client that the work area
+    // cannot hold is shown in a smaller window whose content scrolls (or is made smaller,
+    // SetKeepInsideWorkArea). A frame not yet known here is counted once the window manager
+    // has put it on: the window is then moved, or made smaller, to lie inside again.
     bool Create(CFormWindow* parent = nullptr, bool asChild = false);
     // Shows the form, creating it first when needed.
     void ShowForm();
@@ -73,15 +82,21 @@ public:
 protected:
     QWidget* MakeWidget(QWidget* parent) override;
     void OnWindowCreated() override;
+    void OnWindowDestroyed() override;
     bool FilterWindowEvent(QObject* watched, QEvent* event) override;
 
 private:
     friend class FormWidget;
     bool AskClose(); // runs the two close events; true when the close may go on
-    void ScrollContent(const QSize& designed);
+    class QScrollArea* ScrollContent(const QSize& designed);
+    void FitInWorkArea(const QSize& designed, const QRect& area, const QMargins& frame,
+                       const QPoint& centre);
     void KeepFrameInWorkArea();
     void AfterClosed();
 
+    // The form's window. One let go of (closed, its deletion pending) still hears events:
+    // it is cut from the form then, so that they never reach a form that is gone.
+    QPointer<FormWidget> formWidget_;
     CFormWindow* parentForm_ = nullptr;
     bool asChild_ = false;
     bool closeOnEscape_ = true;

@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <optional>
 
 #include "app/browser_helpers.h"
 #include "app/login_window.h"
@@ -405,4 +406,24 @@ TEST_F(LoginWindowTest, PageMenuOnAnXDisplaySpeaksChineseWithWorkingItemsOnly) {
     ASSERT_EQ(texts.size(), 3) << joined.toStdString();
     for (const QString& t : texts)
         EXPECT_TRUE(chinese.match(t).hasMatch()) << joined.toStdString();
+}
+
+// On an X display under a window manager (skipped elsewhere), at 1.5x: the login window,
+// made smaller for the screen, lies on it with the frame and title bar the window manager
+// gave it, also when no window showed a frame before it.
+TEST_F(LoginWindowTest, UnderAWindowManagerTheFramedWindowLiesOnTheScreen) {
+    if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
+    SetGuiDpiFactor(1.5);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(login_.Create());
+    login_.ShowForm();
+    std::optional<QRect> frame;
+    const bool inside = WaitUntil([&] {
+        const auto placed = testsupport::XWindowPlacement(login_.Widget());
+        frame = placed ? std::optional<QRect>(placed->frame) : std::nullopt;
+        return frame && area.contains(*frame);
+    });
+    SetGuiDpiFactor(1.0);
+    EXPECT_TRUE(inside) << (frame ? frame->y() : -1) << " " << (frame ? frame->height() : -1);
+    login_.DestroyWindow();
 }

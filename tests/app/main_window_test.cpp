@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -112,7 +115,98 @@ QRect HelpBoxFrame() {
     ShowInputBox(BuiltInHelpText(), QString(), QStringLiteral("疑点说明"));
     return frame;
 }
+// Under a window manager: waits until the window manager has framed the window and the
+// whole frame lies inside area; gives the frame as last seen (none: never framed).
+std::optional<QRect> FramedInside(const QWidget* window, const QRect& area) {
+    std::optional<QRect> frame;
+    testsupport::WaitUntil(
+        [&] {
+            const auto placed = testsupport::XWindowPlacement(window);
+            frame = placed ? std::optional<QRect>(placed->frame) : std::nullopt;
+            return frame && area.contains(*frame);
+        },
+        5000);
+    return frame;
+}
+
+std::string Describe(const std::optional<QRect>& r) {
+    if (!r) return "not framed";
+    return std::to_string(r->x()) + "," + std::to_string(r->y()) + " " +
+           std::to_string(r->width()) + "x" + std::to_string(r->height());
+}
+
+// Which of these controls of a window do not show whole on the screen as it stands, without
+// scrolling: each must lie inside the window's client as the X server has it placed, inside
+// the scrolled view when the content scrolls, and clear of the others.
+QStringList NotShownWhole(QWidget* window, QScrollArea* scroll,
+                          const std::vector<std::pair<QString, QWidget*>>& controls) {
+    QStringList cut;
+    const auto placed = testsupport::XWindowPlacement(window);
+    if (!placed) return {QStringLiteral("the window is not framed")};
+    const QRect client = placed->client;
+    QRect view = client;
+    if (scroll)
+        view = QRect(client.topLeft() + scroll->viewport()->mapTo(window, QPoint(0, 0)),
+                     scroll->viewport()->size());
+    std::vector<QRect> seen;
+    for (const auto& [name, w] : controls) {
+        const QRect r(client.topLeft() + w->mapTo(window, QPoint(0, 0)), w->size());
+        const bool overlaps =
+            std::any_of(seen.begin(), seen.end(), [&r](const QRect& o) { return o.intersects(r); });
+        if (!w->isVisible() || !view.contains(r) || overlaps) cut << name;
+        seen.push_back(r);
+    }
+    return cut;
+}
 } // namespace
+
+// On an X display under a window manager (skipped elsewhere), at 1.5x: the main window, the
+// folder picker and the help box lie on the screen with the frames and title bars the
+// window manager gave them, though the first of them was placed before any frame was known;
+// the picker shows its title bar, "粘贴", "新建", "确定" and "取消" whole, all at once.
+TEST_F(AppTest, UnderAWindowManagerEveryFramedWindowLiesOnTheScreen) {
+    if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
+    WorkAreaGuard real{QRect()}; // the X server's own screen
+    SetGuiDpiFactor(1.5);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    rg_ZhuChuangKouLei& w = Open();
+    const std::optional<QRect> main = FramedInside(w.Widget(), area);
+    EXPECT_TRUE(main && area.contains(*main)) << Describe(main);
+
+    std::optional<QRect> picker;
+    QStringList cut;
+    bool closed = false;
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting([&](rg_VelmarLiuLanWenJianGaLei& p) {
+        QTimer::singleShot(0, [&] {
+            picker = FramedInside(p.Widget(), area);
+            cut = NotShownWhole(p.Widget(), p.ContentScrollArea(),
+                                {{QStringLiteral("粘贴"), p.PastePathButton.Widget()},
+                                 {QStringLiteral("新建"), p.NewFolderButton.Widget()},
+                                 {QStringLiteral("确定"), p.OkButton.Widget()},
+                                 {QStringLiteral("取消"), p.CancelButton.Widget()}});
+            closed = p.Close();
+        });
+    });
+    w.HandleButtonClick(&w.SaveDirButton);
+    rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(nullptr);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(picker && area.contains(*picker)) << Describe(picker);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
+
+    // The help box's text gives up the height: its "关闭" shows without scrolling.
+    std::optional<QRect> help;
+    QStringList helpCut;
+    QTimer::singleShot(0, [&help, &helpCut, &area] {
+        ASSERT_TRUE(testsupport::WaitUntil([] { return SharedInputBox.HasWindow(); }));
+        help = FramedInside(SharedInputBox.Widget(), area);
+        helpCut = NotShownWhole(SharedInputBox.Widget(), SharedInputBox.ContentScrollArea(),
+                                {{QStringLiteral("关闭"), SharedInputBox.CloseButton.Widget()}});
+        SharedInputBox.Close();
+    });
+    ShowInputBox(BuiltInHelpText(), QString(), QStringLiteral("疑点说明"));
+    EXPECT_TRUE(help && area.contains(*help)) << Describe(help);
+    EXPECT_TRUE(helpCut.isEmpty()) << helpCut.join(QLatin1Char(' ')).toStdString();
+}
 
 class LayoutTest : public AppTest, public ::testing::WithParamInterface<double> {};
 

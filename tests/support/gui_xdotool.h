@@ -5,8 +5,12 @@
 #include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QWidget>
+#include <optional>
 
 #include "support/wait_until.h"
 
@@ -43,6 +47,51 @@ inline bool XdotoolMoveAndWait(QPoint global, int timeoutMs = 5000) {
 inline bool XdotoolClickAt(QPoint global, int timeoutMs = 5000) {
     return XdotoolMoveAndWait(global, timeoutMs) &&
            Xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Runs an X utility (xprop, xwininfo) and gives what it printed; empty when it failed.
+inline QString XToolOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(5000) || p.exitCode() != 0) return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// A window manager manages the display: it has named its check window on the root.
+inline bool WindowManagerRunning() {
+    return OnXDisplay() &&
+           XToolOutput(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+               .contains(QLatin1String("window id"));
+}
+
+// Where the X server and the window manager have a top-level window on the screen: the
+// client area, and the whole window with the frame extents the window manager set on it.
+struct XPlacement {
+    QRect client, frame;
+};
+// None while the window manager has not framed the window.
+inline std::optional<XPlacement> XWindowPlacement(const QWidget* window) {
+    const QString id = QString::number(window->winId());
+    const QString info = XToolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const QString extents = XToolOutput(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const auto number = [&info](const char* label) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QLatin1String(label) + QLatin1String(":\\s*(-?\\d+)")).match(info);
+        return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
+    };
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QRegularExpressionMatch e =
+        QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"))
+            .match(extents);
+    const auto x = number("Absolute upper-left X"), y = number("Absolute upper-left Y"),
+               w = number("Width"), h = number("Height");
+    if (!e.hasMatch() || !x || !y || !w || !h) return std::nullopt;
+    const QRect client(*x, *y, *w, *h);
+    const QMargins frame(e.captured(1).toInt(), e.captured(3).toInt(), e.captured(2).toInt(),
+                         e.captured(4).toInt());
+    return XPlacement{client, client.marginsAdded(frame)};
 }
 
 } // namespace testsupport

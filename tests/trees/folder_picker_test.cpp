@@ -8,12 +8,19 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <map>
 
+#include "framework/gui/gui_app.h"
 #include "support/gui_xdotool.h"
 #include "support/raw_names.h"
 #include "support/wait_until.h"
 #include "tests/trees/dir_tree_fixture.h"
 #include "trees/folder_picker.h"
+
+// Rectangles read as such in a failure.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace dirtest {
 namespace {
@@ -289,6 +296,70 @@ TEST_F(FolderPickerTest, OkWithTheNewFoldersNameStillInTheEditorTakesThatName) {
     EXPECT_EQ(
         QDir(P(QStringLiteral("Desktop/parent"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("named")});
+}
+
+// At its designed size the picker is laid out as designed; on a screen too small for it
+// the tree gives up the room, so that the path edit and all four buttons show whole without
+// scrolling, each as far from the bottom and right edges as designed.
+TEST_F(FolderPickerTest, OnASmallScreenTheTreeGivesUpTheRoomAndTheButtonsStayInView) {
+    struct Case {
+        double factor;
+        QRect area;
+    } cases[] = {
+        {1.0, QRect(0, 0, 1920, 1080)},
+        {1.5, QRect(0, 0, 1280, 800)},    // 843 x 909 at 1.5x: too tall
+        {1.5, QRect(0, 0, 1280, 600)},    // much too tall
+        {2.0, QRect(100, 50, 1024, 768)}, // too wide and too tall, the area not at 0
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.factor) + " on " +
+                                 std::to_string(c.area.width()) + "x" +
+                                 std::to_string(c.area.height());
+        SetGuiDpiFactor(c.factor);
+        const QRect previous = SetWorkAreaForTesting(c.area);
+        QRect frame, client;
+        bool scrolls = true;
+        std::map<int, QRect> at; // by id, in the window's client
+        Browse(QString(), [&](Picker& p) {
+            frame = p.Widget()->frameGeometry();
+            client = p.Widget()->rect();
+            scrolls = p.ContentScrollArea() != nullptr;
+            for (CWinControl* control : std::initializer_list<CWinControl*>{
+                     &p.FolderTree, &p.PromptLabel, &p.OkButton, &p.CancelButton,
+                     &p.NewFolderButton, &p.PastePathButton, &p.PathEdit})
+                at[control->Id()] = QRect(control->Widget()->mapTo(p.Widget(), QPoint(0, 0)),
+                                          control->Widget()->size());
+            Press(p.CancelButton);
+        });
+        SetWorkAreaForTesting(previous);
+
+        EXPECT_TRUE(c.area.contains(frame)) << name;
+        EXPECT_FALSE(scrolls) << name;
+        const QSize designed(ScaleDesigner(562), ScaleDesigner(606));
+        const int dw = client.width() - designed.width(), dh = client.height() - designed.height();
+        const auto scaled = [](int x, int y, int w, int h) {
+            return ScaleDesignerRect(x, y, w, h);
+        };
+        // The tree takes what the window lacks; the rest keep their sizes and their
+        // distances from the nearest edges.
+        EXPECT_EQ(at[101], scaled(7, 64, 544, 424).adjusted(0, 0, dw, dh)) << name;
+        EXPECT_EQ(at[102], scaled(7, 6, 544, 58).adjusted(0, 0, dw, 0)) << name;
+        EXPECT_EQ(at[103], scaled(263, 542, 136, 48).translated(dw, dh)) << name;
+        EXPECT_EQ(at[104], scaled(415, 542, 136, 48).translated(dw, dh)) << name;
+        EXPECT_EQ(at[105], scaled(7, 542, 136, 48).translated(0, dh)) << name;
+        EXPECT_EQ(at[106], scaled(484, 500, 64, 26).translated(dw, dh)) << name;
+        EXPECT_EQ(at[107], scaled(7, 497, 544, 32).adjusted(0, dh, dw, dh)) << name;
+        for (const auto& [id, r] : at)
+            EXPECT_TRUE(client.contains(r)) << name << " control " << id;
+        // The buttons do not run into each other, and the tree keeps some rows.
+        EXPECT_LT(at[105].right(), at[103].left()) << name;
+        EXPECT_LT(at[103].right(), at[104].left()) << name;
+        EXPECT_GE(at[101].height(), ScaleDesigner(120)) << name;
+        if (c.factor == 1.0) {
+            EXPECT_EQ(client.size(), designed) << name;
+        }
+        SetGuiDpiFactor(1.0);
+    }
 }
 
 // On a real X display (skipped offscreen), as a user: the picker is modal over its owner,

@@ -715,6 +715,65 @@ TEST(GuiForms, AFormTooLargeForTheScreenScrollsItsContentAndAFittingOneIsAsDesig
     EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(reflowing.Widget()->frameGeometry()));
 }
 
+TEST(GuiForms, AScrolledClientKeepsTheLengthThatFitsAndTakesTheScrollBarBesideIt) {
+    const QSize bars(15, 13);
+    const QSize room(1278, 775); // 1280 x 800 less a frame of 1, 1, 20, 5
+    struct Case {
+        QSize designed, expected;
+    } cases[] = {
+        {{842, 908}, {857, 775}},    // too tall: as wide as designed plus the vertical bar
+        {{1400, 500}, {1278, 513}},  // too wide: as tall as designed plus the horizontal bar
+        {{1374, 1042}, {1278, 775}}, // neither way: the whole room
+        {{1270, 900}, {1278, 775}},  // the bar does not fit beside it: both ways scroll
+        {{1278, 1000}, {1278, 775}}, // exactly as wide as the room
+        {{600, 400}, {600, 400}},    // fits: as designed
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrollingClientSize(c.designed, bars, room), c.expected)
+            << c.designed.width() << "x" << c.designed.height();
+}
+
+// A form too tall (or too wide) for the screen gets a window that still shows its whole
+// width (height): the scroll bar goes beside the content, not over it, and only the
+// direction that does not fit scrolls.
+TEST(GuiForms, AFormThatDoesNotFitOneWayScrollsOnlyThatWay) {
+    const QRect area(0, 0, 1280, 800);
+    WorkAreaGuard guard(area);
+    struct Case {
+        QSize designed;
+        bool scrollsAcross, scrollsDown;
+    } cases[] = {
+        {{842, 908}, false, true}, // the folder picker at 1.5x
+        {{1400, 500}, true, false},
+        {{1374, 1042}, true, true}, // the main window at 1.5x
+    };
+    for (const Case& c : cases) {
+        const std::string name =
+            std::to_string(c.designed.width()) + "x" + std::to_string(c.designed.height());
+        SizedForm form(c.designed);
+        ASSERT_TRUE(form.Create()) << name;
+        form.ShowForm();
+        QCoreApplication::processEvents(); // the scroll bars show or hide from posted events
+        QScrollArea* scroll = form.ContentScrollArea();
+        ASSERT_NE(scroll, nullptr) << name;
+        EXPECT_TRUE(area.contains(form.Widget()->frameGeometry())) << name;
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.scrollsAcross) << name;
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrollsDown) << name;
+        const QSize view = scroll->viewport()->size();
+        // The length that fits shows whole: the far corner's control is not cut there.
+        if (!c.scrollsAcross) {
+            EXPECT_GE(view.width(), c.designed.width()) << name;
+        }
+        if (!c.scrollsDown) {
+            EXPECT_GE(view.height(), c.designed.height()) << name;
+        }
+        if (c.scrollsDown && !c.scrollsAcross) {
+            EXPECT_EQ(form.Widget()->frameGeometry().height(), area.height()) << name;
+            EXPECT_EQ(view.width(), c.designed.width()) << name; // no room wasted either
+        }
+    }
+}
+
 TEST(GuiPopupMenu, TheTestHookAnswersInPlaceOfTheUserUntilCleared) {
     QMenu menu;
     menu.addAction(QStringLiteral("a"));
