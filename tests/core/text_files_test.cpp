@@ -236,9 +236,14 @@ TEST(TextFiles, WritesEveryNameTheFileSystemAllows) {
         bool written;
     };
     const Case cases[] = {
-        {"out.txt", true},           {named(248, ".txt"), true}, {named(249, ".txt"), true},
-        {named(250, ".txt"), true},  {named(254, ".txt"), true}, {named(255, ".txt"), true},
-        {named(255, "\xFF.txt"), true}, {named(256, ".txt"), false},
+        {"out.txt", true},
+        {named(248, ".txt"), true},
+        {named(249, ".txt"), true},
+        {named(250, ".txt"), true},
+        {named(254, ".txt"), true},
+        {named(255, ".txt"), true},
+        {named(255, "\xFF.txt"), true},
+        {named(256, ".txt"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.size());

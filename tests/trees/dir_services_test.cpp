@@ -324,11 +324,23 @@ TEST(DirTrash, AUserWithoutADataFolderYetStillGetsTheTrash) {
     EXPECT_FALSE(PathExists(work.File(QStringLiteral("files"))));
 }
 
+// Puts back the trash's place and the working folder a test changed.
+struct RestoreDataHomeAndWork {
+    QByteArray data = qgetenv("XDG_DATA_HOME");
+    QString work = QDir::currentPath();
+    ~RestoreDataHomeAndWork() {
+        QDir::setCurrent(work);
+        if (data.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", data);
+    }
+};
+
 // A home trash that cannot be made moves nothing anywhere (Qt would move the entry into
 // "files" under the working folder), and says what stood in the way.
 TEST(DirTrash, ATrashThatCannotBeMadeMovesNothingAndSaysWhy) {
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const QString oldWork = QDir::currentPath();
+    RestoreDataHomeAndWork restore;
     for (const char* blocker : {"data/Trash", "data/Trash/files", "data/Trash/info"}) {
         for (const QByteArray& name : {QByteArray("doomed"), QByteArray("doomed\xFF")}) {
             SCOPED_TRACE(std::string(blocker) + " " + name.toStdString());
@@ -340,19 +352,17 @@ TEST(DirTrash, ATrashThatCannotBeMadeMovesNothingAndSaysWhy) {
             QString reason;
             const bool moved =
                 DirTreeRoots().MoveToTrash(dir.Path() + DecodeFileName(name) + '/', &reason);
-            QDir::setCurrent(oldWork);
+            QDir::setCurrent(restore.work);
             EXPECT_FALSE(moved);
             EXPECT_TRUE(RawIsFolder(dir, name));
-            EXPECT_TRUE(QDir(work.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+            EXPECT_TRUE(QDir(work.Path())
+                            .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System));
             EXPECT_TRUE(reason.contains(dir.File(QString::fromUtf8(blocker))))
                 << reason.toStdString();
             EXPECT_EQ(dir.Read(QString::fromUtf8(blocker)), QByteArray("not a folder"));
         }
     }
-    if (oldData.isEmpty())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", oldData);
 }
 
 // A folder nothing may write into, root included: a read-only file system mounted there
@@ -366,8 +376,8 @@ public:
         if (::mount("tarnwick-test", path_.constData(), "tmpfs", 0, "size=256k") == 0) {
             mounted_ = true;
             fill();
-            ready_ = ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                             nullptr) == 0;
+            ready_ =
+                ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
         } else if (::geteuid() != 0) {
             fill();
             ready_ = Chmod(0500);
@@ -401,17 +411,7 @@ private:
 // A trash or an entry on a read-only file system fails at once (Qt would wait forever for
 // a description it cannot write) and says which folder cannot be written.
 TEST(DirTrash, AReadOnlyTrashOrEntryFailsAtOnceAndSaysWhy) {
-    struct Restore {
-        QByteArray data = qgetenv("XDG_DATA_HOME");
-        QString work = QDir::currentPath();
-        ~Restore() {
-            QDir::setCurrent(work);
-            if (data.isEmpty())
-                qunsetenv("XDG_DATA_HOME");
-            else
-                qputenv("XDG_DATA_HOME", data);
-        }
-    } restore;
+    RestoreDataHomeAndWork restore;
     TempDir dir, work;
     QDir::setCurrent(work.Path());
     MakeFolders(dir, {"doomed", "home"});
