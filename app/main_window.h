@@ -78,7 +78,8 @@ public:
     int LoadSettingsAndCookies();
     // Writes CookieText to "Cookies.txt" (owner-only, replaced whole) and shows the
     // logged-in state on the login button. An empty CookieText never overwrites the saved
-    // cookies; the button then shows that no login is held.
+    // cookies; the button then shows that no login is held. A failed write is kept until a
+    // later one succeeds, and the close names the file (UnwrittenFiles).
     void SaveCookies();
     // The harvest of a login: a non-empty cookie text becomes CookieText and is saved; an
     // empty one (the login window closed before its page was ready) keeps the cookies
@@ -92,6 +93,8 @@ public:
     static QString LoginTooltipFor(const QString& cookies);
     // The close's message for settings files that could not be written.
     static QString UnsavedSettingsText(const QStringList& files);
+    // The settings files and the cookie file whose last write failed.
+    QStringList UnwrittenFiles() const;
 
     // ---- events and commands ----
     void AttachEventHandlers();
@@ -143,4 +146,5 @@ private:
     EventReceiver MainWindowReceiver;
     int busyDepth_ = 0;
     bool closePending_ = false;
+    bool cookieWriteFailed_ = false;
 };

@@ -70,7 +70,7 @@ int rg_ZhuChuangKouLei::OnClosing(CWinControl*) {
     }
     BindSettings(1);
     // What could not be written is named before it goes; the files keep what they held.
-    const QStringList unwritten = GlobalConfig.UnwrittenFiles();
+    const QStringList unwritten = UnwrittenFiles();
     if (!unwritten.isEmpty())
         ShowMessageBox(UnsavedSettingsText(unwritten), QStringLiteral("保存设置失败"),
                        mb::Ok | mb::IconWarning, Widget());

@@ -136,6 +136,13 @@ QString rg_ZhuChuangKouLei::UnsavedSettingsText(const QStringList& files) {
            files.join(QStringLiteral("\r\n"));
 }
 
+QStringList rg_ZhuChuangKouLei::UnwrittenFiles() const {
+    QStringList files = GlobalConfig.UnwrittenFiles();
+    // A login that could not be kept is lost at the next start unless the user learns why.
+    if (cookieWriteFailed_) files << CookieFile();
+    return files;
+}
+
 QString rg_ZhuChuangKouLei::LoginTooltipFor(const QString& cookies) {
     // Cookie values are secrets: only the names are shown. A piece without "=" is all
     // value, so nothing of it is shown.
@@ -161,7 +168,8 @@ void rg_ZhuChuangKouLei::ShowLoginState() {
 void rg_ZhuChuangKouLei::SaveCookies() {
     // An empty text would wipe the cookies saved by an earlier login.
     if (!CookieText.isEmpty())
-        WriteTextFileEncoded(CookieText, CookieFile(), QStringLiteral("UTF-16"), QString(), true);
+        cookieWriteFailed_ = !WriteTextFileEncoded(CookieText, CookieFile(),
+                                                   QStringLiteral("UTF-16"), QString(), true);
     ShowLoginState();
 }
 

@@ -95,25 +95,27 @@ bool MakeFolderChain(const QByteArray& folder) {
 }
 
 // The file a write to the path replaces: a symbolic link is followed to its target, so the
-// link stays and what it names gets the bytes.
+// link stays and what it names gets the bytes. Empty when the links lead nowhere a file
+// could be (a loop, a chain longer than the system follows, a link that cannot be read).
 QByteArray FollowLinks(QByteArray path) {
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops <= 40; ++hops) {
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
         QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (n <= 0 || n >= target.size()) return path;
+        if (n <= 0 || n >= target.size()) return {};
         target.truncate(n);
         if (!target.startsWith('/')) target.prepend(path.left(path.lastIndexOf('/') + 1));
         path = target;
     }
-    return path;
+    return {};
 }
 
-// A temporary name beside the target, as "<name>.XXXXXX".
+// A temporary name in the target's folder: a short one of its own, so it fits beside a
+// target of any legal length (a name of 255 bytes has no room for a suffix).
 QByteArray TemporaryName(const QByteArray& target) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = target + '.';
+    QByteArray name = target.left(target.lastIndexOf('/') + 1) + ".tw-";
     for (int i = 0; i < 6; ++i)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
     return name;
@@ -125,7 +127,7 @@ QByteArray TemporaryName(const QByteArray& target) {
 // usual 0666 less the process's mask. The old file is never touched until the rename.
 bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     const QByteArray target = FollowLinks(EncodeFileName(path));
-    if (target.endsWith('/')) return false;
+    if (target.isEmpty() || target.endsWith('/')) return false;
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && (S_ISDIR(old.st_mode) || ::access(target.constData(), W_OK) != 0)) return false;

@@ -61,15 +61,33 @@ bool IsFolderPath(const QString& path) {
     return IsFolderBytes(EncodeFileName(path));
 }
 
+// Makes one folder of the home trash unless it is there; false says why. The folders that
+// receive entries must take them too: Qt waits forever for a description it cannot write.
+bool MakeTrashFolder(const QByteArray& folder, bool receives, QString& why) {
+    int error = ::mkdir(folder.constData(), 0700) == 0 ? 0 : errno;
+    if (error != 0 && !IsFolderBytes(folder)) {
+        why = QStringLiteral("无法创建回收站文件夹“%1”：%2")
+                  .arg(DecodeFileName(folder), qt_error_string(error == EEXIST ? ENOTDIR : error));
+        return false;
+    }
+    if (!receives || ::access(folder.constData(), W_OK | X_OK) == 0) return true;
+    error = errno;
+    why = QStringLiteral("回收站文件夹“%1”无法写入：%2")
+              .arg(DecodeFileName(folder), qt_error_string(error));
+    return false;
+}
+
 // The desktop's home trash (the freedesktop.org layout Qt uses too), for names Qt's file
-// classes cannot spell: the entry is renamed into Trash/files and described in Trash/info.
-bool MoveToHomeTrash(const QString& dataHome, const QString& path) {
+// classes cannot spell: the entry is renamed into Trash/files and described in Trash/info,
+// folders that exist already.
+bool MoveToHomeTrash(const QByteArray& trashFolder, const QString& path, QString& why) {
+    const QByteArray trash = trashFolder + '/';
     const QByteArray from = EncodeFileName(RemoveTrailingBackslash(path));
-    const QByteArray trash = EncodeFileName(WithSlash(dataHome)) + "Trash/";
-    for (const QByteArray& d : {trash, trash + "files", trash + "info"})
-        if (::mkdir(d.constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    if (!from.startsWith('/') || ::lstat(from.constData(), &st) != 0) return false;
+    if (!from.startsWith('/') || ::lstat(from.constData(), &st) != 0) {
+        why = qt_error_string(from.startsWith('/') ? errno : ENOENT);
+        return false;
+    }
     const QByteArray base = from.mid(from.lastIndexOf('/') + 1);
     for (int i = 0; i < 1000; ++i) {
         const QByteArray name = i == 0 ? base : base + '.' + QByteArray::number(i);
@@ -77,6 +95,7 @@ bool MoveToHomeTrash(const QString& dataHome, const QString& path) {
         const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            why = qt_error_string(errno);
             return false;
         }
         // An entry left in files/ without its description also takes the name.
@@ -96,9 +115,11 @@ bool MoveToHomeTrash(const QString& dataHome, const QString& path) {
         if (written &&
             RenameWithoutReplacing(DecodeFileName(from), DecodeFileName(trash + "files/" + name)))
             return true;
+        why = qt_error_string(errno);
         ::unlink(info.constData());
         return false;
     }
+    why = qt_error_string(EEXIST);
     return false;
 }
 
@@ -164,15 +185,35 @@ QStringList DirTreeRoots::SystemFolders() const {
             WithSlash(QDir::tempPath())};
 }
 
-bool DirTreeRoots::MoveToTrash(const QString& path) const {
+bool DirTreeRoots::MoveToTrash(const QString& path, QString* reason) const {
+    QString unused;
+    QString& why = reason ? *reason : unused;
     // Qt makes the home trash inside the user's data folder only when that folder exists;
     // without it the "trash" lands in the working folder. A fresh account has none yet.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QDir().mkpath(data)) return false;
+    if (data.isEmpty() || !QDir().mkpath(data)) {
+        why = QStringLiteral("无法创建回收站所在的文件夹“%1”").arg(data);
+        return false;
+    }
+    // When Qt cannot make the home trash, it moves the entry into "files" under the working
+    // folder: the trash is made here first, and what stops it is named.
+    const QByteArray trash = EncodeFileName(WithSlash(data)) + "Trash";
+    if (!MakeTrashFolder(trash, false, why) || !MakeTrashFolder(trash + "/files", true, why) ||
+        !MakeTrashFolder(trash + "/info", true, why))
+        return false;
     // Qt spells a name through UTF-8; a name it would spell otherwise could send another
     // entry to the trash.
-    if (QFile::encodeName(path) != EncodeFileName(path)) return MoveToHomeTrash(data, path);
-    return QFile::moveToTrash(RemoveTrailingBackslash(path));
+    if (QFile::encodeName(path) != EncodeFileName(path)) return MoveToHomeTrash(trash, path, why);
+    const QString entry = RemoveTrailingBackslash(path);
+    QFile file(entry);
+    if (file.moveToTrash()) return true;
+    why = file.errorString();
+    // An entry on a read-only file system fails as a move across devices: its folder says
+    // more.
+    const QString folder = entry.left(entry.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!folder.isEmpty() && ::access(EncodeFileName(folder).constData(), W_OK | X_OK) != 0)
+        why = QStringLiteral("“%1”无法写入：%2").arg(folder, qt_error_string(errno));
+    return false;
 }
 
 DirTreeRoots& DirRoots() {

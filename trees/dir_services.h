@@ -36,8 +36,9 @@ public:
     virtual QList<DirMount> Mounts() const;
     // The nine folders of the system group, in item order.
     virtual QStringList SystemFolders() const;
-    // Moves a file or folder to the desktop's trash; false leaves it where it was.
-    virtual bool MoveToTrash(const QString& path) const;
+    // Moves a file or folder to the desktop's trash; false leaves it where it was and puts
+    // why into the reason, when one is given.
+    virtual bool MoveToTrash(const QString& path, QString* reason = nullptr) const;
 };
 
 DirTreeRoots& DirRoots();

@@ -554,6 +554,17 @@ int DirTreeCore::OnMenuCommand(int id) {
 
 // ---- commands ---------------------------------------------------------------------------
 
+bool DirTreeCore::MoveToTrashOrSay(const QString& path) {
+    QString reason;
+    if (DirRoots().MoveToTrash(path, &reason)) return true;
+    // Otherwise the folder would just stay, with nothing to tell the user why.
+    ShowMessageBox(QStringLiteral("删除失败：") + path +
+                       QStringLiteral("\r\n\r\n未能移到回收站，它仍在原处。") +
+                       (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason),
+                   kInfoTitle, mb::Ok | mb::IconInformation, MessageOwner());
+    return false;
+}
+
 void DirTreeCore::DeleteSelected() {
     if (!ValidSelection()) return;
     TreeBoxModel& t = Tree();
@@ -564,7 +575,7 @@ void DirTreeCore::DeleteSelected() {
         if (ShowMessageBox(QStringLiteral("确定要删除到回收站吗？") + path, kInfoTitle,
                            mb::OkCancel | mb::IconWarning, MessageOwner()) != mb::IdOk)
             return;
-        if (!IsAbsoluteExisting(path) || !DirRoots().MoveToTrash(path)) return;
+        if (!IsAbsoluteExisting(path) || !MoveToTrashOrSay(path)) return;
         NodeLocator l;
         t.InsertRecords(node, 0, QByteArray(), 0, l);
     } else if (IsFavourite(node)) {
@@ -577,7 +588,7 @@ void DirTreeCore::DeleteSelected() {
         if (ShowMessageBox(text, kInfoTitle, mb::OkCancel | mb::IconWarning, MessageOwner()) !=
             mb::IdOk)
             return;
-        if (IsKeyDown(vk::Control) && IsAbsoluteExisting(path)) DirRoots().MoveToTrash(path);
+        if (IsKeyDown(vk::Control) && IsAbsoluteExisting(path)) MoveToTrashOrSay(path);
         NodeLocator l;
         const QString n = QString::number(t.GetNodeValue(node, l));
         const QString section = FavouritesSection(TreeName);

@@ -137,6 +137,8 @@ private:
     void AddRoot(const QString& caption, int kind, int32_t value, int32_t state, int32_t level,
                  const QString& folder);
     void DeleteSelected();
+    // Sends the path to the trash; a failure is said to the user, with why.
+    bool MoveToTrashOrSay(const QString& path);
     void MarkChildren();
     void AddFavourite();
     void JumpToClipboardPath();

@@ -323,3 +323,49 @@ TEST_F(AppTest, ACookieFileThatIsNoCookieTextIsNotUsedAndSaysWhy) {
     EXPECT_EQ(Open().CookieText, QStringLiteral("SUB=abc; SUBP=x"));
     EXPECT_TRUE(recorder.boxes.isEmpty());
 }
+
+// A login whose cookies cannot be saved is named at close with the settings files, and the
+// file keeps what it held; a later good save takes it off the list.
+TEST_F(AppTest, CookiesThatCannotBeWrittenAreNamedAtCloseAndTheOldFileStays) {
+    enum Fault { CookiesIsFolder, DiskFull, WrittenOnALaterLogin };
+    const QString cookieFile = QStringLiteral("Cookies.txt");
+    const QByteArray old = Utf16WithMark(QStringLiteral("SUB=old"));
+    for (Fault fault : {CookiesIsFolder, DiskFull, WrittenOnALaterLogin}) {
+        SCOPED_TRACE(int(fault));
+        QDir(dir.File(cookieFile)).removeRecursively();
+        QFile::remove(dir.File(cookieFile));
+        if (fault == CookiesIsFolder)
+            ASSERT_TRUE(QDir().mkpath(dir.File(cookieFile)));
+        else
+            ASSERT_TRUE(dir.Write(cookieFile, old));
+        LoadConfig();
+        rg_ZhuChuangKouLei& w = Open();
+        BoxRecorder recorder;
+        const QString cookiePath = dir.File(cookieFile);
+        if (fault != CookiesIsFolder)
+            SetWriteFaultForTesting(
+                [cookiePath](const QString& path) { return path == cookiePath; });
+        w.StoreHarvestedCookies(QStringLiteral("SUB=new"));
+        SetWriteFaultForTesting(nullptr);
+        EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("已登录微博"));
+        if (fault == WrittenOnALaterLogin) w.StoreHarvestedCookies(QStringLiteral("SUB=newer"));
+        EXPECT_TRUE(recorder.boxes.isEmpty()); // said at close, with the settings
+        CloseWindow();
+
+        if (fault == WrittenOnALaterLogin) {
+            EXPECT_TRUE(recorder.boxes.isEmpty());
+            EXPECT_EQ(dir.Read(cookieFile), Utf16WithMark(QStringLiteral("SUB=newer")));
+            continue;
+        }
+        ASSERT_EQ(recorder.boxes.size(), 1);
+        EXPECT_EQ(recorder.boxes[0].title, QStringLiteral("保存设置失败"));
+        const QString text = recorder.boxes[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(cookiePath)) << text.toStdString();
+        EXPECT_FALSE(text.contains(dir.File(kConfigName))); // the settings were written
+        if (fault == CookiesIsFolder)
+            EXPECT_TRUE(QFileInfo(cookiePath).isDir());
+        else
+            EXPECT_EQ(dir.Read(cookieFile), old);
+    }
+}

@@ -222,6 +222,69 @@ TEST(TextFiles, ReplacingKeepsTheFilesModeAndWritesThroughALink) {
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
+// Every legal name (up to 255 bytes) is written, created and replaced, with nothing left
+// beside it; a name beyond the limit fails cleanly.
+TEST(TextFiles, WritesEveryNameTheFileSystemAllows) {
+    // "评论区-<user ID>-<code>" padded to the length, as the collector names its files.
+    const auto named = [](int bytes, const QByteArray& tail) {
+        QByteArray name = QByteArray("评论区-1234567890-");
+        name += QByteArray(bytes - name.size() - tail.size(), 'x') + tail;
+        return name;
+    };
+    struct Case {
+        QByteArray name;
+        bool written;
+    };
+    const Case cases[] = {
+        {"out.txt", true},
+        {named(248, ".txt"), true},
+        {named(249, ".txt"), true},
+        {named(250, ".txt"), true},
+        {named(254, ".txt"), true},
+        {named(255, ".txt"), true},
+        {named(255, "\xFF.txt"), true},
+        {named(256, ".txt"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        RawTempDir dir;
+        const QString path = dir.Named(c.name);
+        EXPECT_EQ(WriteBytesToFile(path, "first version, longer"), c.written ? 1 : 0);
+        EXPECT_EQ(WriteTextFileEncoded(QStringLiteral("second"), path, QStringLiteral("UTF-8"),
+                                       QString(), true),
+                  c.written ? 1 : 0);
+        if (!c.written) {
+            EXPECT_TRUE(RawEntries(dir.Raw("")).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(RawRead(dir.Raw(c.name)), Hex("efbbbf") + "second");
+        EXPECT_EQ(RawMode(dir.Raw(c.name)) & 07777, 0600u);
+        EXPECT_EQ(RawEntries(dir.Raw("")), QList<QByteArray>{c.name});
+    }
+}
+
+// A write through links that lead back to themselves fails like any failed write: the
+// links stay links to each other and nothing is left beside them.
+TEST(TextFiles, AWriteThroughALinkLoopFailsAndKeepsTheLinks) {
+    RawTempDir dir;
+    ASSERT_EQ(::symlink("b", dir.Raw("a").constData()), 0);
+    ASSERT_EQ(::symlink("a", dir.Raw("b").constData()), 0);
+    ASSERT_EQ(::symlink("self", dir.Raw("self").constData()), 0);
+    for (const char* name : {"a", "b", "self"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WriteBytesToFile(dir.Named(name), "x"), 0);
+    }
+    const auto target = [&dir](const char* link) {
+        char buffer[64] = {};
+        const ssize_t n = ::readlink(dir.Raw(link).constData(), buffer, sizeof buffer - 1);
+        return n < 0 ? QByteArray("(no link)") : QByteArray(buffer, n);
+    };
+    EXPECT_EQ(target("a"), QByteArray("b"));
+    EXPECT_EQ(target("b"), QByteArray("a"));
+    EXPECT_EQ(target("self"), QByteArray("self"));
+    EXPECT_EQ(RawEntries(dir.Raw("")), (QList<QByteArray>{"a", "b", "self"}));
+}
+
 TEST(TextFiles, TextBetweenWalksOccurrences) {
     int32_t p = 0;
     const QString t = QStringLiteral("a[1]b[2]");

@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QUrl>
 #include <fcntl.h>
+#include <ftw.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/config_store.h"
 #include "framework/base/platform_services.h"
@@ -318,6 +322,125 @@ TEST(DirTrash, AUserWithoutADataFolderYetStillGetsTheTrash) {
     EXPECT_TRUE(moved);
     EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("fresh/share/Trash/files/doomed"))).isDir());
     EXPECT_FALSE(PathExists(work.File(QStringLiteral("files"))));
+}
+
+// Puts back the trash's place and the working folder a test changed.
+struct RestoreDataHomeAndWork {
+    QByteArray data = qgetenv("XDG_DATA_HOME");
+    QString work = QDir::currentPath();
+    ~RestoreDataHomeAndWork() {
+        QDir::setCurrent(work);
+        if (data.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", data);
+    }
+};
+
+// A home trash that cannot be made moves nothing anywhere (Qt would move the entry into
+// "files" under the working folder), and says what stood in the way.
+TEST(DirTrash, ATrashThatCannotBeMadeMovesNothingAndSaysWhy) {
+    RestoreDataHomeAndWork restore;
+    for (const char* blocker : {"data/Trash", "data/Trash/files", "data/Trash/info"}) {
+        for (const QByteArray& name : {QByteArray("doomed"), QByteArray("doomed\xFF")}) {
+            SCOPED_TRACE(std::string(blocker) + " " + name.toStdString());
+            RawTempDir dir, work;
+            RawFolders(dir, {name});
+            ASSERT_TRUE(dir.Write(QString::fromUtf8(blocker), "not a folder"));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
+            QDir::setCurrent(work.Path());
+            QString reason;
+            const bool moved =
+                DirTreeRoots().MoveToTrash(dir.Path() + DecodeFileName(name) + '/', &reason);
+            QDir::setCurrent(restore.work);
+            EXPECT_FALSE(moved);
+            EXPECT_TRUE(RawIsFolder(dir, name));
+            EXPECT_TRUE(QDir(work.Path())
+                            .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System));
+            EXPECT_TRUE(reason.contains(dir.File(QString::fromUtf8(blocker))))
+                << reason.toStdString();
+            EXPECT_EQ(dir.Read(QString::fromUtf8(blocker)), QByteArray("not a folder"));
+        }
+    }
+}
+
+// A folder nothing may write into, root included: a read-only file system mounted there
+// where the process may mount one, else (any user but root) folders without write
+// permission. fill makes what it holds first.
+class ReadOnlyFolder {
+public:
+    ReadOnlyFolder(const QString& path, const std::function<void()>& fill)
+        : path_(EncodeFileName(path)) {
+        ::mkdir(path_.constData(), 0700);
+        if (::mount("tarnwick-test", path_.constData(), "tmpfs", 0, "size=256k") == 0) {
+            mounted_ = true;
+            fill();
+            ready_ =
+                ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        } else if (::geteuid() != 0) {
+            fill();
+            ready_ = Chmod(0500);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+        else
+            Chmod(0700);
+    }
+    bool Ready() const { return ready_; }
+
+private:
+    // Every folder in it and itself; children before their parent, so a walk that takes
+    // the permission away still reaches them all.
+    bool Chmod(mode_t mode) const {
+        static mode_t wanted;
+        wanted = mode;
+        return ::nftw(
+                   path_.constData(),
+                   [](const char* p, const struct stat*, int type, struct FTW*) {
+                       return type == FTW_DP || type == FTW_D ? ::chmod(p, wanted) : 0;
+                   },
+                   16, mode == 0700 ? FTW_PHYS : FTW_PHYS | FTW_DEPTH) == 0;
+    }
+    QByteArray path_;
+    bool mounted_ = false, ready_ = false;
+};
+
+// A trash or an entry on a read-only file system fails at once (Qt would wait forever for
+// a description it cannot write) and says which folder cannot be written.
+TEST(DirTrash, AReadOnlyTrashOrEntryFailsAtOnceAndSaysWhy) {
+    RestoreDataHomeAndWork restore;
+    TempDir dir, work;
+    QDir::setCurrent(work.Path());
+    MakeFolders(dir, {"doomed", "home"});
+    {
+        ReadOnlyFolder data(dir.File(QStringLiteral("data")), [&dir] {
+            MakeFolders(dir, {"data/Trash/files", "data/Trash/info"});
+        });
+        if (!data.Ready()) GTEST_SKIP() << "no folder here is read-only for this user";
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
+        QString reason;
+        EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/")), &reason));
+        EXPECT_TRUE(IsExistingFolder(dir.File(QStringLiteral("doomed"))));
+        EXPECT_TRUE(reason.contains(dir.File(QStringLiteral("data/Trash/files"))) &&
+                    reason.contains(QStringLiteral("无法写入")))
+            << reason.toStdString();
+    }
+    {
+        ReadOnlyFolder ro(dir.File(QStringLiteral("ro")),
+                          [&dir] { MakeFolders(dir, {"ro/doomed"}); });
+        ASSERT_TRUE(ro.Ready());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("home"))));
+        QString reason;
+        EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("ro/doomed/")), &reason));
+        EXPECT_TRUE(IsExistingFolder(dir.File(QStringLiteral("ro/doomed"))));
+        EXPECT_TRUE(reason.contains(dir.File(QStringLiteral("ro/"))) &&
+                    reason.contains(QStringLiteral("无法写入")))
+            << reason.toStdString();
+    }
+    EXPECT_TRUE(QDir(work.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST(DirFavourites, NumbersStayDistinctWithinOneSecond) {

@@ -430,6 +430,65 @@ TEST_F(DirTreeTest, DeletingAFavouriteNamesItsFolderAndTrashesItOnlyWithCtrl) {
     EXPECT_TRUE(ChildCaptions(Find(QStringLiteral("收藏夹"), 0)).isEmpty());
 }
 
+// A move to the desktop's trash that fails is said, naming what stood in the way; the
+// folder and its node stay. A favourite deleted with its folder goes, and the failure of
+// its folder is said the same way.
+TEST_F(DirTreeTest, AFailedMoveToTheTrashIsSaidAndTheFolderStays) {
+    struct DataHome {
+        QByteArray old = qgetenv("XDG_DATA_HOME");
+        ~DataHome() {
+            if (old.isEmpty())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", old);
+        }
+    } restore;
+    struct Case {
+        const char* dataHome;
+        const char* blocker; // a file where the trash needs a folder
+    };
+    const Case cases[] = {
+        {"blocked", "blocked"},
+        {"data", "data/Trash"},
+        {"data2", "data2/Trash/files"},
+    };
+    fake->realTrash = true;
+    Mkdir(QStringLiteral("Desktop/doomed"));
+    tree.BuildTree();
+    tree.LoadChildren(Find(QStringLiteral("桌面")));
+    const QString failed = QStringLiteral("删除失败：") + P(QStringLiteral("Desktop/doomed/"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocker);
+        const QString blocker = QString::fromUtf8(c.blocker);
+        ASSERT_TRUE(dir.Write(blocker, "not a folder"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(P(QString::fromUtf8(c.dataHome))));
+        boxes.clear();
+        Select(Find(QStringLiteral("doomed")));
+        PushNextMessageBoxAnswer(mb::IdOk);
+        tree.OnTreeKey(vk::Delete, 0);
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_TRUE(boxes[1].text.startsWith(failed + QStringLiteral("\r\n")))
+            << boxes[1].text.toStdString();
+        EXPECT_TRUE(boxes[1].text.contains(P(blocker))) << boxes[1].text.toStdString();
+        EXPECT_EQ(boxes[1].title, QStringLiteral("信息:"));
+        EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/doomed"))));
+        EXPECT_GE(Find(QStringLiteral("doomed")), 0);
+        EXPECT_EQ(dir.Read(blocker), QByteArray("not a folder"));
+    }
+
+    Favourite(QStringLiteral("1"), QStringLiteral("F1"), P(QStringLiteral("Desktop/doomed/")));
+    tree.BuildTree();
+    boxes.clear();
+    ctrlDown = true;
+    Select(Find(QStringLiteral("F1")));
+    PushNextMessageBoxAnswer(mb::IdOk);
+    tree.OnMenuCommand(Menu::kDelete);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].text.startsWith(failed + QStringLiteral("\r\n")));
+    EXPECT_EQ(Find(QStringLiteral("F1")), -1);
+    EXPECT_TRUE(IsExistingFolder(P(QStringLiteral("Desktop/doomed"))));
+}
+
 TEST_F(DirTreeTest, TwoFavouritesAddedInOneSecondBothSurviveARebuild) {
     Mkdir(QStringLiteral("Desktop/a/sub"));
     Mkdir(QStringLiteral("Desktop/b"));

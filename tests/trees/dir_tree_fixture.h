@@ -49,9 +49,13 @@ public:
             list << base_ + QStringLiteral("sys/%1/").arg(i);
         return list;
     }
-    bool MoveToTrash(const QString& path) const override {
+    bool MoveToTrash(const QString& path, QString* reason) const override {
         trashed << path;
-        if (failTrash) return false;
+        if (realTrash) return DirTreeRoots::MoveToTrash(path, reason);
+        if (failTrash) {
+            if (reason) *reason = QStringLiteral("refused by the test");
+            return false;
+        }
         QString entry = path;
         if (entry.endsWith(QLatin1Char('/'))) entry.chop(1);
         // By the bytes of the name, as the real trash does.
@@ -59,6 +63,7 @@ public:
                                                  entry.mid(entry.lastIndexOf('/') + 1));
     }
     bool failTrash = false;
+    bool realTrash = false; // the desktop's trash, where XDG_DATA_HOME says
     mutable QStringList trashed;
 
 private:
