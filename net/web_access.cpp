@@ -61,31 +61,47 @@ QString FixUpUrl(const QString& url) {
     return fixed;
 }
 
+// The header lines of a header text: split at each CR LF (a lone CR stays inside its
+// line), each trimmed, the empty ones dropped.
+QStringList HeaderLines(QStringView text) {
+    QStringList lines;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        const qsizetype at = text.indexOf(u"\r\n", from);
+        const qsizetype end = at < 0 ? text.size() : at;
+        const QString line = FrameworkTrim(text.sliced(from, end - from).toString());
+        if (!line.isEmpty()) lines.append(line);
+        from = end + 2;
+    }
+    return lines;
+}
+
+// The caller's header texts as header lines. An empty referer stands for the address
+// asked, which a page redirect changes: then `refererIsAddress` is set and that line is
+// left to each address. Lines split alike whether it is added here or after them.
 QStringList BuildHeaderLines(const QString& extraHeaders, const QString& contentType,
-                             const QString& userAgent, const QString& refererIn,
-                             const QString& fixedUrl) {
+                             const QString& userAgent, const QString& referer,
+                             bool& refererIsAddress) {
     QString text = extraHeaders;
     if (!contentType.isEmpty() && !ContainsHeaderName(text, QStringLiteral("Content-Type: ")))
         text += QStringLiteral("\r\nContent-Type: ") + contentType;
     if (!ContainsHeaderName(text, QStringLiteral("User-Agent: ")) && userAgent != u"-1")
         text += QStringLiteral("\r\nUser-Agent: ") +
                 (userAgent.isEmpty() ? DefaultUserAgent : userAgent);
-    QString referer = refererIn == u"-1" ? QString() : refererIn;
-    if (refererIn.isEmpty()) referer = fixedUrl;
-    if (!referer.isEmpty() && !ContainsHeaderName(text, QStringLiteral("Referer: ")))
-        text += QStringLiteral("\r\nReferer: ") + referer;
-    // Split at each CR LF; a lone CR stays inside its line.
-    QStringList lines;
-    const QStringView all(text);
-    qsizetype from = 0;
-    while (from <= all.size()) {
-        const qsizetype at = all.indexOf(u"\r\n", from);
-        const qsizetype end = at < 0 ? all.size() : at;
-        const QString line = FrameworkTrim(all.sliced(from, end - from).toString());
-        if (!line.isEmpty()) lines.append(line);
-        from = end + 2;
+    refererIsAddress = false;
+    if (!ContainsHeaderName(text, QStringLiteral("Referer: "))) {
+        if (referer.isEmpty())
+            refererIsAddress = true;
+        else if (referer != u"-1")
+            text += QStringLiteral("\r\nReferer: ") + referer;
     }
-    return lines;
+    return HeaderLines(text);
+}
+
+// A proxy address without a scheme is an http one.
+QString WithProxyScheme(QString address) {
+    if (!address.isEmpty() && !address.contains(u"://")) address.prepend(QStringLiteral("http://"));
+    return address;
 }
 
 // "IE" stands for the system proxy, which on this platform is the *_proxy environment.
@@ -272,9 +288,15 @@ CWString rg_VelmarWangYeFangWenLei::FetchText(const CWString& url,
                                               const CWString& extraHeaders, CWString* charsetName,
                                               CByteBuffer* rawBody) {
     QString text;
-    RequestFrom(url, EncodePostData(postText, 2), 2, kTextTimeoutMs, cookie, proxy, referer,
-                contentType, userAgent, extraHeaders, charsetName, rawBody, true, 0, QString(),
-                &text);
+    RequestRules rules{.charsetCode = 2,
+                       .followPageRedirects = true,
+                       .charsetName = charsetName,
+                       .rawBody = rawBody,
+                       .text = &text};
+    const HttpRequest request =
+        NewRequest(url, EncodePostData(postText, 2), kTextTimeoutMs, cookie, proxy, referer,
+                   contentType, userAgent, extraHeaders, rules);
+    RequestFrom(request, rules, 0);
     return text;
 }
 
@@ -283,8 +305,11 @@ CByteBuffer rg_VelmarWangYeFangWenLei::FetchBytes(
     const CWString& cookie, const CWString& proxy, const CWString& referer,
     const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
     CWString* charsetName, CByteBuffer* rawBody) {
-    return Request(url, EncodePostData(postText, 0), -1, timeoutMs, cookie, proxy, referer,
-                   contentType, userAgent, extraHeaders, charsetName, rawBody, false, 0);
+    RequestRules rules{.charsetCode = -1, .charsetName = charsetName, .rawBody = rawBody};
+    const HttpRequest request =
+        NewRequest(url, EncodePostData(postText, 0), timeoutMs, cookie, proxy, referer, contentType,
+                   userAgent, extraHeaders, rules);
+    return RequestFrom(request, rules, 0);
 }
 
 CByteBuffer rg_VelmarWangYeFangWenLei::Request(
@@ -292,55 +317,65 @@ CByteBuffer rg_VelmarWangYeFangWenLei::Request(
     int32_t timeoutMs, const CWString& cookie, const CWString& proxy, const CWString& referer,
     const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
     CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth) {
-    return RequestFrom(url, postBytes, charsetCode, timeoutMs, cookie, proxy, referer, contentType,
-                       userAgent, extraHeaders, charsetName, rawBody, followRedirects, depth,
-                       QString(), nullptr);
+    RequestRules rules{.charsetCode = charsetCode,
+                       .followPageRedirects = followRedirects,
+                       .charsetName = charsetName,
+                       .rawBody = rawBody};
+    const HttpRequest request = NewRequest(url, postBytes, timeoutMs, cookie, proxy, referer,
+                                           contentType, userAgent, extraHeaders, rules);
+    return RequestFrom(request, rules, depth);
 }
 
-CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
-    const CWString& url, const std::optional<CByteBuffer>& postBytes, int32_t charsetCode,
-    int32_t timeoutMs, const CWString& cookie, const CWString& proxy, const CWString& referer,
+HttpRequest rg_VelmarWangYeFangWenLei::NewRequest(
+    const CWString& url, const std::optional<CByteBuffer>& postBytes, int32_t timeoutMs,
+    const CWString& cookie, const CWString& proxy, const CWString& referer,
     const CWString& contentType, const CWString& userAgent, const CWString& extraHeaders,
-    CWString* charsetName, CByteBuffer* rawBody, bool followRedirects, int32_t depth,
-    const QString& cookieOriginIn, QString* textOut) {
-    if (charsetCode == -1) textOut = nullptr; // undecoded bytes have no text form
-    const QString fixedUrl = FixUpUrl(url);
-    LastUrl = fixedUrl;
-    // The cookie belongs to the site the caller first asked; page redirects keep that.
-    const QString cookieOrigin = cookieOriginIn.isEmpty() ? fixedUrl : cookieOriginIn;
-
-    if (!postBytes || postBytes->isEmpty())
-        LastPostText.clear();
-    else
-        LastPostText = charsetCode == -1 ? AnsiToText(*postBytes) : QString::fromUtf8(*postBytes);
-
+    RequestRules& rules) {
     HttpRequest req;
-    req.Url = fixedUrl;
+    req.Url = url;
     req.Method = postBytes ? 1 : 0;
     req.PostBytes = postBytes.value_or(CByteBuffer());
-    req.Headers = BuildHeaderLines(extraHeaders, contentType, userAgent, referer, fixedUrl);
+    req.Headers =
+        BuildHeaderLines(extraHeaders, contentType, userAgent, referer, rules.refererIsAddress);
     req.Cookie = cookie;
-    req.CookieOrigin = cookieOrigin;
     req.TimeoutMs = timeoutMs;
-    req.MaxBodyBytes =
-        MaxReplyBytes > 0 ? std::min<qint64>(MaxReplyBytes, kMaxReplyBytes) : kMaxReplyBytes;
-    // FetchText's text is the plain UTF-8 decode of the body.
-    const bool utf8Text = textOut && charsetCode == 2 && PlainUtf8Decode();
-
-    if (proxy == u"IE") {
-        req.Proxy = SystemProxyFor(fixedUrl);
-    } else {
+    rules.systemProxy = proxy == u"IE";
+    if (!rules.systemProxy) {
         QStringList pieces;
         for (const QString& p : SplitText(proxy, QStringLiteral(","))) {
             const QString piece = FrameworkTrim(p);
             if (!piece.isEmpty()) pieces.append(piece);
         }
-        req.Proxy = pieces.value(0);
+        req.Proxy = WithProxyScheme(pieces.value(0));
         req.ProxyUser = pieces.value(1);
         req.ProxyPassword = pieces.value(2);
     }
-    if (!req.Proxy.isEmpty() && !req.Proxy.contains(u"://"))
-        req.Proxy.prepend(QStringLiteral("http://"));
+    return req;
+}
+
+CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(const HttpRequest& asked,
+                                                   const RequestRules& rules, int32_t depth) {
+    const int32_t charsetCode = rules.charsetCode;
+    // Undecoded bytes have no text form.
+    QString* const textOut = charsetCode == -1 ? nullptr : rules.text;
+    HttpRequest req = asked;
+    req.Url = FixUpUrl(asked.Url);
+    LastUrl = req.Url;
+    // The cookie belongs to the site the caller first asked; page redirects keep that.
+    if (req.CookieOrigin.isEmpty()) req.CookieOrigin = req.Url;
+
+    if (req.PostBytes.isEmpty())
+        LastPostText.clear();
+    else
+        LastPostText =
+            charsetCode == -1 ? AnsiToText(req.PostBytes) : QString::fromUtf8(req.PostBytes);
+
+    if (rules.refererIsAddress) req.Headers += HeaderLines(QStringLiteral("Referer: ") + req.Url);
+    if (rules.systemProxy) req.Proxy = WithProxyScheme(SystemProxyFor(req.Url));
+    req.MaxBodyBytes =
+        MaxReplyBytes > 0 ? std::min<qint64>(MaxReplyBytes, kMaxReplyBytes) : kMaxReplyBytes;
+    // FetchText's text is the plain UTF-8 decode of the body.
+    const bool utf8Text = textOut && charsetCode == 2 && PlainUtf8Decode();
 
     rg_WangYeFangWenXiangYingLei reply = Attempt(req);
     // A stopped transfer is not tried again, nor one refused for its size: the same site
@@ -353,7 +388,7 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     for (const QByteArray& c : reply.SetCookies)
         cookies.append(QString::fromUtf8(c));
     ReceivedCookies = cookies.join(QStringLiteral("; "));
-    if (rawBody) *rawBody = reply.Body;
+    if (rules.rawBody) *rules.rawBody = reply.Body;
 
     CByteBuffer body = reply.Body;
     QString text; // the decoded body, when the caller wants text
@@ -361,7 +396,7 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
         int32_t bomLength = 0;
         const QString name = charsetCode == 0 ? DetectEncoding(body, true, bomLength)
                                               : CharsetNameFromCode(charsetCode);
-        if (charsetName) *charsetName = name;
+        if (rules.charsetName) *rules.charsetName = name;
         const QString upper = AsciiUpper(name);
         const bool isUtf16 = upper == u"UTF-16" || upper == u"UTF-16LE";
         if (textOut) {
@@ -373,19 +408,21 @@ CByteBuffer rg_VelmarWangYeFangWenLei::RequestFrom(
     }
 
     const bool hasBody = textOut ? !text.isEmpty() : !body.isEmpty();
-    if (followRedirects && depth < kMaxPageRedirects && hasBody) {
+    if (rules.followPageRedirects && depth < kMaxPageRedirects && hasBody) {
         const QString page =
             textOut ? text : (charsetCode == -1 ? AnsiToText(body) : FromUtf16Bytes(body));
         // Relative targets resolve against the address the page really came from.
-        const QString base = reply.EffectiveUrl.isEmpty() ? fixedUrl : reply.EffectiveUrl;
+        const QString base = reply.EffectiveUrl.isEmpty() ? req.Url : reply.EffectiveUrl;
         // The bytes are half the size of the text to search.
         const bool mayHold =
             utf8Text ? MayHoldPageRedirectUtf8(reply.Body) : MayHoldPageRedirect(page);
         const QString target = mayHold ? FindHtmlRedirect(page, base, 0) : QString();
-        if (!target.isEmpty())
-            return RequestFrom(target, postBytes, charsetCode, timeoutMs, cookie, proxy, referer,
-                               contentType, userAgent, extraHeaders, charsetName, rawBody,
-                               followRedirects, depth + 1, cookieOrigin, textOut);
+        if (!target.isEmpty()) {
+            HttpRequest next = asked;
+            next.Url = target;
+            next.CookieOrigin = req.CookieOrigin;
+            return RequestFrom(next, rules, depth + 1);
+        }
     }
     if (textOut) *textOut = text;
     return body;

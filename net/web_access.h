@@ -108,15 +108,30 @@ public:
     std::function<bool()> StopRequested;
 
 private:
-    // textOut, when given (never with charset code -1), receives the decoded text and the
-    // bytes returned are then empty: saves two copies of the body on the FetchText path.
-    CByteBuffer RequestFrom(const CWString& url, const std::optional<CByteBuffer>& postBytes,
-                            int32_t charsetCode, int32_t timeoutMs, const CWString& cookie,
-                            const CWString& proxy, const CWString& referer,
-                            const CWString& contentType, const CWString& userAgent,
-                            const CWString& extraHeaders, CWString* charsetName,
-                            CByteBuffer* rawBody, bool followRedirects, int32_t depth,
-                            const QString& cookieOrigin, QString* textOut);
+    // What a request asks besides the transfer its HttpRequest describes: the parts that
+    // follow each address asked (a page redirect asks another), and what becomes of the
+    // reply.
+    struct RequestRules {
+        bool refererIsAddress = false; // a last Referer line names the address asked
+        bool systemProxy = false;      // the proxy is the system's one for the address asked
+        int32_t charsetCode = -1;      // as Request's
+        bool followPageRedirects = false;
+        CWString* charsetName = nullptr;
+        CByteBuffer* rawBody = nullptr;
+        // When given (never with charset code -1), receives the decoded text, and the bytes
+        // returned are then empty: saves two copies of the body on the FetchText path.
+        QString* text = nullptr;
+    };
+    // The caller's texts in the form of a transfer, built once per call: Url as given,
+    // Headers and Proxy without what follows the address (rules receive that).
+    static HttpRequest NewRequest(const CWString& url, const std::optional<CByteBuffer>& postBytes,
+                                  int32_t timeoutMs, const CWString& cookie, const CWString& proxy,
+                                  const CWString& referer, const CWString& contentType,
+                                  const CWString& userAgent, const CWString& extraHeaders,
+                                  RequestRules& rules);
+    // One request and the page redirects it meets; `asked` has an empty CookieOrigin at
+    // depth 0, and each redirect carries the first address's.
+    CByteBuffer RequestFrom(const HttpRequest& asked, const RequestRules& rules, int32_t depth);
     rg_WangYeFangWenXiangYingLei Attempt(const HttpRequest& request);
     HttpRequest RequestFromBlock() const;
 };

@@ -9,9 +9,11 @@
 
 #include "widgets/thread_pool.h"
 
+using namespace treerec;
+
 namespace {
 
-constexpr int M = TreeBoxModel::kMarkerLength;
+constexpr int M = kMarkerLength;
 constexpr uint8_t kMarker[4] = {1, 2, 3, 4};
 
 // Generations are unique across all tree boxes and increase on each thread, so a job
@@ -39,35 +41,29 @@ void StoreInt(char* p, int32_t v) {
     std::memcpy(p, &v, 4);
 }
 
-// Offset of the first marker at or after `from`, -1 when none.
-int FindMarkerIn(const char* data, int size, int from) {
-    if (from < 0) from = 0;
-    const int end = size - M; // last possible marker start
-    const char* p = data + from;
-    const char* stop = data + end + 1;
-    while (p < stop) {
-        p = static_cast<const char*>(std::memchr(p, 1, size_t(stop - p)));
-        if (!p) return -1;
-        if (p[1] == 2 && p[2] == 3 && p[3] == 4) return int(p - data);
-        ++p;
-    }
-    return -1;
+// The index entry rows: 03 04 + int32 per entry, and a closing 03 04.
+constexpr int kEntryBytes = 6;
+
+void AppendEntry(QByteArray& out, int32_t v) {
+    char e[kEntryBytes] = {3, 4};
+    StoreInt(e + 2, v);
+    out.append(e, kEntryBytes);
 }
 
-// The index entry rows: 03 04 + int32 per entry, and a closing 03 04.
-void AppendEntry(QByteArray& out, int32_t v) {
-    char e[6] = {3, 4};
-    StoreInt(e + 2, v);
-    out.append(e, 6);
+// The value of entry n of such a table.
+int32_t EntryAt(const char* table, int n) {
+    return LoadInt(table + kEntryBytes * n + 2);
+}
+int32_t EntryAt(const QByteArray& table, int n) {
+    return EntryAt(table.constData(), n);
 }
 
 // Entries strictly increase, so the entry holding `value` is found by bisection.
 int BisectEntries(const QByteArray& table, int entries, int32_t value) {
     int lo = 0, hi = entries - 1;
-    const char* d = table.constData();
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int32_t v = LoadInt(d + 6 * mid + 2);
+        const int32_t v = EntryAt(table, mid);
         if (v == value) return mid;
         if (v < value)
             lo = mid + 1;
@@ -100,16 +96,14 @@ IndexRequest RequestOver(const QByteArray& buffer, int32_t nodeCount, int32_t fi
 template <class Cancel>
 std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cancel cancelled) {
     const int size = req.size;
-    const int F = req.fixedPartLength;
     const int n = req.nodeCount;
     if (size == 0 || n <= 0) return nullptr;
-    const char* d = req.data;
     auto idx = std::make_shared<TreeOffsetIndex>();
     idx->generation = req.generation;
     idx->nodeCount = n;
     switch (which) {
     case 1:
-        idx->starts.reserve(6 * qsizetype(n) + 2);
+        idx->starts.reserve(kEntryBytes * qsizetype(n) + 2);
         break;
     case 2:
         idx->subtreeEnd.assign(size_t(n), 0);
@@ -127,13 +121,13 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
     std::vector<int32_t> stack;  // open nodes, one per level
     std::vector<int32_t> lastAt; // index 3: the last node seen at each level, or -1
     int32_t prevLevel = -1;
-    int p = 0;
+    Reader record(req.data, size, req.fixedPartLength);
     int i = 0;
-    while (p < size) {
+    while (!record.AtEnd()) {
         if ((i & 255) == 0 && cancelled()) return nullptr;
-        const int m = FindMarkerIn(d, size, p);
-        if (m < 0 || m + M + F > size || i >= n) return nullptr;
-        const int32_t level = LoadInt(d + m + M);
+        if (!record.Next() || i >= n) return nullptr;
+        const int p = record.Start();
+        const int32_t level = record.Level();
         if (level < 0 || level > prevLevel + 1) return nullptr;
         switch (which) {
         case 1:
@@ -175,7 +169,6 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
         }
         }
         prevLevel = level;
-        p = m + M + F;
         ++i;
     }
     if (i != n) return nullptr;
@@ -366,18 +359,15 @@ const QByteArray& TreeBoxModel::RecordMarker() {
 
 bool TreeBoxModel::RecordsFormTree(const QByteArray& bytes, int32_t nodeCount, int fixedPart) {
     if (nodeCount < 0 || bytes.size() > INT_MAX / 2) return false;
-    const int size = int(bytes.size());
-    int p = 0;
+    Reader record(bytes, fixedPart);
     int32_t previous = -1;
     for (int32_t i = 0; i < nodeCount; ++i) {
-        const int m = FindMarkerIn(bytes.constData(), size, p);
-        if (m < 0 || (m - p) % 2 != 0 || m + M + fixedPart > size) return false;
-        const int32_t level = LoadInt(bytes.constData() + m + M);
+        if (!record.Next() || record.CaptionBytes() % 2 != 0) return false;
+        const int32_t level = record.Level();
         if (level < 0 || level > previous + 1) return false;
         previous = level;
-        p = m + M + fixedPart;
     }
-    return p == size;
+    return record.End() == bytes.size();
 }
 
 int TreeBoxModel::SetCompactRecords(int on) {
@@ -394,7 +384,7 @@ void TreeBoxModel::StructureChanged() {
 // ---- Low-level access ----------------------------------------------------------------
 
 int TreeBoxModel::FindMarker(int from) const {
-    return FindMarkerIn(nodeBuffer_.constData(), int(nodeBuffer_.size()), from);
+    return treerec::FindMarker(nodeBuffer_.constData(), int(nodeBuffer_.size()), from);
 }
 
 // The last marker starting at or before `last` for which accept(offset) holds.
@@ -418,7 +408,7 @@ int TreeBoxModel::FindMarkerBackwards(int from) const {
 int TreeBoxModel::FindPatternBackwards(int from, int32_t level) const {
     const char* d = nodeBuffer_.constData();
     return FindMarkerBackwardsIn(d, std::min(from, int(nodeBuffer_.size()) - M - 4),
-                                 [&](int p) { return LoadInt(d + p + M) == level; });
+                                 [&](int p) { return LoadInt(d + p + M + kLevel) == level; });
 }
 
 int32_t TreeBoxModel::ReadInt(int offset) const {
@@ -436,7 +426,7 @@ uint8_t TreeBoxModel::ReadByte(int offset) const {
 bool TreeBoxModel::IsBadLocator(const NodeLocator& l) const {
     if (l.start < 0 || l.last < l.start || l.last >= nodeBuffer_.size()) return true;
     const int m = FindMarker(l.start);
-    return m < 0 || m > l.last || l.last - fixedPartLength_ + 1 < l.start + M;
+    return m < 0 || m > l.last || FieldAt(l, kLevel) < l.start + M;
 }
 
 // Fills an empty locator; checks a filled one. False: bad node.
@@ -449,7 +439,7 @@ bool TreeBoxModel::FillLocator(int32_t node, NodeLocator& locator) {
 
 int32_t TreeBoxModel::LevelOf(const NodeLocator& locator) const {
     if (locator.filledFor == generation_ && locator.count == 3) return locator.level;
-    return ReadInt(locator.last - fixedPartLength_ + 1);
+    return ReadInt(FieldAt(locator, kLevel));
 }
 
 void TreeBoxModel::FillTrustedLocator(NodeLocator& locator, int32_t start, int32_t last,
@@ -460,22 +450,23 @@ void TreeBoxModel::FillTrustedLocator(NodeLocator& locator, int32_t start, int32
 
 int TreeBoxModel::StartOfRecordWithMarker(int marker) const {
     const int prev = FindMarkerBackwards(marker - 1);
-    return prev < 0 ? 0 : prev + M + fixedPartLength_;
+    return prev < 0 ? 0 : RecordEndAfter(prev);
 }
 
 void TreeBoxModel::WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
                                int32_t selectedIcon, int32_t value, int32_t state) const {
     // Marker and fixed part in one piece: a whole tree is built record by record.
-    char tail[M + 26];
+    char tail[M + kFullFixedPart];
     std::memcpy(tail, kMarker, M);
-    StoreInt(tail + M, level);
-    StoreInt(tail + M + 4, icon);
-    StoreInt(tail + M + 8, selectedIcon);
-    StoreInt(tail + M + 12, value);
-    tail[M + 16] = char(uint8_t(state));
-    tail[M + 17] = 0;
-    StoreInt(tail + M + 18, -1);
-    StoreInt(tail + M + 22, -1);
+    char* fixed = tail + M;
+    StoreInt(fixed + kLevel, level);
+    StoreInt(fixed + kIcon, icon);
+    StoreInt(fixed + kSelectedIcon, selectedIcon);
+    StoreInt(fixed + kValue, value);
+    fixed[kState] = char(uint8_t(state));
+    fixed[kCheck] = 0;
+    StoreInt(fixed + kTextColour, -1);
+    StoreInt(fixed + kBackColour, -1);
     out.append(reinterpret_cast<const char*>(clean.utf16()), clean.size() * 2);
     out.append(tail, M + fixedPartLength_);
 }
@@ -512,9 +503,10 @@ int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& ba
         if (!batch.isEmpty()) {
             QByteArray b = batch;
             if (mode != 2) {
-                const int m = FindMarkerIn(b.constData(), int(b.size()), 0);
-                if (m >= 0 && m + M + 16 < b.size())
-                    b[m + M + 16] = char(ReadByte(locator.last - fixedPartLength_ + 1 + 16));
+                // The batch's first record takes the node's state.
+                const int m = treerec::FindMarker(b.constData(), int(b.size()), 0);
+                if (m >= 0 && m + M + kState < b.size())
+                    b[m + M + kState] = char(ReadByte(FieldAt(locator, kState)));
             }
             nodeBuffer_.replace(from, to - from + 1, b);
             nodeCount_ += batchCount - r;
@@ -593,31 +585,28 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
             FillTrustedLocator(locator, f[node].start, end - 1, f[node].level);
             return 1;
         }
-        const char* e = i1->starts.constData();
-        const int32_t start = LoadInt(e + 6 * node + 2);
-        const int32_t end = node + 1 < nodeCount_ ? LoadInt(e + 6 * (node + 1) + 2) : size;
-        FillTrustedLocator(locator, start, end - 1, ReadInt(end - F));
+        const int32_t start = EntryAt(i1->starts, node);
+        const int32_t end = node + 1 < nodeCount_ ? EntryAt(i1->starts, node + 1) : size;
+        FillTrustedLocator(locator, start, end - 1, ReadInt(end - F + kLevel));
         return 1;
     } else {
         p = 0;
         running = -1;
     }
-    for (;;) {
-        const int m = FindMarker(p);
-        if (m < 0 || m + M + F > size) return 0;
+    for (Reader record(nodeBuffer_, F, p); record.Next();) {
         if (++running == node) {
-            FillTrustedLocator(locator, p, m + M + F - 1, ReadInt(m + M));
+            FillTrustedLocator(locator, record.Start(), record.Last(), record.Level());
             return 1;
         }
         if (running > node) return 0;
-        p = m + M + F;
     }
+    return 0;
 }
 
 void TreeBoxModel::GetNodeLocator(int32_t startOffset, NodeLocator& locator) const {
     const int m = FindMarker(startOffset);
     if (m < 0) return;
-    locator.Set(startOffset, m + M + fixedPartLength_ - 1, ReadInt(m + M));
+    locator.Set(startOffset, RecordEndAfter(m) - 1, ReadInt(m + M + kLevel));
 }
 
 int TreeBoxModel::CountNodesInRange(const NodeLocator& l) {
@@ -629,8 +618,8 @@ int TreeBoxModel::CountNodesInRange(const NodeLocator& l) {
         return (b >= 0 && b <= nodeCount_) ? b - a : 0;
     }
     int count = 0;
-    for (int m = FindMarker(l.start); m >= 0 && m <= l.last;
-         m = FindMarker(m + M + fixedPartLength_))
+    // Markers, as they are: one whose fixed part runs past the end counts too.
+    for (int m = FindMarker(l.start); m >= 0 && m <= l.last; m = FindMarker(RecordEndAfter(m)))
         ++count;
     return count;
 }
@@ -649,18 +638,14 @@ int TreeBoxModel::GetSubtreeRange(int32_t node, NodeLocator& locator, NodeLocato
         if (e != size) {
             const int32_t d = i2->subtreeEnd[size_t(node)];
             if (d > 0) {
-                end = d + 1 < nodeCount_ ? LoadInt(i1->starts.constData() + 6 * (d + 1) + 2) - 1
-                                         : size - 1;
+                end = d + 1 < nodeCount_ ? EntryAt(i1->starts, d + 1) - 1 : size - 1;
                 count = d - node;
             }
         }
     } else {
-        for (int p = e; p < size;) {
-            const int m = FindMarker(p);
-            if (m < 0 || m + M + F > size || ReadInt(m + M) <= level) break;
+        for (Reader record(nodeBuffer_, F, e); record.Next() && record.Level() > level;) {
             ++count;
-            end = m + M + F - 1;
-            p = end + 1;
+            end = record.Last();
         }
     }
     out.Set(e, end, level + 1);
@@ -676,17 +661,12 @@ int TreeBoxModel::CollectChildren(int32_t level, QList<int>* nodes, QList<int>* 
                                   int32_t parent) const {
     if (nodes) nodes->clear();
     if (startOffsets) startOffsets->clear();
-    const int F = fixedPartLength_;
-    const int size = int(nodeBuffer_.size());
     int found = 0;
     int32_t parentLevel = -1;
-    int i = 0;
-    for (int p = 0; p < size; ++i) {
-        const int m = FindMarker(p);
-        if (m < 0 || m + M + F > size) break;
-        const int32_t l = ReadInt(m + M);
-        const int start = p;
-        p = m + M + F;
+    Reader record(nodeBuffer_, fixedPartLength_);
+    for (int i = 0; record.Next(); ++i) {
+        const int32_t l = record.Level();
+        const int start = record.Start();
         if (parent != -1) {
             if (i < parent) continue;
             if (i == parent) {
@@ -711,33 +691,22 @@ int TreeBoxModel::CollectCheckedNodes(QList<int>& nodes, QStringList* captions, 
     if (captions) captions->clear();
     if (values) values->clear();
     if (startOffsets) startOffsets->clear();
-    const int F = fixedPartLength_;
-    const int size = int(nodeBuffer_.size());
-    int i = 0;
-    for (int p = 0; p < size; ++i) {
-        const int m = FindMarker(p);
-        if (m < 0 || m + M + F > size) break;
-        if (ReadByte(m + M + 17) == 1) {
+    Reader record(nodeBuffer_, fixedPartLength_);
+    for (int i = 0; record.Next(); ++i) {
+        if (record.Byte(kCheck) == 1) {
             nodes.append(i);
-            if (captions) captions->append(GetCaptionAt(p));
-            if (values) values->append(ReadInt(m + M + 12));
-            if (startOffsets) startOffsets->append(p);
+            if (captions) captions->append(record.Caption());
+            if (values) values->append(record.Int(kValue));
+            if (startOffsets) startOffsets->append(record.Start());
         }
-        p = m + M + F;
     }
     return int(nodes.size());
 }
 
 int TreeBoxModel::FindFavouritesGroup() const {
-    const int F = fixedPartLength_;
-    const int size = int(nodeBuffer_.size());
-    int i = 0;
-    for (int p = 0; p < size; ++i) {
-        const int m = FindMarker(p);
-        if (m < 0 || m + M + F > size) break;
-        if (ReadInt(m + M) == 0 && ReadInt(m + M + 4) == 2) return i;
-        p = m + M + F;
-    }
+    Reader record(nodeBuffer_, fixedPartLength_);
+    for (int i = 0; record.Next(); ++i)
+        if (record.Level() == 0 && record.Int(kIcon) == 2) return i;
     return -1;
 }
 
@@ -747,7 +716,7 @@ int TreeBoxModel::HasChildren(int32_t node, NodeLocator& locator) {
     if (next >= nodeBuffer_.size()) return 0;
     const int m = FindMarker(next);
     if (m < 0) return 0;
-    return ReadInt(m + M) == LevelOf(locator) + 1 ? 1 : 0;
+    return ReadInt(m + M + kLevel) == LevelOf(locator) + 1 ? 1 : 0;
 }
 
 int32_t TreeBoxModel::EarlierNodeAt(int start, int32_t node, const NodeLocator& locator) {
@@ -789,7 +758,7 @@ int TreeBoxModel::GetParentNode(int32_t node, NodeLocator& locator, NodeLocator*
                 if (parent >= 0) {
                     start = f[parent].start;
                     last = f[parent + 1].start - 1; // parent < node
-                    marker = last - fixedPartLength_ - M + 1;
+                    marker = MarkerOfRecordEndingAt(last);
                 }
                 if (out) {
                     if (parent >= 0)
@@ -819,7 +788,6 @@ TreeNodeKin TreeBoxModel::KinInFull(int32_t node) {
 
 int TreeBoxModel::ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocator* out,
                                    int32_t* outMarker) {
-    const int F = fixedPartLength_;
     auto none = [&] {
         if (out) out->Set(-1, -1, -1);
         if (outMarker) *outMarker = -1;
@@ -836,31 +804,30 @@ int TreeBoxModel::ParentNodeInFull(int32_t node, NodeLocator& locator, NodeLocat
         const int32_t start = f[parent].start;
         const int32_t last = f[parent + 1].start - 1; // parent < node
         if (out) FillTrustedLocator(*out, start, last, level - 1);
-        if (outMarker) *outMarker = last - F - M + 1;
+        if (outMarker) *outMarker = MarkerOfRecordEndingAt(last);
         return parent;
     }
     // The previous record's marker is the latest a parent's can be.
-    const int h = FindPatternBackwards(locator.start - M - F, level - 1);
+    const int h = FindPatternBackwards(MarkerBefore(locator.start), level - 1);
     if (h < 0) return none();
     const int start = StartOfRecordWithMarker(h);
     const int parent = EarlierNodeAt(start, node, locator);
-    if (out) out->Set(start, h + M + F - 1, level - 1);
+    if (out) out->Set(start, RecordEndAfter(h) - 1, level - 1);
     if (outMarker) *outMarker = h;
     return parent;
 }
 
 int TreeBoxModel::FindParentMarker(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return -1;
-    const int F = fixedPartLength_;
     const int32_t level = LevelOf(locator);
     if (level <= 0) return -1;
     const TreeOffsetIndex *i1 = nullptr, *i3 = nullptr;
     if (CurrentIndex(3, i3) && CurrentIndex(1, i1)) {
         const int32_t parent = i3->parent[size_t(node)];
         if (parent < 0) return -1;
-        return FindMarker(LoadInt(i1->starts.constData() + 6 * parent + 2));
+        return FindMarker(EntryAt(i1->starts, parent));
     }
-    return FindPatternBackwards(locator.start - M - F, level - 1);
+    return FindPatternBackwards(MarkerBefore(locator.start), level - 1);
 }
 
 int TreeBoxModel::GetTopAncestor(int32_t node, NodeLocator& locator) {
@@ -879,32 +846,28 @@ int TreeBoxModel::GetTopAncestor(int32_t node, NodeLocator& locator) {
 int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLocator* out, int32_t,
                                      int32_t* outInt) {
     if (!FillLocator(node, locator)) return -1;
-    const int F = fixedPartLength_;
     if (locator.start == 0) return -1;
     const int32_t level = LevelOf(locator);
     // The record just before: its marker ends where this record starts.
-    const int prevMarker = FindMarkerBackwards(locator.start - M - F);
+    const int prevMarker = FindMarkerBackwards(MarkerBefore(locator.start));
     if (prevMarker < 0) return -1;
-    if (ReadInt(prevMarker + M) == level - 1) return -1; // that is the parent
+    if (ReadInt(prevMarker + M + kLevel) == level - 1) return -1; // that is the parent
     const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
     if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
         const int32_t s = i4->previous[size_t(node)];
         if (s < 0) return -1;
-        if (out) {
-            const char* e = i1->starts.constData();
-            FillTrustedLocator(*out, LoadInt(e + 6 * s + 2), LoadInt(e + 6 * (s + 1) + 2) - 1,
-                               level);
-        }
+        if (out)
+            FillTrustedLocator(*out, EntryAt(i1->starts, s), EntryAt(i1->starts, s + 1) - 1, level);
         if (outInt) *outInt = -2;
         return s;
     }
     const int p = FindParentMarker(node, locator);
     if (outInt) *outInt = p;
-    const int h = FindPatternBackwards(locator.start - M - F, level);
+    const int h = FindPatternBackwards(MarkerBefore(locator.start), level);
     if (h < 0 || (p != -1 && h < p)) return -1;
     const int start = StartOfRecordWithMarker(h);
     const int s = EarlierNodeAt(start, node, locator);
-    if (out) out->Set(start, h + M + F - 1, level);
+    if (out) out->Set(start, RecordEndAfter(h) - 1, level);
     return s;
 }
 
@@ -947,11 +910,10 @@ int TreeBoxModel::NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLoca
         const int32_t s = f ? f[node].next : i4->next[size_t(node)];
         if (s <= 0) return -1;
         if (out) {
-            const char* e = i1->starts.constData();
-            const int32_t begin = f ? f[s].start : LoadInt(e + 6 * s + 2);
+            const int32_t begin = f ? f[s].start : EntryAt(i1->starts, s);
             const int32_t end = s + 1 >= nodeCount_ ? size
                                 : f                 ? f[s + 1].start
-                                                    : LoadInt(e + 6 * (s + 1) + 2);
+                                                    : EntryAt(i1->starts, s + 1);
             FillTrustedLocator(*out, begin, end - 1, level);
         }
         if (outInt) *outInt = -2;
@@ -960,27 +922,24 @@ int TreeBoxModel::NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLoca
     if (outInt) *outInt = FindParentMarker(node, locator);
     // Walk the records after this one: the first of this level or above ends the search;
     // it is the sibling when it is of this very level.
-    int start = locator.last + 1;
-    int hit = -1;
+    Reader record(nodeBuffer_, F, locator.last + 1);
+    bool found = false;
     int passed = 0;
-    while (start < size) {
-        const int m = FindMarker(start);
-        if (m < 0 || m + M + F > size) break;
+    while (record.Next()) {
         ++passed;
-        const int32_t l = ReadInt(m + M);
+        const int32_t l = record.Level();
         if (l <= level) {
-            if (l == level) hit = m;
+            found = l == level;
             break;
         }
-        start = m + M + F;
     }
-    if (hit < 0) return -1;
+    if (!found) return -1;
     int s;
     if (CurrentIndex(1, i1))
-        s = FindInIndex1(start, node, 0);
+        s = FindInIndex1(record.Start(), node, 0);
     else
         s = node + passed;
-    if (out) out->Set(start, hit + M + F - 1, level);
+    if (out) out->Set(record.Start(), record.Last(), level);
     return s;
 }
 
@@ -998,37 +957,37 @@ int32_t TreeBoxModel::GetNodeLevel(int32_t node, NodeLocator& locator) {
 
 int32_t TreeBoxModel::GetNodeType(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return -1;
-    return ReadInt(locator.last - fixedPartLength_ + 1 + 4);
+    return ReadInt(FieldAt(locator, kIcon));
 }
 
 int32_t TreeBoxModel::GetNodeSelectedIcon(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return -1;
-    return ReadInt(locator.last - fixedPartLength_ + 1 + 8);
+    return ReadInt(FieldAt(locator, kSelectedIcon));
 }
 
 int32_t TreeBoxModel::GetNodeValue(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return 0;
-    return ReadInt(locator.last - fixedPartLength_ + 1 + 12);
+    return ReadInt(FieldAt(locator, kValue));
 }
 
 int32_t TreeBoxModel::GetNodeState(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return 255;
-    return ReadByte(locator.last - fixedPartLength_ + 1 + 16);
+    return ReadByte(FieldAt(locator, kState));
 }
 
 int32_t TreeBoxModel::GetNodeCheck(int32_t node, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return 255;
-    return ReadByte(locator.last - fixedPartLength_ + 1 + 17);
+    return ReadByte(FieldAt(locator, kCheck));
 }
 
 int32_t TreeBoxModel::GetNodeTextColour(int32_t node, NodeLocator& locator) {
     if (compactRecords_ || !FillLocator(node, locator)) return -1;
-    return ReadInt(locator.last - fixedPartLength_ + 1 + 18);
+    return ReadInt(FieldAt(locator, kTextColour));
 }
 
 int32_t TreeBoxModel::GetNodeBackColour(int32_t node, NodeLocator& locator) {
     if (compactRecords_ || !FillLocator(node, locator)) return -1;
-    return ReadInt(locator.last - fixedPartLength_ + 1 + 22);
+    return ReadInt(FieldAt(locator, kBackColour));
 }
 
 QString TreeBoxModel::GetCaptionAt(int32_t startOffset) const {
@@ -1061,7 +1020,6 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
                           int32_t, int32_t state, int32_t check, int32_t, int32_t,
                           NodeLocator& locator, int32_t noRepaint) {
     if (!FillLocator(node, locator)) return 0;
-    const int F = fixedPartLength_;
     if (caption) {
         const QString clean = CleanCaption(*caption);
         const int marker = FindMarker(locator.start);
@@ -1074,7 +1032,7 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
         if (newBytes != oldBytes) StructureChanged();
         locator.filledFor = generation_; // checked above and moved along with the record
     }
-    const int stateAt = locator.last - F + 1 + 16;
+    const int stateAt = FieldAt(locator, kState);
     const uint8_t oldState = ReadByte(stateAt);
     uint8_t newState = oldState;
     if (state == kToggleState)
@@ -1083,7 +1041,8 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
         newState = uint8_t(state);
     nodeBuffer_[stateAt] = char(newState);
     if (check != kKeepCheck) {
-        uint8_t c = ReadByte(stateAt + 1);
+        const int checkAt = FieldAt(locator, kCheck);
+        uint8_t c = ReadByte(checkAt);
         if (check == kCycleCheck) {
             if (c != 3) {
                 ++c;
@@ -1092,7 +1051,7 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
         } else {
             c = uint8_t(check);
         }
-        nodeBuffer_[stateAt + 1] = char(c);
+        nodeBuffer_[checkAt] = char(c);
     }
     ApplyStateChange(node, locator, oldState, newState);
     if (Redraw && !noRepaint) LayoutAndPaint(-1);
@@ -1101,7 +1060,7 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
 
 int TreeBoxModel::SetExpanded(int32_t node, int32_t expand, int32_t toggle, NodeLocator& locator) {
     if (!FillLocator(node, locator)) return 0;
-    const int stateAt = locator.last - fixedPartLength_ + 1 + 16;
+    const int stateAt = FieldAt(locator, kState);
     const uint8_t oldState = ReadByte(stateAt);
     const bool bold = oldState == 1 || oldState == 3;
     uint8_t newState;
@@ -1258,7 +1217,7 @@ int TreeBoxModel::IsIndex4Current() {
 int32_t TreeBoxModel::ReadIndex1Entry(int32_t n) {
     const TreeOffsetIndex* i;
     if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(1, i)) return -1;
-    return LoadInt(i->starts.constData() + 6 * n + 2);
+    return EntryAt(i->starts, n);
 }
 
 int32_t TreeBoxModel::FindInIndex1(int32_t offset, int32_t fromEntry, int32_t backwards) {
@@ -1360,21 +1319,17 @@ std::shared_ptr<TreeOffsetIndex> TreeBoxModel::BuildIndex(int which, const QByte
 
 int TreeBoxModel::CountVisibleRows(int32_t start, NodeLocator& locator, QByteArray* out) {
     const int F = fixedPartLength_;
-    const int size = int(nodeBuffer_.size());
     if (start == -1) {
         // One pass: a collapsed node hides every following record deeper than itself.
         visibleRowTable_.clear();
-        visibleRowTable_.reserve(qsizetype(nodeCount_) * 6 + 2);
+        visibleRowTable_.reserve(qsizetype(nodeCount_) * kEntryBytes + 2);
         int rows = 0;
         int32_t hideBelow = -1;
-        int i = 0;
-        for (int p = 0; p < size && i < nodeCount_; ++i) {
-            const int m = FindMarker(p);
-            if (m < 0 || m + M + F > size) break;
-            const int32_t level = ReadInt(m + M);
-            p = m + M + F;
+        Reader record(nodeBuffer_, F);
+        for (int i = 0; i < nodeCount_ && record.Next(); ++i) {
+            const int32_t level = record.Level();
             if (hideBelow >= 0 && level > hideBelow) continue;
-            hideBelow = IsExpandedState(ReadByte(m + M + 16)) ? -1 : level;
+            hideBelow = IsExpandedState(record.Byte(kState)) ? -1 : level;
             AppendEntry(visibleRowTable_, i);
             ++rows;
         }
@@ -1388,15 +1343,12 @@ int TreeBoxModel::CountVisibleRows(int32_t start, NodeLocator& locator, QByteArr
     const int32_t level = LevelOf(locator);
     int rows = 0;
     int32_t hideBelow = -1;
-    int i = start + 1;
-    for (int p = locator.last + 1; p < size && i < nodeCount_; ++i) {
-        const int m = FindMarker(p);
-        if (m < 0 || m + M + F > size) break;
-        const int32_t l = ReadInt(m + M);
+    Reader record(nodeBuffer_, F, locator.last + 1);
+    for (int i = start + 1; i < nodeCount_ && record.Next(); ++i) {
+        const int32_t l = record.Level();
         if (l <= level) break;
-        p = m + M + F;
         if (hideBelow >= 0 && l > hideBelow) continue;
-        hideBelow = IsExpandedState(ReadByte(m + M + 16)) ? -1 : l;
+        hideBelow = IsExpandedState(record.Byte(kState)) ? -1 : l;
         if (out) AppendEntry(*out, i);
         ++rows;
     }
@@ -1404,18 +1356,19 @@ int TreeBoxModel::CountVisibleRows(int32_t start, NodeLocator& locator, QByteArr
 }
 
 int TreeBoxModel::FindRowEntry(int32_t node) const {
-    const int k = BisectEntries(visibleRowTable_, int((visibleRowTable_.size() - 2) / 6), node);
-    return k < 0 ? -1 : 6 * k;
+    const int k =
+        BisectEntries(visibleRowTable_, int((visibleRowTable_.size() - 2) / kEntryBytes), node);
+    return k < 0 ? -1 : kEntryBytes * k;
 }
 
 int TreeBoxModel::RowOfNode(int32_t node) const {
     const int o = FindRowEntry(node);
-    return o < 0 ? 1 : o / 6 + 1;
+    return o < 0 ? 1 : o / kEntryBytes + 1;
 }
 
 int TreeBoxModel::NodeAtRow(int32_t row) const {
-    if (row <= 0 || visibleRowTable_.size() < qsizetype(6) * row + 2) return -1;
-    return LoadInt(visibleRowTable_.constData() + 6 * row - 4);
+    if (row <= 0 || visibleRowTable_.size() < qsizetype(kEntryBytes) * row + 2) return -1;
+    return EntryAt(visibleRowTable_, row - 1);
 }
 
 bool TreeBoxModel::IsRowTableCurrent() const {
@@ -1446,10 +1399,10 @@ void TreeBoxModel::PatchVisibleRows(int32_t node, int32_t expanded) {
     const int k = CountVisibleRows(node, l, &rows);
     if (k <= 0) return;
     if (expanded) {
-        visibleRowTable_.insert(o + 6, rows);
+        visibleRowTable_.insert(o + kEntryBytes, rows);
         visibleRowCount_ += k;
     } else {
-        visibleRowTable_.remove(o + 6, qsizetype(k) * 6);
+        visibleRowTable_.remove(o + kEntryBytes, qsizetype(k) * kEntryBytes);
         visibleRowCount_ -= k;
     }
 }
@@ -1506,7 +1459,8 @@ void TreeBoxModel::ScrollIntoView(int32_t node, NodeLocator& locator) {
     // Positions are rows of the table; it must describe the buffer as it is now.
     EnsureRowTable();
     const int o = FindRowEntry(node);
-    const int wanted = o < 0 ? VerticalBarMaximum() : (o - 6 * r + 6) / 6 + 1;
+    const int wanted =
+        o < 0 ? VerticalBarMaximum() : (o - kEntryBytes * r + kEntryBytes) / kEntryBytes + 1;
     const int position = VerticalBarPosition();
     if (wanted > 0 && wanted != position) {
         if (wanted > VerticalBarMaximum()) LayoutAndPaint(-1);

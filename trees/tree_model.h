@@ -4,11 +4,8 @@
 // box derives from this class and fills the view hooks (repaint, scroll bar, page rows,
 // the events it raises to its owner).
 //
-// Node records, back to back in display order (each node followed by its subtree):
-//   caption (UTF-16LE, n units) | marker 01 02 03 04 | fixed part of F bytes
-//   +0 level, +4 icon, +8 selected icon, +12 value (int32), +16 state byte, +17 check
-//   byte, +18 text colour, +22 text back colour (int32, absent in compact records)
-// F is 26, or 18 with compact records. A node is its 0-based record number.
+// Node records lie back to back in display order (each node followed by its subtree); their
+// layout is in `treerec` below. A node is its 0-based record number.
 //
 // Thread safety: every method runs on the UI thread, except OnPoolTask (the index pool's
 // workers) and the static BuildIndex (any thread). Index jobs work on a private copy of
@@ -20,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +25,90 @@
 #include "framework/base/event.h"
 
 class rg_VelmarXianChengChiLei;
+
+// One node record: caption (UTF-16LE, n units, no terminator) | marker 01 02 03 04 | fixed
+// part. The fields' offsets count from the first byte after the marker; integers are
+// little-endian. A caption ends at the first marker at or after its record's start.
+namespace treerec {
+
+inline constexpr int kMarkerLength = 4;
+inline constexpr int kFullFixedPart = 26;    // with the two colours
+inline constexpr int kCompactFixedPart = 18; // compact records: no colours
+
+inline constexpr int kLevel = 0;        // int32: depth, 0 for a top-level node
+inline constexpr int kIcon = 4;         // int32: icon index, -1 none (the directory tree: kind)
+inline constexpr int kSelectedIcon = 8; // int32: icon while selected, -1: the icon
+inline constexpr int kValue = 12;       // int32: the owner's value
+inline constexpr int kState = 16;       // byte: expanded (IsExpandedState), bold (1 set)
+inline constexpr int kCheck = 17;       // byte: 0, 1, 2 third state, 3 fixed
+inline constexpr int kTextColour = 18;  // int32 COLORREF, -1: the box's; full records only
+inline constexpr int kBackColour = 22;  // int32 COLORREF, -1: the box's; full records only
+
+// Offset of the first marker at or after `from` (0 when negative), -1 when none.
+inline int FindMarker(const char* data, int size, int from) {
+    if (from < 0) from = 0;
+    const char* p = data + from;
+    const char* stop = data + (size - kMarkerLength) + 1; // past the last possible start
+    while (p < stop) {
+        p = static_cast<const char*>(std::memchr(p, 1, size_t(stop - p)));
+        if (!p) return -1;
+        if (p[1] == 2 && p[2] == 3 && p[3] == 4) return int(p - data);
+        ++p;
+    }
+    return -1;
+}
+
+// Reads the records of a buffer one after the other from a record start, each found as
+// every walk of the tree finds it: by the first marker at or after the end of the one
+// before, its fixed part wholly inside the buffer.
+class Reader {
+public:
+    Reader(const char* data, int size, int fixedPartLength, int from = 0)
+        : data_(data), size_(size), fixedPart_(fixedPartLength), end_(from) {}
+    Reader(const QByteArray& buffer, int fixedPartLength, int from = 0)
+        : Reader(buffer.constData(), int(buffer.size()), fixedPartLength, from) {}
+
+    // Steps to the next record. False, and nothing moves, at the end of the buffer, when no
+    // marker follows, or when the record's fixed part would run past the end.
+    bool Next() {
+        if (end_ >= size_) return false;
+        const int m = FindMarker(data_, size_, end_);
+        if (m < 0 || m + kMarkerLength + fixedPart_ > size_) return false;
+        start_ = end_;
+        marker_ = m;
+        end_ = m + kMarkerLength + fixedPart_;
+        return true;
+    }
+    // Where the next record starts: the end of this one, `from` before the first.
+    int End() const { return end_; }
+    bool AtEnd() const { return end_ >= size_; }
+
+    // The record read last.
+    int Start() const { return start_; } // its first caption byte
+    int Marker() const { return marker_; }
+    int Last() const { return end_ - 1; } // its last byte
+    int CaptionBytes() const { return marker_ - start_; }
+    QString Caption() const {
+        return QString(reinterpret_cast<const QChar*>(data_ + start_), CaptionBytes() / 2);
+    }
+    int32_t Int(int field) const {
+        int32_t v;
+        std::memcpy(&v, data_ + marker_ + kMarkerLength + field, 4);
+        return v;
+    }
+    uint8_t Byte(int field) const { return uint8_t(data_[marker_ + kMarkerLength + field]); }
+    int32_t Level() const { return Int(kLevel); }
+
+private:
+    const char* data_;
+    int size_;
+    int fixedPart_;
+    int start_ = -1;
+    int marker_ = -1;
+    int end_;
+};
+
+} // namespace treerec
 
 // Whether a record's state byte (+16) shows its children. The byte is read as signed:
 // 2 and up is expanded, below 2 (from 128 up) collapsed. The row table and the painter
@@ -135,14 +217,16 @@ public:
     int32_t SelectCause = 0; // cause handed to the next NodeSelected raised by SelectNode
     int32_t TopNode = 0;     // node painted in the first row
 
-    static constexpr int32_t kMarkerLength = 4; // MarkerLength
-    static constexpr int32_t kStateBase = 4;    // StateBase
-    static const QByteArray& RecordMarker();    // 01 02 03 04
+    static constexpr int32_t kMarkerLength = treerec::kMarkerLength; // MarkerLength
+    static constexpr int32_t kStateBase = 4;                         // StateBase
+    static const QByteArray& RecordMarker();                         // 01 02 03 04
     int32_t MarkerLength() const { return kMarkerLength; }
     int32_t StateBase() const { return kStateBase; }
     int32_t CompactRecords() const { return compactRecords_; }
     int32_t FixedPartLength() const { return fixedPartLength_; } // 26, or 18 compact
-    static constexpr int32_t FixedPartLengthFor(int32_t compact) { return compact ? 18 : 26; }
+    static constexpr int32_t FixedPartLengthFor(int32_t compact) {
+        return compact ? treerec::kCompactFixedPart : treerec::kFullFixedPart;
+    }
     // Whether the bytes are nodeCount records with fixed parts of `fixedPart` bytes, each
     // caption a whole number of UTF-16 units and each level at most one below the one
     // before (the first 0), the records found as the model finds them: by the first marker
@@ -360,6 +444,17 @@ private:
     // take it without a check (FastLocator, LevelOf).
     void FillTrustedLocator(NodeLocator& locator, int32_t start, int32_t last, int32_t level) const;
     int32_t LevelOf(const NodeLocator& locator) const;
+    // Record boundaries: a field of the record the locator names; where the record whose
+    // marker is given ends (the next one's start); the marker of the record that ends
+    // right before `start`; the marker of the record whose last byte is given.
+    int FieldAt(const NodeLocator& locator, int field) const {
+        return locator.last - fixedPartLength_ + 1 + field;
+    }
+    int RecordEndAfter(int marker) const { return marker + kMarkerLength + fixedPartLength_; }
+    int MarkerBefore(int start) const { return start - kMarkerLength - fixedPartLength_; }
+    int MarkerOfRecordEndingAt(int last) const {
+        return last - fixedPartLength_ - kMarkerLength + 1;
+    }
     int StartOfRecordWithMarker(int marker) const;
     // The number of the record starting at `start`, which lies before `node`'s record:
     // from the offset index when it is current, else by counting the records between.

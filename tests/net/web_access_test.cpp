@@ -207,6 +207,41 @@ TEST(WebAccess, PageRedirectOfAPostIsAPostWithTheSameBody) {
     EXPECT_EQ(done[0].body, "x=1");
 }
 
+// A page redirect is asked with the caller's header texts again: an empty referer names
+// the address asked at each step, a given one stays, "-1" sends none.
+TEST(WebAccess, PageRedirectAsksWithTheCallersHeaderTextsAgain) {
+    FakeService svc;
+    svc.Reply("/from", FakeReply::Html("<meta http-equiv=refresh content=\"0;url=/to\">"));
+    svc.Reply("/to", FakeReply::Html("arrived"));
+    const struct {
+        const char* referer;
+        QByteArray first, second; // the Referer each request carries, empty for none
+    } cases[] = {
+        {"", svc.UrlFor("/from").toUtf8(), svc.UrlFor("/to").toUtf8()},
+        {"http://ref.example/p", "http://ref.example/p", "http://ref.example/p"},
+        {"-1", "", ""},
+    };
+    for (const auto& c : cases) {
+        svc.ClearRequests();
+        rg_VelmarWangYeFangWenLei web;
+        EXPECT_EQ(web.FetchText(svc.UrlFor("/from"), std::nullopt, 0, {}, {},
+                                QString::fromLatin1(c.referer), {}, QStringLiteral("Agent/1"),
+                                QStringLiteral("X-Extra: 1")),
+                  "arrived")
+            << c.referer;
+        const auto first = svc.RequestsTo("/from");
+        const auto second = svc.RequestsTo("/to");
+        ASSERT_EQ(first.size(), 1u) << c.referer;
+        ASSERT_EQ(second.size(), 1u) << c.referer;
+        for (const auto& [seen, want] : {std::pair{first[0], c.first}, {second[0], c.second}}) {
+            EXPECT_EQ(seen.Header("Referer"), want) << c.referer;
+            EXPECT_EQ(seen.HeaderCount("Referer"), want.isEmpty() ? 0 : 1) << c.referer;
+            EXPECT_EQ(seen.Header("User-Agent"), "Agent/1") << c.referer;
+            EXPECT_EQ(seen.Header("X-Extra"), "1") << c.referer;
+        }
+    }
+}
+
 // The page's text, not its bytes, decides: tags after multi-byte or broken UTF-8 still
 // count, a '<' in JSON text is no tag, and nothing after a zero byte is text.
 TEST(WebAccess, PageRedirectFoundInTheDecodedText) {

@@ -57,6 +57,117 @@ TEST_P(RecordLayout, FieldsSitAtTheirOffsets) {
 INSTANTIATE_TEST_SUITE_P(FullAndCompact, RecordLayout,
                          ::testing::Values(LayoutCase{false, 34}, LayoutCase{true, 26}));
 
+// A record written out by hand, byte by byte in its documented layout.
+struct HandFields {
+    int32_t level, icon, selectedIcon, value;
+    uint8_t state, check;
+    int32_t textColour, backColour; // written unless compact
+};
+
+QByteArray HandRecord(const QByteArray& captionBytes, const HandFields& f, bool compact) {
+    QByteArray b = captionBytes + Bytes({1, 2, 3, 4});
+    const auto put = [&b](int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    put(f.level);
+    put(f.icon);
+    put(f.selectedIcon);
+    put(f.value);
+    b.append(char(f.state));
+    b.append(char(f.check));
+    if (!compact) {
+        put(f.textColour);
+        put(f.backColour);
+    }
+    return b;
+}
+
+TEST(RecordReader, ReadsHandBuiltRecordsFieldByField) {
+    const QByteArray captions[] = {Bytes({'a', 0, 'b', 0}), QByteArray(), Bytes({0x2D, 0x4E})};
+    // The first value's bytes are a marker: a search from the record's end never meets it.
+    const HandFields fields[] = {{0, 7, 5, 0x04030201, 3, 1, 0x112233, 0x445566},
+                                 {1, -1, -1, 42, 0, 2, -1, -1},
+                                 {1, 2, 8, -7, 2, 3, 5, 6}};
+    const QString texts[] = {QStringLiteral("ab"), QString(), U(u"中")};
+    for (const bool compact : {false, true}) {
+        const int fixedPart = compact ? 18 : 26;
+        QByteArray buffer;
+        int starts[4];
+        for (int k = 0; k < 3; ++k) {
+            starts[k] = int(buffer.size());
+            buffer += HandRecord(captions[k], fields[k], compact);
+        }
+        starts[3] = int(buffer.size());
+        ASSERT_EQ(starts[3], 3 * (4 + fixedPart) + 6) << compact;
+
+        treerec::Reader reader(buffer, fixedPart);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(reader.Next()) << compact << k;
+            const HandFields& f = fields[k];
+            EXPECT_EQ(reader.Start(), starts[k]) << compact << k;
+            EXPECT_EQ(reader.Marker(), starts[k] + captions[k].size()) << compact << k;
+            EXPECT_EQ(reader.Last(), starts[k + 1] - 1) << compact << k;
+            EXPECT_EQ(reader.End(), starts[k + 1]) << compact << k;
+            EXPECT_EQ(reader.Caption(), texts[k]) << compact << k;
+            EXPECT_EQ(reader.Level(), f.level) << compact << k;
+            EXPECT_EQ(reader.Int(treerec::kIcon), f.icon) << compact << k;
+            EXPECT_EQ(reader.Int(treerec::kSelectedIcon), f.selectedIcon) << compact << k;
+            EXPECT_EQ(reader.Int(treerec::kValue), f.value) << compact << k;
+            EXPECT_EQ(reader.Byte(treerec::kState), f.state) << compact << k;
+            EXPECT_EQ(reader.Byte(treerec::kCheck), f.check) << compact << k;
+            if (!compact) {
+                EXPECT_EQ(reader.Int(treerec::kTextColour), f.textColour) << k;
+                EXPECT_EQ(reader.Int(treerec::kBackColour), f.backColour) << k;
+            }
+        }
+        EXPECT_FALSE(reader.Next()) << compact;
+        EXPECT_TRUE(reader.AtEnd()) << compact;
+
+        // From a record start inside the buffer.
+        treerec::Reader later(buffer, fixedPart, starts[1]);
+        ASSERT_TRUE(later.Next()) << compact;
+        EXPECT_EQ(later.Start(), starts[1]) << compact;
+        EXPECT_EQ(later.Int(treerec::kValue), 42) << compact;
+
+        // The model reads the same bytes the same way.
+        TreeBoxModel m;
+        ASSERT_TRUE(m.AdoptStreamedNodes(buffer, 3, compact ? 1 : 0, false)) << compact;
+        QList<int> checked, values, offsets;
+        QStringList checkedCaptions;
+        EXPECT_EQ(m.CollectCheckedNodes(checked, &checkedCaptions, &values, &offsets), 1);
+        EXPECT_EQ(checked, QList<int>{0});
+        EXPECT_EQ(checkedCaptions, QStringList{QStringLiteral("ab")});
+        EXPECT_EQ(values, QList<int>{0x04030201});
+        EXPECT_EQ(offsets, QList<int>{0});
+    }
+}
+
+// Next() takes only a whole record: a fixed part one byte short, or bytes with no marker,
+// end the walk where that record would start.
+TEST(RecordReader, StopsWhereNoWholeRecordFollows) {
+    const HandFields f{0, 1, -1, 9, 2, 0, -1, -1};
+    const QByteArray one = HandRecord(Bytes({'x', 0}), f, false);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int records;
+        bool atEnd;
+    } cases[] = {
+        {"whole records", one + one, 2, true},
+        {"the second one byte short", one + one.chopped(1), 1, false},
+        {"bytes without a marker after", one + Bytes({'y', 0, 1, 2, 3}), 1, false},
+        {"nothing", QByteArray(), 0, true},
+    };
+    for (const auto& c : cases) {
+        treerec::Reader reader(c.bytes, 26);
+        int read = 0;
+        while (reader.Next())
+            ++read;
+        EXPECT_EQ(read, c.records) << c.what;
+        EXPECT_EQ(reader.End(), c.records * one.size()) << c.what;
+        EXPECT_EQ(reader.AtEnd(), c.atEnd) << c.what;
+        EXPECT_EQ(TreeBoxModel::RecordsFormTree(c.bytes, c.records, 26), c.atEnd) << c.what;
+    }
+}
+
 TEST(NodeBuffer, EmptyCaptionRecordStartsAtZero) {
     TreeBoxModel m;
     m.AddNode(QString(), 0, -1, 0, 0, 0, -1, -1, 0);
