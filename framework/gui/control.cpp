@@ -240,71 +240,25 @@ int CWinControl::SendRawMessage(int message, intptr_t wParam, intptr_t lParam) {
     return RawMessage.Raise(this, message, wParam, lParam);
 }
 
+// Hands each event family to its own handler, as a widget's event() does. The control's
+// input events are those of its input widget; drops and posted messages are its window's.
 bool CWinControl::FilterWindowEvent(QObject* watched, QEvent* event) {
     const bool fromInput = watched == InputWidget();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        if (!fromInput) return false;
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (dblClickOnly_ && event->type() == QEvent::MouseButtonPress &&
-            (e->flags() & Qt::MouseEventCreatedDoubleClick))
-            return false;
-        const int x = MouseCoord(e->position().x()), y = MouseCoord(e->position().y());
-        lastMouse_ = QPoint(x, y);
-        const int mods = ModifierWord(e->modifiers());
-        MouseEvent* ev = nullptr;
-        const bool press = event->type() == QEvent::MouseButtonPress;
-        const bool dbl = event->type() == QEvent::MouseButtonDblClick;
-        if (event->type() == QEvent::MouseMove)
-            ev = &MouseMove;
-        else if (e->button() == Qt::LeftButton)
-            ev = dbl ? &LeftDoubleClick : press ? &LeftDown : &LeftUp;
-        else if (e->button() == Qt::RightButton)
-            ev = (press || dbl) ? &RightDown : &RightUp;
-        else if (e->button() == Qt::MiddleButton)
-            ev = (press || dbl) ? &MiddleDown : &MiddleUp;
-        if (ev) ev->Raise(this, x, y, mods);
+    case QEvent::MouseMove:
+        if (fromInput) HandleMouseEvent(static_cast<QMouseEvent*>(event));
         return false;
-    }
     case QEvent::Leave:
         if (fromInput) MouseLeave.Raise(this);
         return false;
-    case QEvent::Wheel: {
-        if (!fromInput) return false;
-        auto* e = static_cast<QWheelEvent*>(event);
-        // Touchpads send small steps; the program thinks in notches of 120.
-        wheelRemainder_ += e->angleDelta().y();
-        const int notches = wheelRemainder_ / 120;
-        if (notches != 0 && Wheel.IsBound()) {
-            wheelRemainder_ -= notches * 120;
-            return Wheel.Raise(this, notches * 120, ModifierWord(e->modifiers()),
-                               MouseCoord(e->position().x()), MouseCoord(e->position().y())) != 0;
-        }
-        if (notches != 0) wheelRemainder_ -= notches * 120;
-        return false;
-    }
+    case QEvent::Wheel:
+        return fromInput && HandleWheelEvent(static_cast<QWheelEvent*>(event));
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        if (!fromInput) return false;
-        auto* e = static_cast<QKeyEvent*>(event);
-        const int code = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
-        const int mods = ModifierWord(e->modifiers());
-        if (event->type() == QEvent::KeyRelease) {
-            return code != 0 && KeyUp.Raise(this, code, mods) != 0;
-        }
-        if (code != 0 && KeyDown.Raise(this, code, mods) != 0) return true;
-        const QString typed = e->text();
-        if (!typed.isEmpty() && Char.IsBound()) {
-            bool eaten = false;
-            for (QChar c : typed)
-                if (Char.Raise(this, c.unicode()) != 0) eaten = true;
-            return eaten;
-        }
-        return false;
-    }
+    case QEvent::KeyRelease:
+        return fromInput && HandleKeyEvent(static_cast<QKeyEvent*>(event));
     case QEvent::FocusIn:
         if (fromInput) GotFocus.Raise(this);
         return false;
@@ -312,31 +266,86 @@ bool CWinControl::FilterWindowEvent(QObject* watched, QEvent* event) {
         if (fromInput) LostFocus.Raise(this);
         return false;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        if (watched != widget_.data() || !fileDrop_) return false;
-        auto* e = static_cast<QDropEvent*>(event);
-        if (!e->mimeData()->hasUrls()) return false;
-        e->acceptProposedAction();
-        return true;
-    }
-    case QEvent::Drop: {
-        if (watched != widget_.data() || !fileDrop_) return false;
-        auto* e = static_cast<QDropEvent*>(event);
-        QStringList paths;
-        for (const QUrl& url : e->mimeData()->urls())
-            if (url.isLocalFile()) paths << url.toLocalFile(); // whole, at any length
-        e->acceptProposedAction();
-        if (!paths.isEmpty()) FilesDropped.Raise(this, paths);
-        return true;
-    }
+    case QEvent::DragMove:
+        return watched == widget_.data() && fileDrop_ &&
+               AcceptFileDrag(static_cast<QDropEvent*>(event));
+    case QEvent::Drop:
+        return watched == widget_.data() && fileDrop_ &&
+               TakeFileDrop(static_cast<QDropEvent*>(event));
     default:
-        if (event->type() == RawMessageEvent::EventType() && watched == widget_.data()) {
-            auto* e = static_cast<RawMessageEvent*>(event);
-            RawMessage.Raise(this, e->message, e->wParam, e->lParam);
-            return true;
-        }
-        return false;
+        if (event->type() != RawMessageEvent::EventType() || watched != widget_.data())
+            return false;
+        const auto* e = static_cast<RawMessageEvent*>(event);
+        RawMessage.Raise(this, e->message, e->wParam, e->lParam);
+        return true;
     }
+}
+
+void CWinControl::HandleMouseEvent(QMouseEvent* e) {
+    if (dblClickOnly_ && e->type() == QEvent::MouseButtonPress &&
+        (e->flags() & Qt::MouseEventCreatedDoubleClick))
+        return;
+    const int x = MouseCoord(e->position().x()), y = MouseCoord(e->position().y());
+    lastMouse_ = QPoint(x, y);
+    if (MouseEvent* binding = MouseBinding(e->type(), e->button()))
+        binding->Raise(this, x, y, ModifierWord(e->modifiers()));
+}
+
+// A double click is a press for every button but the left, which has an event of its own;
+// other buttons raise nothing.
+CWinControl::MouseEvent* CWinControl::MouseBinding(QEvent::Type type, Qt::MouseButton button) {
+    if (type == QEvent::MouseMove) return &MouseMove;
+    const bool up = type == QEvent::MouseButtonRelease;
+    switch (button) {
+    case Qt::LeftButton:
+        return up ? &LeftUp : type == QEvent::MouseButtonDblClick ? &LeftDoubleClick : &LeftDown;
+    case Qt::RightButton:
+        return up ? &RightUp : &RightDown;
+    case Qt::MiddleButton:
+        return up ? &MiddleUp : &MiddleDown;
+    default:
+        return nullptr;
+    }
+}
+
+bool CWinControl::HandleWheelEvent(QWheelEvent* e) {
+    // Touchpads send small steps; the program thinks in notches of 120.
+    wheelRemainder_ += e->angleDelta().y();
+    const int notches = wheelRemainder_ / 120;
+    wheelRemainder_ -= notches * 120;
+    if (notches == 0 || !Wheel.IsBound()) return false;
+    return Wheel.Raise(this, notches * 120, ModifierWord(e->modifiers()),
+                       MouseCoord(e->position().x()), MouseCoord(e->position().y())) != 0;
+}
+
+// A press raises KeyDown and, unless that eats it, one Char per typed code unit.
+bool CWinControl::HandleKeyEvent(QKeyEvent* e) {
+    const int code = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+    const int mods = ModifierWord(e->modifiers());
+    if (e->type() == QEvent::KeyRelease) return code != 0 && KeyUp.Raise(this, code, mods) != 0;
+    if (code != 0 && KeyDown.Raise(this, code, mods) != 0) return true;
+    const QString typed = e->text();
+    if (typed.isEmpty() || !Char.IsBound()) return false;
+    bool eaten = false;
+    for (QChar c : typed)
+        if (Char.Raise(this, c.unicode()) != 0) eaten = true;
+    return eaten;
+}
+
+// Enter and move: only a drag that carries addresses is taken.
+bool CWinControl::AcceptFileDrag(QDropEvent* e) {
+    if (!e->mimeData()->hasUrls()) return false;
+    e->acceptProposedAction();
+    return true;
+}
+
+bool CWinControl::TakeFileDrop(QDropEvent* e) {
+    QStringList paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile(); // whole, at any length
+    e->acceptProposedAction();
+    if (!paths.isEmpty()) FilesDropped.Raise(this, paths);
+    return true;
 }
 
 // ---- component layouter

@@ -12,6 +12,10 @@
 
 class rg_ZuJianBuJuQi;
 class ControlEventBridge;
+class QDropEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 
 // The custom event type that carries a posted raw message to a control.
 class RawMessageEvent : public QEvent {
@@ -152,6 +156,14 @@ private:
     friend class rg_ZuJianBuJuQi;
     void Attach(QWidget* w, int id);
     void RegisterIn(rg_ZuJianBuJuQi* container, int id);
+    // The handlers FilterWindowEvent hands each event family to; a true answer stops the
+    // event.
+    void HandleMouseEvent(QMouseEvent* e);
+    MouseEvent* MouseBinding(QEvent::Type type, Qt::MouseButton button);
+    bool HandleWheelEvent(QWheelEvent* e);
+    bool HandleKeyEvent(QKeyEvent* e);
+    bool AcceptFileDrag(QDropEvent* e);
+    bool TakeFileDrop(QDropEvent* e);
 
     QPointer<QWidget> widget_;
     ControlEventBridge* bridge_ = nullptr;
