@@ -84,7 +84,6 @@ struct ButtonLayout {
     struct CaptionLine {
         QString text;
         QPoint topLeft;
-        bool operator==(const CaptionLine&) const = default;
     };
 
     QSize client;
