@@ -56,14 +56,15 @@ void DrawLineText(QPainter& p, int x, int y, const QString& text) {
                text);
 }
 
-void DrawCheckMark(QPainter& p, ButtonFields& f, int x, int y, int size, bool filled, bool hover,
+// The toggle's box of side size at (x, y): round and anti-aliased, or a square with GDI's
+// edges; a checked box holds the mark.
+void DrawCheckMark(QPainter& p, bool round, int x, int y, int size, bool filled, bool hover,
                    int32_t background) {
     const int g = int(2 * DpiScale());
     const QColor outline = ColorFromColorRef(hover ? 0x6666FF : 0xAD9EB1);
     const QColor mark = ColorFromColorRef(0x6666FF);
-    if (f.RoundMark) {
+    if (round) {
         // Drawn in place, anti-aliased; nothing else of the button is touched.
-        f.GpReady = 1;
         p.save();
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(QPen(outline, 1.0));
@@ -138,11 +139,13 @@ QImage DeriveHoverIcon(const QImage& normal, int brightness, int effect) {
     return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-void PaintButton(ButtonFields& f, QImage& canvas) {
-    const int W = canvas.width(), H = canvas.height();
-    if (W <= 0 || H <= 0) return;
-    int P = f.State;
-    if (f.ToggleMode && f.Checked && (P == kStateNormal || P == kStateHover)) P = kStatePressed;
+ButtonLayout LayoutButton(const ButtonFields& f, const QSize& client) {
+    ButtonLayout l;
+    l.client = client;
+    const int clientWidth = client.width(), clientHeight = client.height();
+    l.paintState = f.State;
+    if (f.ToggleMode && f.Checked && (l.paintState == kStateNormal || l.paintState == kStateHover))
+        l.paintState = kStatePressed;
 
     const int32_t backs[4] = {f.BackColourNormal, f.BackColourHover, f.BackColourPressed,
                               f.BackColourDisabled};
@@ -150,97 +153,133 @@ void PaintButton(ButtonFields& f, QImage& canvas) {
                               f.TextColourDisabled};
     const int32_t borders[4] = {f.BorderColourNormal, f.BorderColourHover, f.BorderColourPressed,
                                 f.BorderColourDisabled};
-    const int32_t back = ResolveStateColour(backs, P, 0xECECEC, f.ParentColour);
-    const int32_t text = ResolveStateColour(texts, P, 0, f.ParentColour);
+    l.backColour = ResolveStateColour(backs, l.paintState, 0xECECEC, f.ParentColour);
+    l.captionColour = ResolveStateColour(texts, l.paintState, 0, f.ParentColour);
+    l.borderColour = ResolveStateColour(borders, l.paintState, l.captionColour, f.ParentColour);
 
-    canvas.fill(ColorFromColorRef(back));
-    QPainter p(&canvas);
-
+    // A toggle with a mark kind draws a check-mark box in place of a state image.
     const bool markMode = f.ToggleMode && f.MarkKind != 0;
-    QImage chosen;
     if (!markMode) {
-        switch (P) {
+        switch (l.paintState) {
         case kStatePressed:
-            chosen = f.IconPressed;
+            l.icon = f.IconPressed;
             break;
         case kStateDisabled:
-            chosen = f.IconDisabled;
+            l.icon = f.IconDisabled;
             break;
         case kStateHover:
             if (f.IconHover.isNull() && !f.IconNormal.isNull())
-                f.IconHover = DeriveHoverIcon(f.IconNormal, f.HoverBrightness, f.HoverEffect);
-            chosen = f.IconHover;
+                l.derivedHoverIcon =
+                    DeriveHoverIcon(f.IconNormal, f.HoverBrightness, f.HoverEffect);
+            l.icon = l.derivedHoverIcon.isNull() ? f.IconHover : l.derivedHoverIcon;
             break;
         default:
-            chosen = f.IconNormal;
+            l.icon = f.IconNormal;
             break;
         }
-        if (chosen.isNull()) chosen = f.IconNormal;
+        if (l.icon.isNull()) l.icon = f.IconNormal;
     }
-    const int iconWidth =
-        markMode || chosen.isNull() ? 0 : (f.IconDrawWidth != 0 ? f.IconDrawWidth : chosen.width());
+    l.iconTransparentColour = f.IconTransparentColour;
 
     if (!markMode && f.PictureFill) {
-        if (!chosen.isNull()) DrawImage(p, QRect(0, 0, W, H), chosen, f.IconTransparentColour);
-        return;
+        l.pictureFill = true;
+        l.iconRect = QRect(QPoint(0, 0), client);
+        return l;
     }
 
-    const int32_t border = ResolveStateColour(borders, P, text, f.ParentColour);
-    drawkit::Rectangle(p, 0, 0, W, H, ColorFromColorRef(border), QColor());
+    const int iconWidth =
+        l.icon.isNull() ? 0 : (f.IconDrawWidth != 0 ? f.IconDrawWidth : l.icon.width());
+    const int iconHeight =
+        l.icon.isNull() ? 0 : (f.IconDrawHeight != 0 ? f.IconDrawHeight : l.icon.height());
 
-    QString font = f.FontText.isEmpty() ? DefaultFontText() : f.FontText;
-    const TextMeasureSource measure = TextMeasureSource::ForDescription(font);
-    int TW = 0, TH = 0;
+    l.captionFont = f.FontText.isEmpty() ? DefaultFontText() : f.FontText;
+    const TextMeasureSource measure = TextMeasureSource::ForDescription(l.captionFont);
     QStringList lines;
     QList<int> lineWidths, lineHeights;
     if (f.MultiLine) {
         // An empty caption still measures as one (empty) line.
         lines = QStringList{QString()};
-        TW = MeasureTextBlock(measure, font, lines, lineWidths, lineHeights, TH, ScaleByDpi(1),
-                              f.Caption);
+        l.captionWidth = MeasureTextBlock(measure, l.captionFont, lines, lineWidths, lineHeights,
+                                          l.captionHeight, ScaleByDpi(1), f.Caption);
     } else {
-        TW = TextWidthCached(measure, f.Caption, font);
-        TH = TextHeightCached(measure, f.Caption, font);
+        l.captionWidth = TextWidthCached(measure, f.Caption, l.captionFont);
+        l.captionHeight = TextHeightCached(measure, f.Caption, l.captionFont);
     }
 
-    int S = iconWidth;
+    // The icon, or the check-mark box, and the caption form one group: the icon or box
+    // first, the icon gap, then the caption.
+    int iconOrBoxSize = iconWidth;
     if (f.ToggleMode && f.MarkKind == 1)
-        S = H - ScaleByDpi(f.IconGap);
+        iconOrBoxSize = clientHeight - ScaleByDpi(f.IconGap);
     else if (f.ToggleMode && f.MarkKind == 2)
-        S = TH != 0 ? TH : f.TextHeight;
-    int X = 0;
-    if (S != 0) {
+        iconOrBoxSize = l.captionHeight != 0 ? l.captionHeight : f.TextHeight;
+    int groupLeft = 0;
+    if (iconOrBoxSize != 0) {
         if (f.CentreContent) {
-            const int G = TW == 0 ? 0 : ScaleByDpi(f.IconGap);
-            X = std::max((W - G - TW - S) / 2, ScaleByDpi(f.Padding));
+            const int captionGap = l.captionWidth == 0 ? 0 : ScaleByDpi(f.IconGap);
+            groupLeft = std::max((clientWidth - captionGap - l.captionWidth - iconOrBoxSize) / 2,
+                                 ScaleByDpi(f.Padding));
         } else {
-            X = ScaleByDpi(f.Padding);
+            groupLeft = ScaleByDpi(f.Padding);
         }
         if (markMode) {
-            DrawCheckMark(p, f, X, (H - S) / 2, S, f.Checked != 0, f.State == kStateHover, back);
-        } else if (!chosen.isNull()) {
-            const int ih = f.IconDrawHeight != 0 ? f.IconDrawHeight : chosen.height();
-            DrawImage(p, QRect(X, (H - ih) / 2, iconWidth, ih), chosen, f.IconTransparentColour);
+            l.hasMark = true;
+            l.markBox =
+                QRect(groupLeft, (clientHeight - iconOrBoxSize) / 2, iconOrBoxSize, iconOrBoxSize);
+            l.markRound = f.RoundMark != 0;
+            l.markChecked = f.Checked != 0;
+            l.markHovered = f.State == kStateHover;
+        } else if (!l.icon.isNull()) {
+            l.iconRect = QRect(groupLeft, (clientHeight - iconHeight) / 2, iconWidth, iconHeight);
         }
     }
 
-    if (TW != 0) {
+    if (l.captionWidth != 0) {
         int x = ScaleByDpi(f.Padding);
-        if (S != 0)
-            x = X + S + ScaleByDpi(f.IconGap);
+        if (iconOrBoxSize != 0)
+            x = groupLeft + iconOrBoxSize + ScaleByDpi(f.IconGap);
         else if (f.CentreContent)
-            x = std::max((W - TW) / 2, ScaleByDpi(f.Padding));
-        int y = (H - TH) / 2;
-        p.setFont(FontFromDescription(font));
-        p.setPen(ColorFromColorRef(text));
+            x = std::max((clientWidth - l.captionWidth) / 2, ScaleByDpi(f.Padding));
+        int y = (clientHeight - l.captionHeight) / 2;
         if (!f.MultiLine) {
-            DrawLineText(p, x, y, f.Caption);
+            l.captionLines.append({f.Caption, QPoint(x, y)});
         } else {
             for (qsizetype i = 0; i < lines.size(); ++i) {
-                const int dx = f.CentreLines ? (TW - lineWidths[i]) / 2 : 0;
-                DrawLineText(p, x + dx, y, lines[i]);
+                const int dx = f.CentreLines ? (l.captionWidth - lineWidths[i]) / 2 : 0;
+                l.captionLines.append({lines[i], QPoint(x + dx, y)});
                 y += lineHeights[i] + int(DpiScale());
             }
         }
     }
+    return l;
+}
+
+void DrawButton(const ButtonLayout& l, QImage& canvas) {
+    canvas.fill(ColorFromColorRef(l.backColour));
+    QPainter p(&canvas);
+    if (l.pictureFill) {
+        if (!l.icon.isNull()) DrawImage(p, l.iconRect, l.icon, l.iconTransparentColour);
+        return;
+    }
+    drawkit::Rectangle(p, 0, 0, l.client.width(), l.client.height(),
+                       ColorFromColorRef(l.borderColour), QColor());
+    if (l.hasMark)
+        DrawCheckMark(p, l.markRound, l.markBox.x(), l.markBox.y(), l.markBox.width(),
+                      l.markChecked, l.markHovered, l.backColour);
+    else if (!l.icon.isNull())
+        DrawImage(p, l.iconRect, l.icon, l.iconTransparentColour);
+    if (l.captionLines.isEmpty()) return;
+    p.setFont(FontFromDescription(l.captionFont));
+    p.setPen(ColorFromColorRef(l.captionColour));
+    for (const ButtonLayout::CaptionLine& line : l.captionLines)
+        DrawLineText(p, line.topLeft.x(), line.topLeft.y(), line.text);
+}
+
+void PaintButton(ButtonFields& f, QImage& canvas) {
+    if (canvas.width() <= 0 || canvas.height() <= 0) return;
+    const ButtonLayout layout = LayoutButton(f, canvas.size());
+    // The hover icon is derived once and kept; the round box's drawing tools are made once.
+    if (!layout.derivedHoverIcon.isNull()) f.IconHover = layout.derivedHoverIcon;
+    if (layout.hasMark && layout.markRound) f.GpReady = 1;
+    DrawButton(layout, canvas);
 }

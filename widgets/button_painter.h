@@ -1,8 +1,13 @@
 #pragma once
 // The owner-drawn button's state and its paint routine: everything the button draws comes
-// from ButtonFields, so painting is testable on a plain image.
+// from ButtonFields, laid out first (ButtonLayout) and then drawn, so both are testable
+// without a window.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -73,8 +78,50 @@ enum ButtonState { kStateNormal = 0, kStateHover = 1, kStatePressed = 2, kStateD
 int32_t ResolveStateColour(const int32_t (&colours)[4], int state, int32_t defaultColour,
                            int32_t parentColour, bool* wasDefault = nullptr);
 
-// Paints the button over the whole canvas image (its client size). Derives the hover icon
-// into f.IconHover when it is needed and missing; sets f.GpReady at the first round box.
+// Where one paint of the button puts everything, worked out from its fields and the client
+// size before anything is drawn; drawing reads only this.
+struct ButtonLayout {
+    struct CaptionLine {
+        QString text;
+        QPoint topLeft;
+    };
+
+    QSize client;
+    int paintState = kStateNormal; // the state it looks in: a checked toggle looks pressed
+    int32_t backColour = 0;        // COLORREFs, resolved for paintState
+    int32_t captionColour = 0;
+    int32_t borderColour = 0;
+    // Stretched over the whole client: no border, mark or caption.
+    bool pictureFill = false;
+    // The state image and its place, or a null image for none. A transparent colour of 0
+    // means a plain copy.
+    QImage icon;
+    QRect iconRect;
+    int32_t iconTransparentColour = 0;
+    // The hover image, when this paint had to derive it from the normal one; the button
+    // keeps it.
+    QImage derivedHoverIcon;
+    // The toggle's check-mark box at markBox (its side may be negative on a button lower
+    // than the icon gap), drawn when hasMark.
+    bool hasMark = false;
+    QRect markBox;
+    bool markRound = false;
+    bool markChecked = false;
+    bool markHovered = false;
+    // Width and height of the caption block; the caption is drawn only when it has a width.
+    int captionWidth = 0;
+    int captionHeight = 0;
+    QString captionFont;
+    QList<CaptionLine> captionLines;
+};
+
+// Lays out a paint of the button at the client size. Reads only the fields.
+ButtonLayout LayoutButton(const ButtonFields& f, const QSize& client);
+// Draws a layout over the whole canvas image (its client size).
+void DrawButton(const ButtonLayout& layout, QImage& canvas);
+// Paints the button over the whole canvas image (its client size): lays it out, keeps what
+// the layout derived (the hover icon in f.IconHover; f.GpReady set at the first round box),
+// then draws.
 void PaintButton(ButtonFields& f, QImage& canvas);
 
 // Makes the hover icon from the normal one: brightened when brightness is not 0, else

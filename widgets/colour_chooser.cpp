@@ -430,21 +430,31 @@ QList<int> rg_VelmarYanSeXuanZeChuangKouLei::CellHsl(int i, int j, int saturatio
     return {hue, saturation, t <= 240 ? t : 480 - t};
 }
 
-void rg_VelmarYanSeXuanZeChuangKouLei::DrawCell(QPainter& p, const ColourPaletteGrid& grid, int i,
-                                                int j, bool enlarged) {
-    const QList<int> hsl = CellHsl(i, j, Saturation);
+QRect rg_VelmarYanSeXuanZeChuangKouLei::DrawnCellRect(const ColourPaletteGrid& grid, int i, int j,
+                                                      bool enlarged) const {
     QRect r = grid.Cell(i, j);
     if (enlarged) r.adjust(-(Gap / 2), -(Gap / 2), Gap / 2, Gap / 2);
-    if (r.width() <= 0 || r.height() <= 0) return;
+    return r;
+}
+
+void rg_VelmarYanSeXuanZeChuangKouLei::DrawCell(QPainter& p, const ColourPaletteGrid& grid, int i,
+                                                int j, bool enlarged) const {
+    const QRect r = DrawnCellRect(grid, i, j, enlarged);
+    if (r.isEmpty()) return;
+    const QList<int> hsl = CellHsl(i, j, Saturation);
     drawkit::Rectangle(p, r.left(), r.top(), r.right() + 1, r.bottom() + 1,
                        ColorFromColorRef(0x999999),
                        ColorFromColorRef(HslToRgb(hsl[0], hsl[1], hsl[2])));
-    if (i == HoverRow && j == HoverColumn) {
-        HoveredHsl = hsl;
-        if (!Pinned) {
-            CurrentHsl = HoveredHsl;
-            SetColour(CurrentHsl, kFromHsl, 0);
-        }
+}
+
+void rg_VelmarYanSeXuanZeChuangKouLei::TakeHoveredCell(const ColourPaletteGrid& grid) {
+    if (HoverRow < 0 || HoverColumn < 0) return;
+    // A cell too small to be drawn is not taken either.
+    if (DrawnCellRect(grid, HoverRow, HoverColumn, true).isEmpty()) return;
+    HoveredHsl = CellHsl(HoverRow, HoverColumn, Saturation);
+    if (!Pinned) {
+        CurrentHsl = HoveredHsl;
+        SetColour(CurrentHsl, kFromHsl, 0);
     }
 }
 
@@ -489,6 +499,7 @@ void rg_VelmarYanSeXuanZeChuangKouLei::DrawPalette(int a, int b) {
         oldColumn = ShownHoverColumn;
         ShownHoverRow = HoverRow;
         ShownHoverColumn = HoverColumn;
+        TakeHoveredCell(grid);
     }
     {
         QPainter p(&canvas);

@@ -139,8 +139,13 @@ protected:
 private:
     // The grid of the canvas's current client size and gap.
     const ColourPaletteGrid& Grid() const;
+    // The rectangle a cell is drawn in: the hovered cell enlarged by half the gap.
+    QRect DrawnCellRect(const ColourPaletteGrid& grid, int row, int column, bool enlarged) const;
     void DrawCell(class QPainter& p, const ColourPaletteGrid& grid, int row, int column,
-                  bool enlarged);
+                  bool enlarged) const;
+    // The hovered cell's values become the hovered (and, unless pinned, the current)
+    // colour; taken before the cell is drawn, not while drawing it.
+    void TakeHoveredCell(const ColourPaletteGrid& grid);
     void CoverCell(class QPainter& p, const ColourPaletteGrid& grid, int row, int column);
     int PaletteKey() const;
     void CloseChooser();

@@ -1,8 +1,10 @@
 #pragma once
 // The drawing tools every owner-drawn painter shares: the framework's colour form as
 // QColor, GDI-style rectangles and lines on a QPainter, and the drawn controls' tooltip
-// look. Rectangles and lines are drawn as one-pixel fills, so they land on exact pixels
-// whatever pen the painter holds, and leave its pen and brush alone.
+// look. These are the program's only GDI shapes: the framework's canvas gives a QPainter
+// on its back buffer and draws none of its own. Rectangles and lines are drawn as
+// one-pixel fills, so they land on exact pixels whatever pen the painter holds, and leave
+// its pen and brush alone.
 #include <QColor>
 #include <QString>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
+#include "widgets/draw_kit.h"
 #include "widgets/fonts.h"
 #include "widgets/text_measure.h"
 
@@ -29,9 +30,7 @@ void PaintLabel(const LabelFields& f, QImage& canvas) {
     const int B = f.BarWidth >= 1 ? f.BarWidth : (f.BarWidth == -1 ? 0 : fifth);
     if (f.BarWidth != -1 && B > 0 && H > 0) p.fillRect(QRect(0, 0, B, H), accent);
 
-    // Lines end one pixel before their end point, as the system draws them.
-    p.setPen(QPen(accent, 1));
-    if (f.Style == 0 || f.Style == 2) p.drawLine(0, H, W - 1, H);
+    if (f.Style == 0 || f.Style == 2) drawkit::Line(p, 0, H, W, H, accent);
     QString font = f.FontText.isEmpty() ? DefaultFontText() : f.FontText;
     if (f.Style == 1 || f.Style == 2) {
         const int top =
@@ -39,7 +38,7 @@ void PaintLabel(const LabelFields& f, QImage& canvas) {
                 ? TextWidthCached(TextMeasureSource::ForDescription(font), f.Caption, font) + B +
                       fifth
                 : W;
-        if (top > 0) p.drawLine(0, 0, top - 1, 0);
+        if (top > 0) drawkit::Line(p, 0, 0, top, 0, accent);
     }
 
     p.setFont(FontFromDescription(font));
@@ -54,8 +53,7 @@ void PaintLabel(const LabelFields& f, QImage& canvas) {
             p.setPen(QPen(line, 1, Qt::DotLine));
             if (top < clientH) p.drawLine(B / 2, top, B / 2, clientH - 1);
         } else {
-            p.setPen(QPen(line, 1));
-            if (H < clientH) p.drawLine(W - 1, H, W - 1, clientH - 1);
+            if (H < clientH) drawkit::Line(p, W - 1, H, W - 1, clientH, line);
         }
     }
 }

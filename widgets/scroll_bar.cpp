@@ -111,7 +111,7 @@ void ComputeScrollBarMetrics(ScrollBarFields& f, double dpiFactor) {
     f.ThumbStart = int(std::lround((f.Position - 1) * f.PixelsPerStep)) + f.Thickness + 1;
 }
 
-void PaintScrollBar(ScrollBarFields& f, int part, int pressed, QImage& canvas, double dpiFactor) {
+void PaintScrollBar(const ScrollBarFields& f, int part, int pressed, QImage& canvas) {
     canvas.fill(ColorFromColorRef(kBack));
     const int th = f.Thickness;
     {
@@ -131,7 +131,6 @@ void PaintScrollBar(ScrollBarFields& f, int part, int pressed, QImage& canvas, d
                 inset(int(th / 5.33));
             }
         }
-        ComputeScrollBarMetrics(f, dpiFactor);
         p.SetPen(part == kBarThumb ? kLit : kFrame);
         p.RoundRect(f.ThumbStart, 0, f.ThumbStart + f.ThumbLength, th);
         const int c = f.ThumbStart + f.ThumbLength / 2;
@@ -201,10 +200,8 @@ void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
     if (direct) {
         {
             std::lock_guard lock(PositionLock);
-            if (HasWindow() && !DrawBuffer().isNull())
-                DrawBody(part, pressed);
-            else
-                ComputeScrollBarMetrics(f, DpiScale());
+            ComputeScrollBarMetrics(f, DpiScale());
+            if (HasWindow() && !DrawBuffer().isNull()) DrawBody(part, pressed);
         }
         if (HasWindow() && !DrawBuffer().isNull()) PresentDrawBuffer();
         if (f.Position != f.LastRaisedPosition) {
@@ -237,7 +234,7 @@ void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
 }
 
 void rg_VelmarGunDongTiao1::DrawBody(int part, int pressed) {
-    PaintScrollBar(f, part, pressed, DrawBuffer(), DpiScale());
+    PaintScrollBar(f, part, pressed, DrawBuffer());
 }
 
 int rg_VelmarGunDongTiao1::CursorCoord() const {

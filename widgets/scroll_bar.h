@@ -47,8 +47,9 @@ enum ScrollBarPart { kBarTrack = 0, kBarStartBox = 1, kBarEndBox = 2, kBarThumb 
 // sets ThumbLength, PixelsPerStep (0 when the thumb cannot travel: a maximum of 1 or no
 // slack left on the track), the position clamped to 1..Maximum, and ThumbStart.
 void ComputeScrollBarMetrics(ScrollBarFields& f, double dpiFactor);
-// Computes the metrics and draws the bar over the whole canvas, the given part highlighted.
-void PaintScrollBar(ScrollBarFields& f, int part, int pressed, QImage& canvas, double dpiFactor);
+// Draws the bar over the whole canvas, the given part highlighted, from metrics computed
+// before (ComputeScrollBarMetrics).
+void PaintScrollBar(const ScrollBarFields& f, int part, int pressed, QImage& canvas);
 // The position for a press at c along the bar outside the thumb (the track jump).
 int ScrollBarTrackJump(const ScrollBarFields& f, int c);
 
@@ -98,7 +99,8 @@ protected:
     QSize DefaultDesignerSize() const override { return QSize(500, 350); }
     void CreateExtraChildren() override;
     void OnResized() override;
-    // Draws the bar for the highlighted part on the hidden canvas.
+    // Draws the bar for the highlighted part on the hidden canvas, from the metrics of
+    // this drawing.
     virtual void DrawBody(int part, int pressed);
 
 private:

@@ -1,8 +1,6 @@
 #pragma once
 #include <QFont>
 #include <QImage>
-#include <QList>
-#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <memory>
@@ -13,23 +11,15 @@ class QPainter;
 class PainterWidget;
 
 // Painter canvas: a window that shows its back-buffer image. Drawing goes into the image
-// (GDI-like operations below, or QPainter through BeginPaint) and the window repaints
-// from it; painting never runs handlers. Colours are COLORREF values; -1 means none
-// (hollow brush, transparent text background).
+// through a QPainter (BeginPaint, or on BackBuffer itself) and the window repaints from it;
+// painting never runs handlers. The drawn controls' GDI-exact shapes are widgets/draw_kit's.
+// Colours are COLORREF values.
 class rg_painter : public CWinControl {
 public:
     rg_painter();
     ~rg_painter() override;
 
-    enum PenStyle { PenSolid = 0, PenDash = 1, PenDot = 2, PenDashDot = 3, PenNull = 5 };
-
     int backColour = 0xFFFFFF;
-    int penColour = 0;
-    int penStyle = PenSolid;
-    int penWidth = 1;
-    int brushColour = 0xFFFFFF;
-    int textColour = 0;
-    int textBackColour = -1;
 
     // The image the window shows; its size follows the window's client size.
     QImage& BackBuffer() { return back_; }
@@ -42,18 +32,8 @@ public:
     // resize events), keeping what it holds.
     void FitBufferToWindow();
 
+    // Fills the back buffer with the back colour.
     void Clear();
-    // GDI rectangle: brush inside, pen outline, covering left..right-1, top..bottom-1.
-    void Rectangle(int left, int top, int right, int bottom);
-    void FillRect(int left, int top, int right, int bottom, int colour);
-    // A line from (x1, y1) to (x2, y2), the end point itself not drawn.
-    void Line(int x1, int y1, int x2, int y2);
-    void Polygon(const QList<QPoint>& points);
-    // Draws an image scaled into the rectangle. mode 1 is a plain copy; other modes draw
-    // it over what is there.
-    void DrawImage(const QImage& image, int x, int y, int width, int height, int mode = 1);
-    // Text with its cell's top-left at x, y, in the text colour (and back colour unless -1).
-    void DrawText(int x, int y, const QString& text);
     // Width and height of a one-line text in the canvas font; 0, 0 without a window.
     QSize MeasureText(const QString& text) const;
     QFont CanvasFont() const;

@@ -255,6 +255,151 @@ TEST(ButtonPainter, HoverIconDerivedOnceFromTheNormalIcon) {
     EXPECT_EQ(At(canvas, 25, 10), qRgb(255, 0, 0));
 }
 
+// The layout alone, without a canvas: the icon or the check-mark box, the gap and the
+// caption form one group, centred but never left of the padding.
+TEST(ButtonLayout, IconOrBoxThenCaptionAsOneGroup) {
+    const QString font = DefaultFontText();
+    const int tw = Width(font, "Start"), th = Height(font, "Start");
+    const int aw = Width(font, "A"), ah = Height(font, "A");
+    const int w0 = Width(font, "ab"), w1 = Width(font, "wider line"), h0 = Height(font, "ab");
+    const int blockHeight = h0 + Height(font, "wider line") + 1;
+    const int centredLeft = std::max((240 - 5 - tw - 12) / 2, 5);
+    const int boxLeft = std::max((200 - 5 - aw - ah) / 2, 5);
+    const int blockLeft = std::max((300 - w1) / 2, 5), blockTop = (80 - blockHeight) / 2;
+    struct Case {
+        const char* name;
+        std::function<void(ButtonFields&)> setup;
+        QSize client;
+        QRect icon, mark;
+        QList<QPoint> lines;
+    };
+    const Case cases[] = {
+        {"icon and caption centred",
+         [](ButtonFields& f) {
+             f.Caption = "Start";
+             f.IconNormal = SolidIcon(12, 12, Qt::red);
+         },
+         QSize(240, 50),
+         QRect(centredLeft, 19, 12, 12),
+         QRect(),
+         {QPoint(centredLeft + 12 + 5, (50 - th) / 2)}},
+        {"icon alone kept at the padding",
+         [](ButtonFields& f) { f.IconNormal = SolidIcon(10, 10, Qt::red); },
+         QSize(14, 40),
+         QRect(5, 15, 10, 10),
+         QRect(),
+         {}},
+        {"not centred, at the draw size",
+         [](ButtonFields& f) {
+             f.Caption = "Start";
+             f.IconNormal = SolidIcon(10, 10, Qt::red);
+             f.CentreContent = 0;
+             f.Padding = 8;
+             f.IconDrawWidth = 4;
+             f.IconDrawHeight = 6;
+         },
+         QSize(100, 40),
+         QRect(8, 17, 4, 6),
+         QRect(),
+         {QPoint(8 + 4 + 5, (40 - th) / 2)}},
+        {"caption alone centred",
+         [](ButtonFields& f) { f.Caption = "Start"; },
+         QSize(200, 40),
+         QRect(),
+         QRect(),
+         {QPoint(std::max((200 - tw) / 2, 5), (40 - th) / 2)}},
+        {"box of the client height less the gap",
+         [](ButtonFields& f) {
+             f.ToggleMode = 1;
+             f.MarkKind = 1;
+             f.IconNormal = SolidIcon(10, 10, Qt::red); // a box takes the image's place
+         },
+         QSize(100, 30),
+         QRect(),
+         QRect(37, 2, 25, 25),
+         {}},
+        {"box as high as the caption",
+         [](ButtonFields& f) {
+             f.ToggleMode = 1;
+             f.MarkKind = 2;
+             f.Caption = "A";
+         },
+         QSize(200, 120),
+         QRect(),
+         QRect(boxLeft, (120 - ah) / 2, ah, ah),
+         {QPoint(boxLeft + ah + 5, (120 - ah) / 2)}},
+        {"lines centred in their block",
+         [](ButtonFields& f) {
+             f.Caption = "ab\r\nwider line";
+             f.MultiLine = 1;
+         },
+         QSize(300, 80),
+         QRect(),
+         QRect(),
+         {QPoint(blockLeft + (w1 - w0) / 2, blockTop), QPoint(blockLeft, blockTop + h0 + 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonFields f;
+        c.setup(f);
+        const ButtonLayout l = LayoutButton(f, c.client);
+        EXPECT_EQ(l.icon.isNull() ? QRect() : l.iconRect, c.icon);
+        EXPECT_EQ(l.hasMark ? l.markBox : QRect(), c.mark);
+        QList<QPoint> lines;
+        for (const ButtonLayout::CaptionLine& line : l.captionLines)
+            lines.append(line.topLeft);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// What a paint keeps in the fields comes from the layout: the hover icon derived once, the
+// round box's tools made once and only for a box that is drawn.
+TEST(ButtonLayout, PaintKeepsWhatTheLayoutDerived) {
+    ButtonFields f;
+    f.IconNormal = SolidIcon(8, 4, QColor(100, 100, 100));
+    f.State = kStateHover;
+    f.HoverBrightness = 40;
+    const ButtonLayout first = LayoutButton(f, QSize(60, 30));
+    ASSERT_FALSE(first.derivedHoverIcon.isNull());
+    EXPECT_EQ(first.icon, first.derivedHoverIcon);
+    EXPECT_TRUE(f.IconHover.isNull()) << "laying out changes no field";
+    QImage canvas(60, 30, QImage::Format_ARGB32_Premultiplied);
+    PaintButton(f, canvas);
+    EXPECT_EQ(f.IconHover, first.derivedHoverIcon);
+    EXPECT_TRUE(LayoutButton(f, QSize(60, 30)).derivedHoverIcon.isNull());
+
+    struct Case {
+        const char* name;
+        int round, clientHeight, gpReady;
+    } cases[] = {
+        {"round box", 1, 30, 1}, {"square box", 0, 30, 0}, {"round box of no size", 1, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonFields g;
+        g.ToggleMode = 1;
+        g.MarkKind = 1;
+        g.RoundMark = c.round;
+        QImage box(60, c.clientHeight, QImage::Format_ARGB32_Premultiplied);
+        PaintButton(g, box);
+        EXPECT_EQ(g.GpReady, c.gpReady);
+    }
+
+    // A picture fill covers the client and leaves out the caption; a checked toggle looks
+    // pressed.
+    ButtonFields fill;
+    fill.PictureFill = 1;
+    fill.Caption = "Start";
+    fill.IconNormal = SolidIcon(4, 4, Qt::red);
+    fill.ToggleMode = 1;
+    fill.Checked = 1;
+    fill.State = kStateHover;
+    const ButtonLayout filled = LayoutButton(fill, QSize(50, 20));
+    EXPECT_TRUE(filled.pictureFill);
+    EXPECT_EQ(filled.iconRect, QRect(0, 0, 50, 20));
+    EXPECT_TRUE(filled.captionLines.isEmpty());
+    EXPECT_EQ(filled.paintState, kStatePressed);
+}
+
 TEST(ButtonFields, StreamRoundTripAndShortRead) {
     ButtonFields f;
     f.Caption = "合并保存";

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
+#include "framework/gui/painter.h"
 #include "tests/widgets/painting_helpers.h"
 #include "widgets/control_shell.h"
 
@@ -83,6 +85,34 @@ TEST(DrawKit, LinesLeaveOutTheirEndPoint) {
         EXPECT_EQ(Map(image, QRect(1, 1, 5, 3)), c.map)
             << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
     }
+}
+
+// The kit on a canvas: through the canvas's own painter, into the back buffer its window
+// shows, with GDI's edges.
+TEST(DrawKit, DrawsLikeGdiIntoACanvasBackBuffer) {
+    QWidget window;
+    window.resize(120, 60);
+    rg_painter c;
+    ASSERT_TRUE(c.CreateInWidget(&window, QRect(0, 0, 100, 50), 101));
+    c.backColour = 0xFFFFFF;
+    c.Clear();
+    {
+        const auto p = c.BeginPaint();
+        drawkit::Rectangle(*p, 10, 10, 20, 15, QColor(255, 0, 0), QColor(0, 255, 0));
+        drawkit::Line(*p, 30, 5, 40, 5, QColor(0, 0, 0));
+        drawkit::Line(*p, 50, 20, 50, 30, QColor(0, 0, 0));
+    }
+    const QImage& img = c.BackBuffer();
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(19, 14), QColor(255, 0, 0)) << "outline covers right-1, bottom-1";
+    EXPECT_EQ(img.pixelColor(20, 14), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(19, 15), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(15, 12), QColor(0, 255, 0));
+    EXPECT_EQ(img.pixelColor(30, 5), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(39, 5), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(40, 5), QColor(255, 255, 255)) << "the end point is left out";
+    EXPECT_EQ(img.pixelColor(50, 29), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(50, 30), QColor(255, 255, 255));
 }
 
 TEST(DrawKit, ColoursOfTheDrawnControls) {

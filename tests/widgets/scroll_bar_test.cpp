@@ -118,7 +118,8 @@ TEST(ScrollBarPainter, ColoursOfBoxesTrackAndThumb) {
     ScrollBarFields f = Bar(200, 16, 100);
     f.Position = 100;
     QImage img(200, 16, QImage::Format_ARGB32_Premultiplied);
-    PaintScrollBar(f, kBarEndBox, 1, img, 1.0);
+    ComputeScrollBarMetrics(f, 1.0);
+    PaintScrollBar(f, kBarEndBox, 1, img);
     EXPECT_EQ(At(img, 0, 0), Rgb(0xB99D7F));   // first box frame
     EXPECT_EQ(At(img, 15, 15), Rgb(0xB99D7F)); // its last pixel: the box is 16 wide
     EXPECT_EQ(At(img, 184, 0), Rgb(0x8050FF)); // the pressed end box is lit
@@ -132,7 +133,8 @@ TEST(ScrollBarPainter, ColoursOfBoxesTrackAndThumb) {
     f.Vertical = 1;
     f.Position = 1;
     QImage tall(16, 200, QImage::Format_ARGB32_Premultiplied);
-    PaintScrollBar(f, kBarThumb, 1, tall, 1.0);
+    ComputeScrollBarMetrics(f, 1.0);
+    PaintScrollBar(f, kBarThumb, 1, tall);
     EXPECT_EQ(At(tall, 8, 17), Rgb(0x8050FF)); // lit thumb frame at the top of the track
     EXPECT_EQ(At(tall, 8, 100), Rgb(0xECECEC));
     EXPECT_EQ(At(tall, 0, 199), Rgb(0xB99D7F)); // last box at the bottom

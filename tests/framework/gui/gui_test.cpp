@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -524,30 +525,20 @@ TEST(GuiControls, CheckAndRadioClicks) {
     EXPECT_EQ(commands, (std::vector<int>{104, 105, 105}));
 }
 
-TEST(GuiPainter, DrawsLikeGdiIntoTheBackBuffer) {
+// What a canvas gives every painter: a back buffer cleared to the back colour, a QPainter
+// on it, text measured in its font, and a copy onto another canvas.
+TEST(GuiPainter, BackBufferClearsMeasuresAndCopies) {
     TestForm form;
     ASSERT_TRUE(form.Create());
     rg_painter& c = form.canvas;
-    c.backColour = 0xFFFFFF;
+    c.backColour = 0x0000FF; // red in COLORREF
     c.Clear();
-    c.penColour = 0x0000FF; // red in COLORREF
-    c.brushColour = 0x00FF00;
-    c.Rectangle(10, 10, 20, 15);
     const QImage& img = c.BackBuffer();
-    EXPECT_EQ(img.pixelColor(10, 10), QColor(255, 0, 0));
-    EXPECT_EQ(img.pixelColor(19, 14), QColor(255, 0, 0)) << "outline covers right-1, bottom-1";
-    EXPECT_EQ(img.pixelColor(20, 14), QColor(255, 255, 255));
-    EXPECT_EQ(img.pixelColor(19, 15), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(img.width() - 1, img.height() - 1), QColor(255, 0, 0));
+    c.BeginPaint()->fillRect(QRect(10, 10, 10, 5), QColor(0, 255, 0));
     EXPECT_EQ(img.pixelColor(15, 12), QColor(0, 255, 0));
-
-    c.penColour = 0;
-    c.Line(30, 5, 40, 5);
-    EXPECT_EQ(img.pixelColor(30, 5), QColor(0, 0, 0));
-    EXPECT_EQ(img.pixelColor(39, 5), QColor(0, 0, 0));
-    EXPECT_EQ(img.pixelColor(40, 5), QColor(255, 255, 255)) << "the end point is left out";
-    c.Line(50, 20, 50, 30);
-    EXPECT_EQ(img.pixelColor(50, 29), QColor(0, 0, 0));
-    EXPECT_EQ(img.pixelColor(50, 30), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(20, 12), QColor(255, 0, 0));
 
     EXPECT_GT(c.MeasureText(QStringLiteral("国aA永")).height(), 0);
     rg_painter loose;
@@ -557,6 +548,7 @@ TEST(GuiPainter, DrawsLikeGdiIntoTheBackBuffer) {
     ASSERT_TRUE(view.CreateInContainer(form, 0, 0, 100, 50, 120));
     c.CopyTo(view);
     EXPECT_EQ(view.BackBuffer().pixelColor(15, 12), QColor(0, 255, 0));
+    EXPECT_EQ(view.BackBuffer().pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_EQ(ColorRefFromColor(ColorFromColorRef(0x123456)), 0x123456u);
 }
 
