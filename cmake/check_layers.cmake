@@ -1,0 +1,48 @@
+# Checks that every folder includes only from itself and the folders below it:
+#   framework/base <- framework/net, framework/gui <- framework/web
+#   framework/base <- core <- net, widgets <- trees <- app
+# Run as a test: cmake -DSOURCE_DIR=<root> -P check_layers.cmake
+# A project header is named from the root ("core/json.h"); system and Qt headers use <>.
+set(allowed_framework/base "framework/base")
+set(allowed_framework/net "framework/base;framework/net")
+set(allowed_framework/gui "framework/base;framework/gui")
+set(allowed_framework/web "framework/base;framework/gui;framework/web")
+set(allowed_core "framework/base;core")
+set(allowed_net "framework/base;framework/net;core;net")
+set(allowed_widgets "framework/base;framework/gui;core;widgets")
+set(allowed_trees "framework/base;framework/gui;core;widgets;trees")
+set(allowed_app "framework/base;framework/net;framework/gui;framework/web;core;net;widgets;trees;app")
+set(layers framework/base framework/net framework/gui framework/web core net widgets trees app)
+
+set(faults "")
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE files "${SOURCE_DIR}/${layer}/*.cpp" "${SOURCE_DIR}/${layer}/*.h")
+    foreach(file IN LISTS files)
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+            if(NOT header MATCHES "/")
+                continue() # a header beside the file, in the same folder
+            endif()
+            set(ok FALSE)
+            foreach(below IN LISTS allowed_${layer})
+                if(header MATCHES "^${below}/[^/]+$")
+                    set(ok TRUE)
+                endif()
+            endforeach()
+            # A folder's own subfolders (net/web/...) belong to it.
+            if(NOT ok AND header MATCHES "^${layer}/")
+                set(ok TRUE)
+            endif()
+            if(NOT ok)
+                file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+                list(APPEND faults "${rel} includes ${header}, which lies above ${layer}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+message(STATUS "Every include goes to the same layer or one below it.")
