@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "widgets/thread_pool.h"
+#include "core/thread_pool.h"
 
 using namespace treerec;
 
