@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "core/colour_conversions.h"
 #include "framework/base/platform_services.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
@@ -13,7 +14,6 @@
 #include "support/gui_xdotool.h"
 #include "support/stream_checks.h"
 #include "support/wait_until.h"
-#include "widgets/colour.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/window_geometry.h"
 
