@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/gui/bitmap.h"
 #include "trees/tree_box.h"
 #include "trees/tree_box_streams.h"
-#include "widgets/bitmap.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/gui/bitmap.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
-#include "widgets/bitmap.h"
 #include "widgets/control_shell.h"
 #include "widgets/draw_kit.h"
 #include "widgets/fonts.h"
