@@ -5,24 +5,25 @@
 #include "widgets/window_geometry.h"
 
 TEST(Dpi, ScaleByDpiTruncates) {
-    SetDpiScale(1.5);
+    SetGuiDpiFactor(1.5);
     EXPECT_EQ(ScaleByDpi(17), 25);
     EXPECT_EQ(ScaleByDpi(1), 1);
-    SetDpiScale(1.25);
+    SetGuiDpiFactor(1.25);
     EXPECT_EQ(ScaleByDpi(3), 3);
-    SetDpiScale(0.5); // never below 1
-    EXPECT_EQ(DpiScale(), 1.0);
+    SetGuiDpiFactor(0.5); // never below 1
+    EXPECT_EQ(GuiDpiFactor(), 1.0);
     EXPECT_EQ(ScaleByDpi(17), 17);
     ResetDpiScale();
-    EXPECT_GE(DpiScale(), 1.0);
-    // One factor for the whole program: the framework's and the drawn controls' are the same.
+    EXPECT_GE(GuiDpiFactor(), 1.0);
+    // One factor for the whole program: the drawn controls' truncating scale and the
+    // framework's rounding one for designer rectangles both follow it.
     SetGuiDpiFactor(1.75);
-    EXPECT_EQ(DpiScale(), 1.75);
     EXPECT_EQ(ScaleByDpi(10), 17);
-    SetDpiScale(2.0);
-    EXPECT_EQ(GuiDpiFactor(), 2.0);
+    EXPECT_EQ(ScaleDesigner(10), 18);
+    SetGuiDpiFactor(2.0);
+    EXPECT_EQ(ScaleByDpi(10), 20);
     EXPECT_EQ(ScaleDesigner(10), 20);
-    SetDpiScale(1.0);
+    SetGuiDpiFactor(1.0);
 }
 
 TEST(WindowGeometry, ChildRectangles) {
