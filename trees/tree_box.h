@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/thread_pool.h"
 #include "framework/base/event.h"
 #include "framework/base/mutex.h"
 #include "framework/base/stream.h"
@@ -25,7 +26,6 @@
 #include "widgets/drag_drop.h"
 #include "widgets/fonts.h"
 #include "widgets/scroll_bar.h"
-#include "widgets/thread_pool.h"
 
 class QPainter;
 

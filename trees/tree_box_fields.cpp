@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/gui/bitmap.h"
 #include "trees/tree_box.h"
 #include "trees/tree_box_streams.h"
-#include "widgets/bitmap.h"
 
 namespace {
 
@@ -190,42 +190,6 @@ void StreamReader::Get(NodeLocator& v) {
     } else if (values.size() == 3) {
         v.Set(values[0], values[1], values[2]);
     }
-}
-
-// ---- the model's part --------------------------------------------------------------------
-
-void TreeBoxModel::ResetModel() {
-    CheckCycle = 2;
-    Redraw = 1;
-    UsePool = 0;
-    NoIndexing = 0;
-    SelectCause = 0;
-    ClearNodes();
-    compactRecords_ = 0;
-    fixedPartLength_ = 26;
-    visibleRowTable_.clear();
-    visibleRowCount_ = 0;
-    ForgetIndexesInUse();
-}
-
-bool TreeBoxModel::AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
-                                      bool rowTable) {
-    if (compact != 0 && compact != 1) return false;
-    const int F = FixedPartLengthFor(compact);
-    if (!RecordsFormTree(buffer, nodeCount, F)) return false;
-    nodeBuffer_ = buffer;
-    nodeCount_ = nodeCount;
-    compactRecords_ = compact;
-    fixedPartLength_ = F;
-    // A generation of this box's own: nothing built for the old tree can pass for the new.
-    StructureChanged();
-    visibleRowTable_.clear();
-    visibleRowCount_ = 0;
-    MarkRowTableStale();
-    ForgetIndexesInUse();
-    if (rowTable) EnsureRowTable();
-    if (!NoIndexing) RefreshIndexes();
-    return true;
 }
 
 // ---- the tree box ------------------------------------------------------------------------

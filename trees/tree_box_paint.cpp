@@ -13,7 +13,6 @@
 #include "trees/tree_box.h"
 #include "trees/tree_box_paint.h"
 #include "widgets/draw_kit.h"
-#include "widgets/window_geometry.h"
 
 namespace {
 constexpr uint32_t kSelectionBack = 0xC06000;
@@ -41,7 +40,7 @@ int TreeBoxSize(double dpiFactor) {
 }
 
 void rg_VelmarShuXingKuang::ComputeMetrics(int clientHeight) {
-    const double f = DpiScale();
+    const double f = GuiDpiFactor();
     BoxSize = TreeBoxSize(f);
     const QString description = (FontFace.isEmpty() ? rg_VelmarZiTiLei1().FaceName : FontFace) +
                                 QStringLiteral(", ") + QString::number(FontSize) +
@@ -171,7 +170,7 @@ bool rg_VelmarShuXingKuang::LayOutPage(int canvasWidth, int canvasHeight) {
     page.rows.clear();
     page.lines.clear();
 
-    const double f = DpiScale();
+    const double f = GuiDpiFactor();
     const int halfGap = RowGap / 2;
     const int g = ExpandColumnWidth ? int(Margin * 0.8) : 0;
     const int iconMargin = IconSize ? Margin : 0;
@@ -500,7 +499,7 @@ int rg_VelmarShuXingKuang::DrawCheckBox(QPainter& p, int x, int y, int size, int
     if (!CheckBoxShown(check)) return 0;
     drawkit::Rectangle(p, x, y, x + size, y + size, ColorFromColorRef(0xFF0000),
                        ColorFromColorRef(0xFFFFFF));
-    const int d = int(DpiScale() * 2);
+    const int d = int(GuiDpiFactor() * 2);
     const int32_t back = DrawCanvas.backColour;
     if (check == 1) {
         drawkit::Rectangle(p, x + d, y + d, x + size - d, y + size - d, drawkit::ColourOrNone(back),

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "widgets/thread_pool.h"
+#include "core/thread_pool.h"
 
 using namespace treerec;
 
@@ -350,6 +350,40 @@ void TreeBoxModel::CopyModelFrom(const TreeBoxModel& o) {
     visibleRowCount_ = o.visibleRowCount_;
     rowTableGeneration_ = o.IsRowTableCurrent() ? int64_t(generation_) : -1;
     ForgetIndexesInUse();
+}
+
+void TreeBoxModel::ResetModel() {
+    CheckCycle = 2;
+    Redraw = 1;
+    UsePool = 0;
+    NoIndexing = 0;
+    SelectCause = 0;
+    ClearNodes();
+    compactRecords_ = 0;
+    fixedPartLength_ = 26;
+    visibleRowTable_.clear();
+    visibleRowCount_ = 0;
+    ForgetIndexesInUse();
+}
+
+bool TreeBoxModel::AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
+                                      bool rowTable) {
+    if (compact != 0 && compact != 1) return false;
+    const int F = FixedPartLengthFor(compact);
+    if (!RecordsFormTree(buffer, nodeCount, F)) return false;
+    nodeBuffer_ = buffer;
+    nodeCount_ = nodeCount;
+    compactRecords_ = compact;
+    fixedPartLength_ = F;
+    // A generation of this box's own: nothing built for the old tree can pass for the new.
+    StructureChanged();
+    visibleRowTable_.clear();
+    visibleRowCount_ = 0;
+    MarkRowTableStale();
+    ForgetIndexesInUse();
+    if (rowTable) EnsureRowTable();
+    if (!NoIndexing) RefreshIndexes();
+    return true;
 }
 
 const QByteArray& TreeBoxModel::RecordMarker() {

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "framework/base/clock.h"
-#include "widgets/bitmap.h"
+#include "framework/gui/bitmap.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/fonts.h"
 #include "widgets/svg_icons.h"

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <map>
 
+#include "core/colour_conversions.h"
 #include "core/text_helpers.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
@@ -15,7 +16,6 @@
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/keys.h"
-#include "widgets/colour.h"
 #include "widgets/draw_kit.h"
 #include "widgets/fonts.h"
 #include "widgets/window_geometry.h"

@@ -1,6 +1,6 @@
 #include "widgets/picture_group.h"
 
-#include "widgets/bitmap.h"
+#include "framework/gui/bitmap.h"
 #include "widgets/svg_icons.h"
 
 int rg_VelmarTuPianZu::SetImage(int index, int resourceId, QByteArray& svgBytes, int width,

@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "framework/gui/colour.h"
+#include "framework/gui/gui_app.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/draw_kit.h"
-#include "widgets/window_geometry.h"
 
 bool ScrollBarFields::operator==(const ScrollBarFields& o) const {
     return ArrowStep == o.ArrowStep && Vertical == o.Vertical && Maximum == o.Maximum &&
@@ -200,7 +200,7 @@ void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
     if (direct) {
         {
             std::lock_guard lock(PositionLock);
-            ComputeScrollBarMetrics(f, DpiScale());
+            ComputeScrollBarMetrics(f, GuiDpiFactor());
             if (HasWindow() && !DrawBuffer().isNull()) DrawBody(part, pressed);
         }
         if (HasWindow() && !DrawBuffer().isNull()) PresentDrawBuffer();

@@ -27,14 +27,6 @@ rg_JuXingLei RectangleFromRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
-double DpiScale() {
-    return GuiDpiFactor();
-}
-
-void SetDpiScale(double factor) {
-    SetGuiDpiFactor(factor);
-}
-
 void ResetDpiScale() {
     double dpi = 96.0;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -20,13 +20,9 @@ rg_JuXingLei GetWindowRectangle(const QWidget* widget, bool whole, bool relative
 // The rectangle of a Qt rectangle (Qt's right and bottom are inclusive).
 rg_JuXingLei RectangleFromRect(const QRect& rect);
 
-// The drawn controls' view of the process-wide DPI factor. The factor itself lives in the
-// GUI framework (GuiDpiFactor); these read and set that same value.
+// The process-wide DPI factor is the GUI framework's (GuiDpiFactor, SetGuiDpiFactor); the
+// drawn controls read it there. These two work on that same value.
 
-// The factor, at least 1.0.
-double DpiScale();
-// Sets the factor (values below 1.0 are raised to 1.0).
-void SetDpiScale(double factor);
 // Takes the factor from the primary screen again (logical DPI Y / 96, at least 1.0).
 void ResetDpiScale();
 // n multiplied by the factor and truncated towards zero (no 0.5 added: icon sizes and

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <climits>
 
+#include "framework/gui/bitmap.h"
 #include "support/stream_checks.h"
 #include "support/wait_until.h"
 #include "trees/tree_box.h"
 #include "trees/tree_box_fixture.h"
-#include "widgets/bitmap.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "core/colour_conversions.h"
 #include "framework/base/platform_services.h"
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
@@ -13,9 +14,7 @@
 #include "support/gui_xdotool.h"
 #include "support/stream_checks.h"
 #include "support/wait_until.h"
-#include "widgets/colour.h"
 #include "widgets/colour_chooser.h"
-#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 
@@ -29,7 +28,7 @@ class Chooser : public ::testing::Test {
 protected:
     void SetUp() override {
         SetGuiDpiFactor(1.0);
-        SetDpiScale(1.0);
+        SetGuiDpiFactor(1.0);
         ASSERT_TRUE(c.Create(nullptr));
         c.Widget()->show();
         ASSERT_TRUE(WaitUntil([&] { return c.Gap != 0; }));
@@ -409,7 +408,7 @@ protected:
 TEST(ChooserOnDisplay, RealClicksAndKeys) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
-    SetDpiScale(1.0);
+    SetGuiDpiFactor(1.0);
     QWidget top;
     top.setGeometry(20, 20, 300, 80);
     QWidget anchor(&top);

@@ -16,7 +16,6 @@
 #include "widgets/combo_box.h"
 #include "widgets/cursor_pos.h"
 #include "widgets/svg_icons.h"
-#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 
@@ -33,7 +32,7 @@ class Combo : public ::testing::Test {
 protected:
     void SetUp() override {
         SetGuiDpiFactor(1.0);
-        SetDpiScale(1.0);
+        SetGuiDpiFactor(1.0);
     }
     void TearDown() override { SetScreenCursorHookForTesting(nullptr); }
 };
@@ -1042,7 +1041,7 @@ TEST_F(Combo, DoubleClickClosesTheListAndIsReported) {
 TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
-    SetDpiScale(1.0);
+    SetGuiDpiFactor(1.0);
     QWidget top;
     top.resize(600, 400);
     QWidget other(&top);
@@ -1115,7 +1114,7 @@ TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
 TEST(ComboOnDisplay, ListOpensWholeInTheNextWindowAfterItsWindowWent) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
-    SetDpiScale(1.0);
+    SetGuiDpiFactor(1.0);
     const auto at = [](rg_VelmarZuGeKuang1& c, int x, int y) {
         return c.Window()->mapToGlobal(QPoint(x, y));
     };

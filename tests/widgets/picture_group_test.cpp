@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/base/program_folder.h"
+#include "framework/gui/gui_app.h"
 #include "support/temp_dir.h"
 #include "widgets/picture_group.h"
 #include "widgets/svg_icons.h"
-#include "widgets/window_geometry.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.IsValid());
         SetProgramFolderForTesting(dir.Path());
-        SetDpiScale(1.0);
+        SetGuiDpiFactor(1.0);
         ResetSvgIconCacheForTesting();
         SetSvgResourceLoader([](int id) { return id == 511 ? kSquare : QByteArray(); });
     }

@@ -11,7 +11,6 @@
 #include "support/wait_until.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/combo_box.h"
-#include "widgets/window_geometry.h"
 
 using testsupport::WaitUntil;
 
@@ -25,7 +24,7 @@ QString ShotPath(const QString& name) {
 
 TEST(Screenshots, OpenComboListAndColourChooser) {
     SetGuiDpiFactor(1.0);
-    SetDpiScale(1.0);
+    SetGuiDpiFactor(1.0);
     {
         QWidget top;
         top.resize(420, 360);

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/base/program_folder.h"
+#include "framework/gui/gui_app.h"
 #include "support/temp_dir.h"
 #include "widgets/svg_icons.h"
-#include "widgets/window_geometry.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.IsValid());
         SetProgramFolderForTesting(dir.Path());
-        SetDpiScale(1.5);
+        SetGuiDpiFactor(1.5);
         ResetSvgIconCacheForTesting();
     }
     void TearDown() override {
         ResetSvgIconCacheForTesting();
         SetSvgResourceLoader(nullptr);
         SetProgramFolderForTesting(QString());
-        SetDpiScale(1.0);
+        SetGuiDpiFactor(1.0);
     }
     testsupport::TempDir dir;
 };

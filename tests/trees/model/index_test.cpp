@@ -2,9 +2,9 @@
 // current.
 #include <gtest/gtest.h>
 
+#include "core/thread_pool.h"
 #include "model_fixture.h"
 #include "support/wait_until.h"
-#include "widgets/thread_pool.h"
 
 using namespace treetest;
 

@@ -1,4 +1,4 @@
-#include "widgets/colour.h"
+#include "core/colour_conversions.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include "core/thread_pool.h"
 #include "support/wait_until.h"
-#include "widgets/thread_pool.h"
 
 using testsupport::WaitUntil;
 

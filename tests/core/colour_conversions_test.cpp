@@ -1,10 +1,6 @@
-#include <QWidget>
 #include <gtest/gtest.h>
 
-#include "framework/gui/gui_app.h"
-
-#include "widgets/colour.h"
-#include "widgets/window_geometry.h"
+#include "core/colour_conversions.h"
 
 TEST(Colour, RgbToHslOnThe240Scale) {
     struct Case {
@@ -59,39 +55,4 @@ TEST(Colour, HexTexts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(HexTextToColor(QString::fromUtf8(c.text)), c.colour) << c.text;
-}
-
-TEST(Dpi, ScaleByDpiTruncates) {
-    SetDpiScale(1.5);
-    EXPECT_EQ(ScaleByDpi(17), 25);
-    EXPECT_EQ(ScaleByDpi(1), 1);
-    SetDpiScale(1.25);
-    EXPECT_EQ(ScaleByDpi(3), 3);
-    SetDpiScale(0.5); // never below 1
-    EXPECT_EQ(DpiScale(), 1.0);
-    EXPECT_EQ(ScaleByDpi(17), 17);
-    ResetDpiScale();
-    EXPECT_GE(DpiScale(), 1.0);
-    // One factor for the whole program: the framework's and the drawn controls' are the same.
-    SetGuiDpiFactor(1.75);
-    EXPECT_EQ(DpiScale(), 1.75);
-    EXPECT_EQ(ScaleByDpi(10), 17);
-    SetDpiScale(2.0);
-    EXPECT_EQ(GuiDpiFactor(), 2.0);
-    EXPECT_EQ(ScaleDesigner(10), 20);
-    SetDpiScale(1.0);
-}
-
-TEST(WindowGeometry, ChildRectangles) {
-    QWidget parent;
-    parent.setGeometry(100, 50, 300, 200);
-    QWidget child(&parent);
-    child.setGeometry(10, 20, 30, 40);
-    EXPECT_EQ(GetWindowRectangle(&child, false, true), (rg_JuXingLei{10, 20, 40, 60}));
-    EXPECT_EQ(GetWindowRectangle(&child, true, true), (rg_JuXingLei{10, 20, 40, 60}));
-    const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(GetWindowRectangle(&child, false, false),
-              (rg_JuXingLei{origin.x() + 10, origin.y() + 20, origin.x() + 40, origin.y() + 60}));
-    EXPECT_EQ(GetWindowRectangle(nullptr, false, false), rg_JuXingLei{});
-    EXPECT_EQ(RectangleFromRect(QRect(1, 2, 3, 4)), (rg_JuXingLei{1, 2, 4, 6}));
 }

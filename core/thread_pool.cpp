@@ -1,4 +1,4 @@
-#include "widgets/thread_pool.h"
+#include "core/thread_pool.h"
 
 #include <mutex>
 

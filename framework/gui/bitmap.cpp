@@ -1,4 +1,4 @@
-#include "widgets/bitmap.h"
+#include "framework/gui/bitmap.h"
 
 #include <QBuffer>
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <utility>
 
-#include "widgets/bitmap.h"
+#include "framework/gui/bitmap.h"
 
 namespace {
 
