@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "core/text_helpers.h"
+#include "core/text_escapes.h"
 #include "framework/base/pump.h"
 #include "framework/gui/form.h"
 #include "framework/web/browser_box.h"

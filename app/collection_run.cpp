@@ -1,6 +1,5 @@
 #include "app/collection_run.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 #include <set>
@@ -9,7 +8,9 @@
 #include "app/entry_processing.h"
 #include "app/output_writer.h"
 #include "core/json.h"
-#include "core/text_helpers.h"
+#include "core/text_values.h"
+#include "core/wait_pumping.h"
+#include "framework/base/paths.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/text.h"
 #include "net/web_access.h"
@@ -60,13 +61,7 @@ private:
 
 QStringList SplitAddressList(const QString& text) {
     // The edit hands over CR LF; a lone LF or CR still separates lines.
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    QStringList addresses;
-    for (const QString& line : text.split(lineBreak)) {
-        const QString t = FrameworkTrim(line);
-        if (!t.isEmpty()) addresses << t;
-    }
-    return addresses;
+    return SplitTextAtAnyChar(text, QStringLiteral("\r\n"), true, true);
 }
 
 void Run::Execute() {
@@ -101,11 +96,7 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
     view_.SetStartCaption(caption);
     Log(caption);
 
-    QStringList pieces;
-    for (const QString& piece : SplitText(address, QStringLiteral("/"))) {
-        const QString t = FrameworkTrim(piece);
-        if (!t.isEmpty()) pieces << t;
-    }
+    const QStringList pieces = SplitTextAtAnyChar(address, QStringLiteral("/"), true, true);
     if (pieces.size() < 4) {
         Log(QStringLiteral("微博地址错误：") + address +
             QStringLiteral("     请给出类似这种具体某条微博地址：") + ExamplePostAddress(origin_));

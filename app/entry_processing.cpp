@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/dates.h"
 #include "core/json.h"
 #include "core/template_fill.h"
-#include "core/text_helpers.h"
+#include "core/text_values.h"
 #include "framework/base/text.h"
 #include "net/html_strip.h"
 
@@ -47,11 +48,8 @@ EntryValues ReadEntryValues(rg_VelmarJSONLei& reply, int index, const QString& o
     if (v.comment.isEmpty()) v.comment = field(entry, kTextRaw);
     StripHtmlTags(v.comment);
 
-    QStringList stamp;
-    for (const QString& piece : SplitText(ParseEnglishDateTime(field(entry, kCreatedAt)), " ")) {
-        const QString t = FrameworkTrim(piece);
-        if (!t.isEmpty()) stamp << t;
-    }
+    const QStringList stamp = SplitTextAtAnyChar(ParseEnglishDateTime(field(entry, kCreatedAt)),
+                                                 QStringLiteral(" "), true, true);
     if (stamp.size() == 2) {
         v.date = stamp[0];
         v.time = stamp[1];

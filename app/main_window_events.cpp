@@ -2,7 +2,9 @@
 
 #include "app/main_window.h"
 #include "app/service_origin.h"
-#include "core/text_helpers.h"
+#include "core/desktop_calls.h"
+#include "core/file_names.h"
+#include "framework/base/paths.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/text.h"

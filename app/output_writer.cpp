@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_names.h"
 #include "core/text_files.h"
-#include "core/text_helpers.h"
 
 bool OutputFileWriter::Stamp(const QString& path, FileStamp& stamp) {
     struct stat st {};

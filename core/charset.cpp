@@ -563,21 +563,6 @@ QString DetectEncoding(const QByteArray& bytes, bool scanMeta, int32_t& bomLengt
     return ansi.isEmpty() ? QStringLiteral("GBK") : ansi;
 }
 
-QStringList SplitTextAtAnyChar(const QString& text, const QString& chars, bool trim,
-                               bool dropEmpty) {
-    QStringList out;
-    qsizetype from = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && !chars.contains(text[i])) continue;
-        QString piece = text.mid(from, i - from);
-        if (trim) piece = FrameworkTrim(piece);
-        if (!(dropEmpty && piece.isEmpty())) out << piece;
-        from = i + 1;
-    }
-    return out;
-}
-
 int32_t IsOneOfAlternatives(const QString& text, const QString& list, const QString& separator) {
     const QStringList parts = SplitTextAtAnyChar(list, separator, true, true);
     for (const QString& part : parts)

@@ -32,10 +32,6 @@ QString DetectEncoding(const QByteArray& bytes, bool scanMeta, int32_t& bomLengt
 // 1 when the text equals one of the list's parts (split at any separator character,
 // parts trimmed, empty parts dropped; case matters), else 0.
 int32_t IsOneOfAlternatives(const QString& text, const QString& list, const QString& separator);
-// The framework's split at any of a set of characters, optionally trimming the pieces
-// (code units up to 32 and U+3000) and dropping empty ones.
-QStringList SplitTextAtAnyChar(const QString& text, const QString& chars, bool trim,
-                               bool dropEmpty);
 
 // Converts the bytes from one named encoding to another, first dropping bomLength bytes
 // (when > 0). "ANSI" and "UTF8" aliases in the names are replaced by what they stand for and

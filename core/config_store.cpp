@@ -11,12 +11,16 @@
 #include "core/hash_text.h"
 #include "core/line_reader.h"
 #include "core/text_files.h"
-#include "core/text_helpers.h"
 #include "framework/base/hash.h"
+#include "framework/base/paths.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
 
 QString ProgramName;
+
+QString LineBreakMarkText() {
+    return QString(QChar(0x1E));
+}
 
 namespace rg_Velmar_MingLingJi {
 

@@ -11,6 +11,9 @@
 // a load in mode 2 falls back to the file named by it.
 extern QString ProgramName;
 
+// The character that stands for CR LF inside stored configuration values (U+001E).
+QString LineBreakMarkText();
+
 namespace rg_Velmar_MingLingJi {
 
 // Orders texts by UTF-16 code units (not by code points or locale).

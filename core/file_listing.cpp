@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_names.h"
 #include "core/text_files.h"
-#include "core/text_helpers.h"
 
 namespace {
 

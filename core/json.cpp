@@ -8,7 +8,8 @@
 #endif
 #include <QStringView>
 
-#include "core/text_helpers.h"
+#include "core/text_pieces.h"
+#include "core/text_values.h"
 #include "framework/base/clock.h"
 #include "framework/base/text.h"
 

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "core/charset.h"
-#include "core/text_helpers.h"
+#include "core/range_sort.h"
+#include "core/text_pieces.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
 

@@ -1,7 +1,5 @@
 #include "core/text_files.h"
-#include "core/text_helpers.h"
 
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
@@ -11,27 +9,10 @@
 #include <unistd.h>
 
 #include "core/charset.h"
-#include "framework/base/key_state.h"
-#include "framework/base/platform_services.h"
+#include "core/file_names.h"
 #include "framework/base/text.h"
 
 namespace {
-
-// The folder's entries matching the patterns, as a list.
-QStringList ListMatching(const QString& folder, const QString& patterns, bool foldersOnly) {
-    QStringList found;
-    FindFilesMulti(folder, patterns, found, foldersOnly);
-    return found;
-}
-
-std::mutex& KeyQueryLock() {
-    static std::mutex lock;
-    return lock;
-}
-std::function<bool(int32_t)>& KeyQuery() {
-    static std::function<bool(int32_t)> query;
-    return query;
-}
 
 std::mutex& WriteFaultLock() {
     static std::mutex lock;
@@ -154,38 +135,6 @@ bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     return false;
 }
 
-void ReadDroppedPathsInner(int32_t& dropMode, const QStringList& paths, QString& collected,
-                           const QString& fileFilter, void* ownerWindow, bool namesOnly) {
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
-            if (!collected.isEmpty()) collected += QStringLiteral("\r\n");
-            collected += namesOnly ? PathFileStem(path) : path;
-            continue;
-        }
-        if (dropMode == 0) {
-            const int answer = ShowMessageBox(
-                QStringLiteral(
-                    "你的拖放中存在目录，请选择操作：\r\n\r\n选【是】读取目录下的文件\r\n"
-                    "选【否】读取目录及子目录下文件\r\n选【取消】忽略目录"),
-                QStringLiteral("信息:"), mb::YesNoCancel | mb::IconQuestion, ownerWindow);
-            dropMode = answer == mb::IdYes ? 1 : answer == mb::IdNo ? 2 : 3;
-            if (dropMode == 3) continue;
-        }
-        if (dropMode != 1 && dropMode != 2) continue;
-        ReadDroppedPathsInner(dropMode, ListMatching(path, fileFilter, false), collected,
-                              fileFilter, ownerWindow, namesOnly);
-        if (dropMode != 2) continue;
-        // The title hint of the sub-folder walk needs a hint window, which nothing sets.
-        QStringList subfolders;
-        for (const QString& sub : ListMatching(path, QStringLiteral("*.*"), true)) {
-            // A symbolic link may lead back up the tree: never walk into one.
-            if (!QFileInfo(sub).isSymLink()) subfolders << sub;
-        }
-        ReadDroppedPathsInner(dropMode, subfolders, collected, fileFilter, ownerWindow, namesOnly);
-    }
-}
-
 } // namespace
 
 bool WriteFully(int fd, const char* data, qsizetype size) {
@@ -261,24 +210,4 @@ int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool owne
 void SetWriteFaultForTesting(std::function<bool(const QString& path)> failWrite) {
     std::lock_guard<std::mutex> guard(WriteFaultLock());
     WriteFault() = std::move(failWrite);
-}
-
-void ReadDroppedPaths(int32_t& dropMode, const QStringList& paths, QString& collected,
-                      const QString& fileFilter, void* ownerWindow, bool namesOnly) {
-    ReadDroppedPathsInner(dropMode, paths, collected, fileFilter, ownerWindow, namesOnly);
-}
-
-int32_t IsKeyDown(int32_t virtualKey) {
-    std::function<bool(int32_t)> query;
-    {
-        std::lock_guard<std::mutex> guard(KeyQueryLock());
-        query = KeyQuery();
-    }
-    if (query) return query(virtualKey) ? 1 : 0;
-    return DesktopKeyIsDown(virtualKey) ? 1 : 0;
-}
-
-void SetKeyStateQuery(std::function<bool(int32_t)> query) {
-    std::lock_guard<std::mutex> guard(KeyQueryLock());
-    KeyQuery() = std::move(query);
 }

@@ -1,14 +1,12 @@
 #pragma once
 #include <QByteArray>
-#include <QList>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 
-// Text files, byte files and folder listings shared by the whole program. Encoding names
-// and byte-order marks are those of core/charset.h. Paths reach the file system by the bytes
-// EncodeFileName gives, so a folder whose name is not UTF-8 is read and written as itself.
+// Text files and byte files shared by the whole program. Encoding names and byte-order marks
+// are those of core/charset.h. Paths reach the file system by the bytes EncodeFileName gives
+// (core/file_names.h), so a folder whose name is not UTF-8 is read and written as itself.
 
 // Reads a whole file as UTF-16LE bytes. An empty encoding name is replaced by the detected
 // one; a given name only has its own byte-order mark dropped. hadMark (when given) tells
@@ -42,15 +40,3 @@ bool IsFolderBytes(const QByteArray& nativePath);
 // Test seam: a write to a path for which the check answers true fails part-way through its
 // bytes, as on a full disk, for any user (root included); nullptr removes the check.
 void SetWriteFaultForTesting(std::function<bool(const QString& path)> failWrite);
-
-// Collects dropped paths into the text, one a line (CR LF). dropMode: 0 ask the user, 1
-// the files of a dropped folder, 2 with all its sub-folders, 3 ignore folders; the answer
-// of the question is kept for the rest of the drop. fileFilter: patterns joined by "|".
-void ReadDroppedPaths(int32_t& dropMode, const QStringList& paths, QString& collected,
-                      const QString& fileFilter, void* ownerWindow, bool namesOnly);
-
-// 1 while the key (a Windows virtual-key code) is down, by the desktop's key state (which
-// the GUI layer provides at start).
-int32_t IsKeyDown(int32_t virtualKey);
-// Test seam: a query that answers instead of the desktop's; nullptr gives the desktop back.
-void SetKeyStateQuery(std::function<bool(int32_t)> query);

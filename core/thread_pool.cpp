@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "core/text_helpers.h"
 #include "framework/base/clock.h"
 #include "framework/base/pump.h"
+#include "framework/base/random.h"
 
 rg_HuChiSuoLei& PoolLock() {
     static rg_HuChiSuoLei lock;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/template_fill.h"
-#include "core/text_helpers.h"
+#include "core/text_pieces.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
 #include "net/html_strip.h"
@@ -65,9 +65,7 @@ void AddAttributePairs(const QString& key, const QString& value, HtmlKeyValueLis
     const QString k = AsciiLower(FrameworkTrim(key));
     const QString v = AsciiLower(value);
     bool any = false;
-    for (const QString& piece : SplitText(v, u" "_s)) {
-        const QString word = FrameworkTrim(piece);
-        if (word.isEmpty()) continue;
+    for (const QString& word : SplitTextAtAnyChar(v, u" "_s, true, true)) {
         pairs << MakeKeyValue(k, word);
         any = true;
     }
@@ -269,11 +267,7 @@ QString rg_VelmarWangYeJieXiLei::QueryElements(const QString& page, const QStrin
 }
 
 int rg_VelmarWangYeJieXiLei::QueryAll(const QString& page, const QString& query) {
-    QStringList pieces;
-    for (const QString& piece : SplitText(query, u"|"_s)) {
-        const QString t = FrameworkTrim(piece);
-        if (!t.isEmpty()) pieces << t;
-    }
+    QStringList pieces = SplitTextAtAnyChar(query, u"|"_s, true, true);
     if (pieces.isEmpty()) pieces << QString();
     int total = 0;
     for (qsizetype i = 0; i < pieces.size(); ++i)
@@ -284,9 +278,7 @@ int rg_VelmarWangYeJieXiLei::QueryAll(const QString& page, const QString& query)
 
 void rg_VelmarWangYeJieXiLei::RemoveElements(QString& page, const QString& query,
                                              const QString& filter) {
-    for (const QString& raw : SplitText(query, u"|"_s)) {
-        const QString piece = FrameworkTrim(raw);
-        if (piece.isEmpty()) continue;
+    for (const QString& piece : SplitTextAtAnyChar(query, u"|"_s, true, true)) {
         QueryAll(page, piece);
         SortMatchesLongestFirst();
         for (int i = 0; i < MatchCount(); ++i) {

@@ -1,7 +1,8 @@
 #include "net/html_redirect.h"
 
+#include "core/addresses.h"
 #include "core/template_fill.h"
-#include "core/text_helpers.h"
+#include "core/text_pieces.h"
 #include "net/html_parse.h"
 
 using namespace Qt::StringLiterals;

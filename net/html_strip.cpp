@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/text_helpers.h"
+#include "core/range_sort.h"
 #include "framework/base/text.h"
 #include "framework/base/types.h"
 
@@ -11,12 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QStringList ParseNameList(const QString& list) {
-    QStringList out;
-    for (const QString& piece : SplitText(list, u","_s)) {
-        const QString name = FrameworkTrim(piece);
-        if (!name.isEmpty()) out << name;
-    }
-    return out;
+    return SplitTextAtAnyChar(list, u","_s, true, true);
 }
 
 // Cuts (start, length) collected by one pass, applied to the pass's source.

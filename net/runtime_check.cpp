@@ -1,6 +1,6 @@
 #include "net/runtime_check.h"
 
-#include "core/text_helpers.h"
+#include "core/desktop_calls.h"
 #include "framework/base/platform_services.h"
 
 int32_t RuntimeOfferSettled = 0;

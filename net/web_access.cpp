@@ -341,11 +341,7 @@ HttpRequest rg_VelmarWangYeFangWenLei::NewRequest(
     req.TimeoutMs = timeoutMs;
     rules.systemProxy = proxy == u"IE";
     if (!rules.systemProxy) {
-        QStringList pieces;
-        for (const QString& p : SplitText(proxy, QStringLiteral(","))) {
-            const QString piece = FrameworkTrim(p);
-            if (!piece.isEmpty()) pieces.append(piece);
-        }
+        const QStringList pieces = SplitTextAtAnyChar(proxy, QStringLiteral(","), true, true);
         req.Proxy = WithProxyScheme(pieces.value(0));
         req.ProxyUser = pieces.value(1);
         req.ProxyPassword = pieces.value(2);

@@ -17,26 +17,25 @@
 #include <unistd.h>
 
 #include "core/config_store.h"
+#include "core/desktop_calls.h"
 #include "core/file_listing.h"
+#include "core/file_names.h"
+#include "core/file_search.h"
 #include "core/text_files.h"
-#include "core/text_helpers.h"
+#include "core/text_values.h"
+#include "framework/base/paths.h"
 #include "framework/base/platform_services.h"
 
 namespace {
 
-QString WithSlash(const QString& path) {
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;
-    return path + QLatin1Char('/');
-}
-
 QString HomeFolder() {
-    return WithSlash(QDir::homePath());
+    return EnsureTrailingBackslash(QDir::homePath());
 }
 
 // A standard location that exists, else the home folder.
 QString LocationOrHome(QStandardPaths::StandardLocation where) {
     const QString path = QStandardPaths::writableLocation(where);
-    if (!path.isEmpty() && QFileInfo(path).isDir()) return WithSlash(path);
+    if (!path.isEmpty() && QFileInfo(path).isDir()) return EnsureTrailingBackslash(path);
     return HomeFolder();
 }
 
@@ -168,11 +167,11 @@ QStringList DirTreeRoots::SystemFolders() const {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
         dataHome = home + QStringLiteral(".local/share");
-    dataHome = WithSlash(dataHome);
+    dataHome = EnsureTrailingBackslash(dataHome);
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
         configHome = home + QStringLiteral(".config");
-    configHome = WithSlash(configHome);
+    configHome = EnsureTrailingBackslash(configHome);
     const QString userFonts = dataHome + QStringLiteral("fonts/");
     return {home,
             QFileInfo(userFonts).isDir() ? userFonts : QStringLiteral("/usr/share/fonts/"),
@@ -182,7 +181,7 @@ QStringList DirTreeRoots::SystemFolders() const {
             dataHome,
             QStringLiteral("/usr/"),
             QStringLiteral("/usr/lib/"),
-            WithSlash(QDir::tempPath())};
+            EnsureTrailingBackslash(QDir::tempPath())};
 }
 
 bool DirTreeRoots::MoveToTrash(const QString& path, QString* reason) const {
@@ -197,7 +196,7 @@ bool DirTreeRoots::MoveToTrash(const QString& path, QString* reason) const {
     }
     // When Qt cannot make the home trash, it moves the entry into "files" under the working
     // folder: the trash is made here first, and what stops it is named.
-    const QByteArray trash = EncodeFileName(WithSlash(data)) + "Trash";
+    const QByteArray trash = EncodeFileName(EnsureTrailingBackslash(data)) + "Trash";
     if (!MakeTrashFolder(trash, false, why) || !MakeTrashFolder(trash + "/files", true, why) ||
         !MakeTrashFolder(trash + "/info", true, why))
         return false;
@@ -339,7 +338,7 @@ bool OpenFolderInFileManager(const QString& path) {
         ReportOpenFailure(path);
         return false;
     }
-    const QString folder = WithSlash(path);
+    const QString folder = EnsureTrailingBackslash(path);
     if (Platform().ShellOpen(QStringLiteral("file://") +
                              QString::fromLatin1(EncodeFileName(folder).toPercentEncoding("/"))))
         return true;
@@ -368,14 +367,10 @@ int32_t NextFavouriteNumber(const rg_VelmarPeiZhiLei& config, const QString& sec
 
 int32_t FavouriteNumberOfKey(const QString& key) {
     const qsizetype end = key.indexOf(QStringLiteral("名称"));
-    const QString head = end < 0 ? key : key.left(end);
-    int64_t n = 0;
-    for (QChar c : head) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-        n = n * 10 + (c.unicode() - '0');
-        if (n > INT32_MAX) return INT32_MAX;
-    }
-    return int32_t(n);
+    const QStringView head = QStringView(key).left(end < 0 ? key.size() : end);
+    // The key starts with the digits themselves: no blank or sign before them counts.
+    if (head.isEmpty() || head[0] < QLatin1Char('0') || head[0] > QLatin1Char('9')) return 0;
+    return ReadLeadingInt(head);
 }
 
 int64_t DirTreeUnixTime() {

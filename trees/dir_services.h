@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/text_helpers.h" // DecodeFileName, EncodeFileName
+#include "core/file_names.h" // DecodeFileName, EncodeFileName
 
 namespace rg_Velmar_MingLingJi {
 class rg_VelmarPeiZhiLei;

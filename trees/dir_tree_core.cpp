@@ -5,12 +5,14 @@
 #include <QMenu>
 
 #include "core/config_store.h"
-#include "core/text_files.h"
-#include "core/text_helpers.h"
+#include "core/text_values.h"
 #include "framework/base/clock.h"
+#include "framework/base/paths.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/random.h"
+#include "framework/base/text.h"
+#include "framework/gui/key_state_lookup.h"
 #include "framework/gui/keys.h"
 #include "trees/dir_services.h"
 #include "widgets/control_binding.h"
@@ -214,9 +216,7 @@ int32_t DirTreeCore::WalkDown(int32_t start, const QString& remainder, int32_t& 
     reached = start;
     hidden = false;
     if (remainder.isEmpty()) return start;
-    QStringList pieces;
-    for (const QString& piece : remainder.split(QLatin1Char('/')))
-        if (!piece.isEmpty()) pieces << piece;
+    const QStringList pieces = SplitText(remainder, QStringLiteral("/"), true);
     if (pieces.isEmpty()) return -1;
 
     int32_t level = Level(start);

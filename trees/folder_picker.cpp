@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "core/text_helpers.h"
+#include "framework/base/paths.h"
 #include "framework/base/platform_services.h"
 #include "framework/gui/gui_app.h"
 #include "trees/dir_services.h"

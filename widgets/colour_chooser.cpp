@@ -8,8 +8,10 @@
 #include <QScreen>
 #include <map>
 
+#include "core/byte_blocks.h"
 #include "core/colour_conversions.h"
-#include "core/text_helpers.h"
+#include "core/text_pieces.h"
+#include "core/text_values.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
 #include "framework/base/text.h"
@@ -33,12 +35,7 @@ int Number(const rg_edit_box& edit) {
 }
 
 QStringList SplitParts(const QString& text) {
-    QStringList parts;
-    for (const QString& piece : text.split(QLatin1Char(','))) {
-        const QString t = FrameworkTrim(piece);
-        if (!t.isEmpty()) parts.append(t);
-    }
-    return parts;
+    return SplitTextAtAnyChar(text, QStringLiteral(","), true, true);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "core/text_helpers.h"
+#include "core/desktop_calls.h"
+#include "core/text_values.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
 #include "framework/gui/colour.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/text_helpers.h"
+#include "core/file_names.h"
 
 namespace {
 

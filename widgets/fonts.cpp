@@ -2,14 +2,12 @@
 
 #include <QStringList>
 
-#include "core/text_helpers.h"
+#include "core/text_values.h"
 #include "framework/base/stream.h"
 #include "framework/base/text.h"
 
 void rg_VelmarZiTiLei1::ParseText(const QString& description) {
-    QStringList parts = SplitText(description, QStringLiteral(","));
-    for (QString& p : parts)
-        p = FrameworkTrim(p);
+    QStringList parts = SplitTextAtAnyChar(description, QStringLiteral(","), true, false);
     while (parts.size() < 7)
         parts.append(QString());
     const auto flag = [](const QString& t) { return TextToBool(t) ? 1 : 0; };

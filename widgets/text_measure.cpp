@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/text_helpers.h"
+#include "core/byte_blocks.h"
 #include "framework/base/text.h"
 #include "framework/gui/gui_app.h"
 #include "widgets/fonts.h"

@@ -6,22 +6,19 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "framework/base/paths.h"
+
 namespace {
 std::mutex g_mutex;
 QString g_override;
 QString g_cached;
-
-QString WithSlash(QString path) {
-    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-    return path;
-}
 } // namespace
 
 QString ExecutableFolder() {
     QFileInfo exe(QStringLiteral("/proc/self/exe"));
     QString target = exe.canonicalFilePath();
-    if (target.isEmpty()) return WithSlash(QDir::currentPath());
-    return WithSlash(QFileInfo(target).absolutePath());
+    if (target.isEmpty()) return EnsureTrailingBackslash(QDir::currentPath());
+    return EnsureTrailingBackslash(QFileInfo(target).absolutePath());
 }
 
 QString ProgramFolder() {
@@ -34,7 +31,7 @@ QString ProgramFolder() {
     } else {
         QString base = qEnvironmentVariable("XDG_DATA_HOME");
         if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-        QString dir = WithSlash(base) + QStringLiteral("Velmar·Tarnwick/");
+        QString dir = EnsureTrailingBackslash(base) + QStringLiteral("Velmar·Tarnwick/");
         QDir().mkpath(dir);
         g_cached = dir;
     }
@@ -43,5 +40,5 @@ QString ProgramFolder() {
 
 void SetProgramFolderForTesting(const QString& folder) {
     std::lock_guard lock(g_mutex);
-    g_override = folder.isEmpty() ? QString() : WithSlash(folder);
+    g_override = folder.isEmpty() ? QString() : EnsureTrailingBackslash(folder);
 }

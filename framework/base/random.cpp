@@ -1,6 +1,8 @@
 #include "framework/base/random.h"
 
 #include <cstdint>
+#include <ctime>
+#include <unistd.h>
 
 #include "framework/base/clock.h"
 
@@ -25,4 +27,14 @@ int RandomNext() {
     }
     t_state = t_state * 214013u + 2531011u;
     return int((t_state >> 16) & 0x7FFF);
+}
+
+void SeedRandomFromClock() {
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    uint32_t seed = uint32_t(int64_t(now) + local.tm_gmtoff) + uint32_t(::gettid());
+    if (seed == 0) seed = uint32_t(GetTickCount64());
+    RandomSeeded() = true;
+    RandomSeed(seed);
 }

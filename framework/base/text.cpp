@@ -1,11 +1,15 @@
 #include "framework/base/text.h"
 
-bool IsFrameworkBlank(QChar c) { return c.unicode() <= 32 || c.unicode() == 0x3000; }
+bool IsFrameworkBlank(QChar c) {
+    return c.unicode() <= 32 || c.unicode() == 0x3000;
+}
 
 QString FrameworkTrim(const QString& text) {
     qsizetype b = 0, e = text.size();
-    while (b < e && IsFrameworkBlank(text[b])) ++b;
-    while (e > b && IsFrameworkBlank(text[e - 1])) --e;
+    while (b < e && IsFrameworkBlank(text[b]))
+        ++b;
+    while (e > b && IsFrameworkBlank(text[e - 1]))
+        --e;
     if (b == 0 && e == text.size()) return text;
     return text.mid(b, e - b);
 }
@@ -43,6 +47,21 @@ QStringList SplitText(const QString& text, const QString& separator, bool dropEm
         if (!(dropEmpty && piece.isEmpty())) out << piece;
         if (at < 0) break;
         from = at + separator.size();
+    }
+    return out;
+}
+
+QStringList SplitTextAtAnyChar(const QString& text, const QString& chars, bool trim,
+                               bool dropEmpty) {
+    QStringList out;
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && !chars.contains(text[i])) continue;
+        QString piece = text.mid(from, i - from);
+        if (trim) piece = FrameworkTrim(piece);
+        if (!(dropEmpty && piece.isEmpty())) out << piece;
+        from = i + 1;
     }
     return out;
 }

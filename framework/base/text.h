@@ -13,3 +13,7 @@ QString AsciiLower(const QString& text);
 // The framework's text split: pieces between occurrences of the separator text; an empty
 // separator gives the whole text as one piece. Empty pieces are kept unless dropEmpty.
 QStringList SplitText(const QString& text, const QString& separator, bool dropEmpty = false);
+// The framework's split at any of a set of characters, optionally trimming each piece (the
+// framework trim) and dropping the pieces left empty.
+QStringList SplitTextAtAnyChar(const QString& text, const QString& chars, bool trim,
+                               bool dropEmpty);

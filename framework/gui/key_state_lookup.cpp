@@ -2,16 +2,20 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <atomic>
 #include <mutex>
 #include <set>
 
-#include "framework/base/key_state.h"
 #include "framework/gui/keys.h"
 
 namespace {
 
 std::mutex g_lock;
 std::set<int> g_held; // keys pressed and not yet released, by virtual-key code
+std::atomic<bool> g_installed{false};
+
+std::mutex g_queryLock;
+std::function<bool(int32_t)> g_query; // a test's answer in place of the desktop's
 
 class KeyWatcher : public QObject {
 public:
@@ -75,5 +79,20 @@ void InstallKeyStateLookup() {
     auto* app = QCoreApplication::instance();
     if (!app) return;
     app->installEventFilter(new KeyWatcher(app));
-    SetDesktopKeyStateLookup([](int32_t key) { return KeyHeldDown(key); });
+    g_installed = true;
+}
+
+int32_t IsKeyDown(int32_t virtualKey) {
+    std::function<bool(int32_t)> query;
+    {
+        std::lock_guard guard(g_queryLock);
+        query = g_query;
+    }
+    if (query) return query(virtualKey) ? 1 : 0;
+    return g_installed && KeyHeldDown(virtualKey) ? 1 : 0;
+}
+
+void SetKeyStateQuery(std::function<bool(int32_t)> query) {
+    std::lock_guard guard(g_queryLock);
+    g_query = std::move(query);
 }

@@ -10,7 +10,7 @@
 #include "app/output_writer.h"
 #include "core/hash_text.h"
 #include "core/json.h"
-#include "core/text_helpers.h"
+#include "core/text_values.h"
 #include "support/output_files.h"
 #include "support/samples.h"
 #include "support/temp_dir.h"

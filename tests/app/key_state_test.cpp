@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "core/text_files.h"
+#include "framework/gui/key_state_lookup.h"
 #include "framework/gui/keys.h"
 #include "support/wait_until.h"
 

@@ -17,11 +17,11 @@
 
 #include "app/browser_helpers.h"
 #include "app/login_window.h"
-#include "core/text_files.h"
 #include "framework/base/program_folder.h"
 #include "framework/base/pump.h"
 #include "framework/gui/form.h"
 #include "framework/gui/gui_app.h"
+#include "framework/gui/key_state_lookup.h"
 #include "framework/gui/keys.h"
 #include "support/fake_service.h"
 #include "support/gui_xdotool.h"

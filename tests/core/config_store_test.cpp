@@ -6,9 +6,9 @@
 
 #include "core/charset.h"
 #include "core/config_store.h"
+#include "core/file_names.h"
 #include "core/hash_text.h"
 #include "core/text_files.h"
-#include "core/text_helpers.h"
 #include "framework/base/program_folder.h"
 #include "support/temp_dir.h"
 
@@ -213,6 +213,7 @@ TEST(ConfigStore, TextsAndBooleans) {
     EXPECT_EQ(config.GetValue("s", "t", ""), QString::fromUtf16(u"a\u001Eb\nc\rd"));
     EXPECT_EQ(config.GetText("t", ""), "a\r\nb\nc\rd");
     EXPECT_EQ(config.GetText("missing", QString::fromUtf16(u"x\u001Ey")), "x\r\ny");
+    EXPECT_EQ(LineBreakMarkText(), QString(QChar(0x1E)));
     // The stored text stays on one line and survives a save and a load.
     ASSERT_EQ(config.SaveFile(), 1);
     rg_VelmarPeiZhiLei back;

@@ -4,7 +4,7 @@
 #include "print_qstring.h"
 
 #include "core/file_listing.h"
-#include "core/text_helpers.h"
+#include "core/file_names.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/text_helpers.h"
+#include "core/file_names.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {

@@ -10,10 +10,11 @@
 #include <sys/stat.h>
 
 #include "core/config_store.h"
+#include "core/file_names.h"
 #include "core/print_qstring.h"
-#include "core/text_files.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/program_folder.h"
+#include "framework/gui/key_state_lookup.h"
 #include "framework/gui/keys.h"
 #include "support/temp_dir.h"
 #include "trees/dir_services.h"

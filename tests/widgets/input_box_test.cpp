@@ -11,12 +11,13 @@
 #include <functional>
 #include <set>
 
-#include "core/text_files.h"
-#include "core/text_helpers.h"
+#include "core/file_names.h"
+#include "core/wrapped_lines.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
 #include "framework/gui/gui_app.h"
 #include "framework/gui/gui_services.h"
+#include "framework/gui/key_state_lookup.h"
 #include "framework/gui/keys.h"
 #include "support/raw_names.h"
 #include "support/stream_checks.h"

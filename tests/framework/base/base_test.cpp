@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "framework/base/clock.h"
 #include "framework/base/dynlib.h"
@@ -92,6 +93,12 @@ TEST(Random, UnseededThreadStartsFromTheClock) {
     EXPECT_EQ(a, expected);
 }
 
+TEST(Random, SeedRandomFromClockMarksSeeded) {
+    RandomSeeded() = false;
+    SeedRandomFromClock();
+    EXPECT_TRUE(RandomSeeded());
+}
+
 TEST(ObjectStream, RoundTripsAndShortReadSetsMinusThree) {
     CObjectStream out;
     out.WriteAll(int32_t(-7), double(2.5), QStringLiteral("中文abc"), QByteArray("xy"));
@@ -147,6 +154,37 @@ TEST(FrameworkText, TrimKeepsNoBreakSpace) {
               (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
     EXPECT_EQ(SplitText(QStringLiteral("a//b/"), QStringLiteral("/"), true),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// The split at any of a set of characters, with and without the trim and the dropping of
+// empty pieces.
+TEST(FrameworkText, SplitAtAnyChar) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* chars;
+        bool trim, dropEmpty;
+        std::vector<const char16_t*> pieces;
+    };
+    const Case cases[] = {
+        {u"", u",", true, true, {}},
+        {u"", u",", false, false, {u""}},
+        {u" a , b,,c ", u",", true, true, {u"a", u"b", u"c"}},
+        {u" a , b,,c ", u",", true, false, {u"a", u"b", u"", u"c"}},
+        {u" a , b,,c ", u",", false, true, {u" a ", u" b", u"c "}},
+        {u"a\r\nb\rc\n\nd", u"\r\n", true, true, {u"a", u"b", u"c", u"d"}},
+        {u"a:1,b", u":,", false, false, {u"a", u"1", u"b"}},
+        {u"\u3000x\u00a0|", u"|", true, true, {u"x\u00a0"}}, // the framework trim keeps U+00A0
+        {u" ab ", u"", true, false, {u"ab"}},                // no separator: one piece
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        QStringList expected;
+        for (const char16_t* piece : c.pieces)
+            expected << QString::fromUtf16(piece);
+        EXPECT_EQ(SplitTextAtAnyChar(text, QString::fromUtf16(c.chars), c.trim, c.dropEmpty),
+                  expected)
+            << text.toStdString();
+    }
 }
 
 TEST(DynamicLibrary, OpensByNameAndReportsMissing) {

@@ -1,19 +1,14 @@
-// Opening addresses, the responsive wait and title hints: the helpers that reach the
-// desktop through the platform services.
-#include "core/text_helpers.h"
+#include "core/desktop_calls.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdlib>
 
-#include "framework/base/clock.h"
 #include "framework/base/platform_services.h"
-#include "framework/base/pump.h"
 #include "framework/base/text.h"
 
-void* TitleHintWindow = nullptr;
-QString SavedMainTitle;
 const QString kSearchSiteLongHost = QStringLiteral("www.baidu.com");
+const QString kProgramVersion = QStringLiteral("2.11.0.0");
 
 namespace {
 const QString kInfoCaption = QStringLiteral("信息:");
@@ -57,25 +52,23 @@ int OpenUrl(const QString& target, const QString& parameters) {
     return ReportOpenFailure(target);
 }
 
-uint64_t WaitPumping(const std::function<bool()>& isSet, int64_t ms) {
-    const uint64_t start = GetTickCount64();
-    if (ms <= 0) return 0;
-    while (GetTickCount64() - start < uint64_t(ms)) {
-        if (isSet && isSet()) break;
-        SleepMs(10);
-        PumpPendingMessagesNow(); // a wait: events as they come, a stop click at once
-        if (IsQuitting()) break;
-    }
-    return GetTickCount64() - start;
+QString GetWindowTextAll(void* window) {
+    return window ? Platform().WindowTitle(window) : QString();
 }
 
-uint64_t WaitPumping(const std::atomic<int32_t>& flag, int64_t ms) {
-    return WaitPumping([&flag] { return flag.load() != 0; }, ms);
+void SetTitleVersion(void* window) {
+    if (!window) return;
+    QString title = Platform().WindowTitle(window);
+    const QString mark = QStringLiteral("[版本名称]");
+    if (!title.contains(mark)) return;
+    title.replace(mark, kProgramVersion);
+    Platform().SetWindowTitle(window, title);
 }
 
-uint64_t WaitPumping(const int32_t& flag, int64_t ms) {
-    return WaitPumping([&flag] { return flag != 0; }, ms);
-}
+// Only the count-down hints use these two; the title as first seen is what a hint is put
+// after and what an empty hint restores.
+void* TitleHintWindow = nullptr;
+QString SavedMainTitle;
 
 void ShowCountdownTitle(const QString& hint, const QString& seconds) {
     if (!TitleHintWindow) {
