@@ -10,8 +10,9 @@ QString EnsureTrailingSlash(const QString& address);
 // The path without its last "/" when it ends with one ("/" itself gives the empty text).
 QString RemoveTrailingBackslash(const QString& path);
 
-// The separator of a path is "/" on this platform whatever the slash flag says; the flag is
-// kept for callers that tell paths from addresses.
+// The separator is "/" on this platform whatever the slash flag says; the flag is kept for
+// callers that tell paths from addresses.
+
 // The text before the last separator; empty when there is none.
 QString PathFolder(const QString& path, int slash = 0);
 // The text after the last separator; the whole path when there is none.
