@@ -5,7 +5,7 @@ PRESET      ?= dev
 WERROR      ?= $(or $(TARNWICK_WERROR),OFF)
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench asan tsan clean format
+.PHONY: deps configure build run test bench asan tsan clean format format-check
 
 deps:
 	@./scripts/install-deps.sh
@@ -44,6 +44,10 @@ tsan: deps
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, naming the places, where a source file differs from what `make format` makes of it.
+format-check: deps
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan
