@@ -1,11 +1,12 @@
 # The two entry points of the README: `make run` and `make test`.
 # Each installs missing Debian packages, configures once, builds, then acts.
+# The other build directories (build-debug, build-asan, build-tsan) configure on every call.
 BUILD_DIR   ?= build
 PRESET      ?= dev
 WERROR      ?= $(or $(TARNWICK_WERROR),OFF)
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench asan tsan clean format
+.PHONY: deps configure build run test bench debug asan tsan clean format format-check
 
 deps:
 	@./scripts/install-deps.sh
@@ -28,6 +29,12 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# A plain debug build for development: assertions on, no sanitizers.
+debug: deps
+	cmake --preset debug -DTARNWICK_WERROR=$(WERROR)
+	cmake --build build-debug --parallel $(JOBS)
+	cd build-debug && ctest --output-on-failure --parallel $(JOBS) --timeout 1800
+
 asan: deps
 	cmake --preset asan
 	cmake --build build-asan --parallel $(JOBS)
@@ -45,5 +52,9 @@ tsan: deps
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# Fails, naming the places, where a source file differs from what `make format` makes of it.
+format-check: deps
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-debug build-asan build-tsan

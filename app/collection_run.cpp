@@ -65,7 +65,7 @@ QStringList SplitAddressList(const QString& text) {
 }
 
 void Run::Execute() {
-    // Run steps 2 to 11; step 1 (the stop request) is RunCollection's.
+    // The whole run; a press during a run only asks it to stop, which RunCollection does.
     view_.SetStartCaption(kStopCaption);
     view_.SetStopFlag(false);
     if (view_.LoginWindowVisible()) view_.HarvestLoginCookies();

@@ -3,7 +3,7 @@
 # Quick when nothing is missing: only absent packages go to apt-get.
 set -eu
 PACKAGES="
-build-essential cmake ninja-build pkg-config
+build-essential cmake ninja-build pkg-config clang-format
 qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev qt6-translations-l10n
 libqt6svg6 libqt6opengl6-dev libgl-dev
 libstb-dev libcurl4-openssl-dev libpcre2-dev libssl-dev libpsl-dev

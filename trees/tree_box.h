@@ -219,7 +219,8 @@ private:
     enum class PassEnd { Done, Restart, Fresh };
     void InitDefaults();
     void AttachEventHandlers();
-    // One pass of the paint from step 2; Fresh sets freshStart_.
+    // One pass of LayoutAndPaint while it holds the paint guard: Restart asks for another
+    // pass, Fresh for a new paint from freshStart_, which it sets.
     PassEnd PaintPass(int32_t start);
     bool TakePending();
     void ComputeMetrics(int clientHeight);

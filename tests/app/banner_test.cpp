@@ -253,7 +253,7 @@ TEST_F(BannerTest, LogoGlidesBetweenTheBoundRightOfTheNewsPictureAndTheRightEdge
 // A tick of the logo pumps no events and repaints only the strip it uncovered: the logo's own
 // pixels are shifted on screen, and nothing else (its timer's window) is drawn. What the screen
 // then shows is what a full paint of the banner gives. Also on a real X display.
-TEST_F(BannerTest, LogoTickRepaintsOnlyTheUncoveredStripOnDisplay) {
+TEST_F(BannerTest, LogoTickRepaintsOnlyTheUncoveredStripAlsoOnX11) {
     rg_VelmarPinPaiHengFuLei1& b = Banner();
     QWidget* top = window->Widget();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
@@ -460,7 +460,7 @@ TEST_F(BannerTest, OversizedNewsDownloadsAreRefusedOnceAndChangeNothing) {
 }
 
 // A long news text becomes the tooltips whole, but a hover shows only what a tooltip can.
-TEST_F(BannerTest, ALongNewsTextShowsACutTooltipOnDisplay) {
+TEST_F(BannerTest, ALongNewsTextShowsACutTooltipAlsoOnX11) {
     QByteArray news = "**";
     for (int i = 0; news.size() < 60 * 1024; ++i)
         news += "news line " + QByteArray::number(i) + (i % 3 ? " " : "\r\n");

@@ -318,7 +318,7 @@ TEST_F(CollectionWindowTest, StartButtonWhilePagesComeBackToBackStopsWithinAFram
 
 // On a real X display: a click of the real mouse on the start button, made while pages
 // come back to back, is seen by the run's next pump and stops it.
-TEST_F(CollectionWindowTest, RealClickOnTheDisplayStopsARunningCollection) {
+TEST_F(CollectionWindowTest, ARealClickStopsARunningCollectionOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     fake.AddPost({.postCode = "X", .pages = 2000, .entriesPerPage = 20});
     w->UrlListBox.SetText(Address("X"));

@@ -367,7 +367,7 @@ TEST_F(LoginWindowTest, BrowserProfileFilesStayInTheProfilesFolder) {
 
 // On a real X display: the real mouse's right-click in the page shows the engine's menu as a
 // pop-up, in Chinese, without the items that would do nothing here.
-TEST_F(LoginWindowTest, PageMenuOnAnXDisplaySpeaksChineseWithWorkingItemsOnly) {
+TEST_F(LoginWindowTest, PageMenuSpeaksChineseWithWorkingItemsOnlyOnX11) {
     if (!testsupport::OnXDisplay() || !testsupport::XdotoolFound())
         GTEST_SKIP() << "needs an X display and xdotool";
     QStringList texts;
@@ -411,7 +411,7 @@ TEST_F(LoginWindowTest, PageMenuOnAnXDisplaySpeaksChineseWithWorkingItemsOnly) {
 // On an X display under a window manager (skipped elsewhere), at 1.5x: the login window,
 // made smaller for the screen, lies on it with the frame and title bar the window manager
 // gave it, also when no window showed a frame before it.
-TEST_F(LoginWindowTest, UnderAWindowManagerTheFramedWindowLiesOnTheScreen) {
+TEST_F(LoginWindowTest, TheFramedWindowLiesOnTheScreenUnderAWindowManager) {
     if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
     SetGuiDpiFactor(1.5);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();

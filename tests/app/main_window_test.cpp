@@ -164,7 +164,7 @@ QStringList NotShownWhole(QWidget* window, QScrollArea* scroll,
 // folder picker and the help box lie on the screen with the frames and title bars the
 // window manager gave them, though the first of them was placed before any frame was known;
 // the picker shows its title bar, "粘贴", "新建", "确定" and "取消" whole, all at once.
-TEST_F(AppTest, UnderAWindowManagerEveryFramedWindowLiesOnTheScreen) {
+TEST_F(AppTest, EveryFramedWindowLiesOnTheScreenUnderAWindowManager) {
     if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
     WorkAreaGuard real{QRect()}; // the X server's own screen
     SetGuiDpiFactor(1.5);
@@ -379,7 +379,7 @@ TEST_F(AppTest, OnASmallScreenAtOneAndAHalfEveryWindowStaysInsideAndEveryControl
     EXPECT_EQ(window->Widget()->size(), QSize(1374, 1043));
 }
 
-TEST_F(AppTest, OnXDisplayTheMainWindowAndThePickerStayInsideTheRealScreen) {
+TEST_F(AppTest, TheMainWindowAndThePickerStayInsideTheRealScreenOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     WorkAreaGuard real{QRect()}; // the X server's own screen
     SetGuiDpiFactor(1.5);

@@ -33,7 +33,7 @@ void ExpectHiddenInShownParents(const NamedTimers& timers) {
 }
 } // namespace
 
-TEST_F(AppTest, OnDisplayNoControlsTimerWindowIsShownWithItsParent) {
+TEST_F(AppTest, NoControlsTimerWindowIsShownWithItsParentAlsoOnX11) {
     rg_ZhuChuangKouLei& w = Open();
     NamedTimers timers;
     for (int id = 101; id <= 136; ++id)

@@ -365,7 +365,7 @@ TEST_F(FolderPickerTest, OnASmallScreenTheTreeGivesUpTheRoomAndTheButtonsStayInV
 // On a real X display (skipped offscreen), as a user: the picker is modal over its owner,
 // a right click on a folder pops the menu up at the pointer, "读入" from it fills the edit,
 // and a click on "确定" hands the folder back.
-TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
+TEST_F(FolderPickerTest, TheMenuAndButtonsAnswerThePointerOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     Mkdir(QStringLiteral("Desktop/alpha"));
     // Moves and clicks in one call, with no pumping in between.
@@ -431,7 +431,7 @@ TEST_F(FolderPickerTest, OnAnXDisplayTheMenuAndButtonsAnswerThePointer) {
 // On a real X display (skipped offscreen), as a user: the picker opened on the program's
 // folder under a hidden one shows it selected; "新建" there opens the editor on the new
 // folder with the keyboard in it, the typed name goes to that folder, and "确定" takes it.
-TEST_F(FolderPickerTest, OnAnXDisplayNewInTheProgramsFolderUnderAHiddenOneIsNamedAndTaken) {
+TEST_F(FolderPickerTest, NewInTheProgramsFolderUnderAHiddenOneIsNamedAndTakenOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     const QString program = P(QStringLiteral("root/.local/share/prog/"));
     Mkdir(QStringLiteral("root/.local/share/prog/ini"));

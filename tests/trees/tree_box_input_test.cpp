@@ -320,7 +320,7 @@ TEST(TreeBoxComponent, ResizingWithTheButtonHeldRepaintsOnceReleased) {
 // On a real X display (skipped offscreen), as a user: a click elsewhere in the tree ends
 // the rename by taking the focus, keys then move the selection, and a cut-off caption
 // shows its tooltip.
-TEST(TreeBoxOnDisplay, ClickElsewhereCommitsTheRenameKeysMoveAndLongCaptionsShowTooltips) {
+TEST(TreeBoxInput, ClickElsewhereCommitsTheRenameKeysMoveAndLongCaptionsShowTooltipsOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     ShownTree t(240, 160);
     t.window.activateWindow();
@@ -395,7 +395,7 @@ TEST(TreeBoxInput, HoverReportsEachNewCaptionOnceAndFocusAndHidingAreRaised) {
 
 // On a real X display (skipped offscreen): dragging the tree's own scroll bar scrolls the
 // rows as the thumb moves.
-TEST(TreeBoxOnDisplay, DraggingTheVerticalThumbScrollsTheRows) {
+TEST(TreeBoxInput, DraggingTheVerticalThumbScrollsTheRowsOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     ShownTree t(240, 160);
     t.BuildFlat(100);
@@ -417,7 +417,7 @@ TEST(TreeBoxOnDisplay, DraggingTheVerticalThumbScrollsTheRows) {
 
 // On a real X display (skipped offscreen), as in the folder picker: a click where one of
 // the tree's timers lies selects the row under it, just as a click beside it on that row.
-TEST(TreeBoxOnDisplay, AClickWhereATimerLiesSelectsTheRowUnderIt) {
+TEST(TreeBoxInput, AClickWhereATimerLiesSelectsTheRowUnderItOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     ShownTree t(420, 360);
     t.window.activateWindow();

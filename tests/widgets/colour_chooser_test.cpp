@@ -405,7 +405,7 @@ protected:
 
 // On a real X display: a click outside the pop-up cancels it, a click on a cell chooses
 // that cell, and typing a number with Enter chooses it.
-TEST(ChooserOnDisplay, RealClicksAndKeys) {
+TEST(ChooserPopUp, RealClicksAndKeysOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
     SetGuiDpiFactor(1.0);

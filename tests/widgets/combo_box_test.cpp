@@ -1038,7 +1038,7 @@ TEST_F(Combo, DoubleClickClosesTheListAndIsReported) {
 
 // Real clicks open the list, choose a row, and a press elsewhere closes it; a nested combo's
 // list reaches beyond its parent and takes clicks there.
-TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
+TEST(ComboList, RealClicksOpenChooseAndCloseOutsideOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
     SetGuiDpiFactor(1.0);
@@ -1111,7 +1111,7 @@ TEST(ComboOnDisplay, RealClicksOpenChooseAndCloseOutside) {
 
 // A list left open when its window went opens in the next window with one real click, with
 // its scroll bar, and takes the wheel and a row there.
-TEST(ComboOnDisplay, ListOpensWholeInTheNextWindowAfterItsWindowWent) {
+TEST(ComboList, OpensWholeInTheNextWindowAfterItsWindowWentOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     SetGuiDpiFactor(1.0);
     SetGuiDpiFactor(1.0);

@@ -384,7 +384,7 @@ bool OnRealX() {
 }
 } // namespace
 
-TEST(ControlShellOnX, PressDraggedOffAndReleasedOutsideEndsInTheNormalLook) {
+TEST(ControlShell, PressDraggedOffAndReleasedOutsideEndsInTheNormalLookOnX11) {
     if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
     QWidget window;
     window.setGeometry(100, 100, 300, 200);
@@ -418,7 +418,7 @@ TEST(ControlShellOnX, PressDraggedOffAndReleasedOutsideEndsInTheNormalLook) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST(ControlShellOnX, EscapeOnAFocusedButtonClosesTheForm) {
+TEST(ControlShell, EscapeOnAFocusedButtonClosesTheFormOnX11) {
     if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
     ShellForm form;
     ASSERT_TRUE(form.Create());
@@ -431,7 +431,7 @@ TEST(ControlShellOnX, EscapeOnAFocusedButtonClosesTheForm) {
     EXPECT_TRUE(WaitUntil([&] { return !form.HasWindow(); }));
 }
 
-TEST(ControlShellOnX, WheelOverAButtonScrollsTheAreaUnderIt) {
+TEST(ControlShell, WheelOverAButtonScrollsTheAreaUnderItOnX11) {
     if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
     QScrollArea area;
     area.setGeometry(100, 100, 250, 200);

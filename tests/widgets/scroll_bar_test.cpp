@@ -336,7 +336,7 @@ TEST(ScrollBar, FieldsCompareWithToleranceAndStream) {
 
 // On a real X display (skipped offscreen): the user drags the thumb with the mouse; the
 // hold tick follows the real cursor and button.
-TEST(ScrollBarOnDisplay, MouseDragsTheThumb) {
+TEST(ScrollBar, MouseDragsTheThumbOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     QWidget window;
     window.resize(240, 60);
