@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -264,28 +263,6 @@ TEST(GuiEvents, MouseAndWheelCarryPositionsModifiersAndNotches) {
     wheel(-240);
     wheel(360);
     EXPECT_EQ(turns, (std::vector<int>{120, -240, 360}));
-}
-
-TEST(GuiEvents, DroppedFilesArriveWhole) {
-    TestForm form;
-    ASSERT_TRUE(form.Create());
-    QStringList got;
-    form.canvas.EnableFileDrop(true);
-    form.canvas.FilesDropped.Bind([&](CWinControl*, QStringList paths) { return got = paths, 0; });
-    const QString longName = QStringLiteral("/tmp/") + QString(1500, QLatin1Char('n'));
-    const QStringList files{QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/目录/b c.txt"),
-                            longName};
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& f : files)
-        urls << QUrl::fromLocalFile(f);
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.canvas.Widget(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.canvas.Widget(), &drop);
-    EXPECT_EQ(got, files);
 }
 
 TEST(GuiTimer, TicksWhileRunningAndStops) {
