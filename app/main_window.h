@@ -121,8 +121,6 @@ public:
     // A close asked for while a run or a login wait is on the stack: the close is a stop
     // request, and the window closes once they have unwound.
     bool ClosePending() const { return closePending_; }
-    // Whether a run or a login wait is on the stack.
-    bool IsBusy() const { return busyDepth_ > 0; }
 
     // Marks a run or a wait on the stack for its lifetime; the last one out carries out a
     // close asked for meanwhile.

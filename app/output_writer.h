@@ -9,7 +9,6 @@
 class OutputText {
 public:
     const QString& Text() const { return text_; }
-    bool IsEmpty() const { return text_.isEmpty(); }
     uint64_t Generation() const { return generation_; }
     void Clear() {
         text_.clear();

@@ -8,7 +8,8 @@
 #include <dirent.h>
 
 // The visible entries of one folder: neither "." nor "..", nor hidden (a name that starts
-// with "."), in the order the file system returns them.
+// with "."), in the order the file system returns them. A folder that cannot be opened
+// lists nothing.
 class FolderListing {
 public:
     explicit FolderListing(const QString& folder);
@@ -18,8 +19,6 @@ public:
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
 
-    // False when the folder could not be opened; it then lists nothing.
-    bool IsOpen() const { return dir_ != nullptr; }
     // Moves to the next visible entry; false at the end.
     bool Next();
     // The current entry: its name as the file system holds it, and as a text.

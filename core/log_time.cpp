@@ -107,8 +107,3 @@ rg_VelmarShiJianCeLiangLei::rg_VelmarShiJianCeLiangLei() : StartTick(GetTickCoun
 void rg_VelmarShiJianCeLiangLei::Restart() {
     StartTick = GetTickCount64();
 }
-
-uint64_t rg_VelmarShiJianCeLiangLei::ElapsedMs() const {
-    const uint64_t now = GetTickCount64();
-    return now >= StartTick ? now - StartTick : 0;
-}

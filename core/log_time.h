@@ -74,8 +74,6 @@ public:
     rg_VelmarShiJianCeLiangLei();
 
     void Restart();
-    // Milliseconds since the last start.
-    uint64_t ElapsedMs() const;
 
     // The embedded edit box compares by identity, so only an object equals itself.
     bool IsEqual(const rg_VelmarShiJianCeLiangLei& other) const { return this == &other; }

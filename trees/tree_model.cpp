@@ -1263,28 +1263,10 @@ int32_t TreeBoxModel::FindInIndex1(int32_t offset, int32_t fromEntry, int32_t ba
     return k;
 }
 
-int32_t TreeBoxModel::ReadIndex2Entry(int32_t n) {
-    const TreeOffsetIndex* i;
-    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(2, i)) return 0;
-    return i->subtreeEnd[size_t(n)];
-}
-
 int32_t TreeBoxModel::ReadIndex3Entry(int32_t n) {
     const TreeOffsetIndex* i;
     if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(3, i)) return -1;
     return i->parent[size_t(n)];
-}
-
-int32_t TreeBoxModel::ReadIndex4Previous(int32_t n) {
-    const TreeOffsetIndex* i;
-    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(4, i)) return -1;
-    return i->previous[size_t(n)];
-}
-
-int32_t TreeBoxModel::ReadIndex4Next(int32_t n) {
-    const TreeOffsetIndex* i;
-    if (n < 0 || n > nodeCount_ - 1 || !CurrentIndex(4, i)) return 0;
-    return i->next[size_t(n)];
 }
 
 int64_t TreeBoxModel::IndexBuiltFor(int which) const {

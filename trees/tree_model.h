@@ -356,10 +356,7 @@ public:
     int IsIndex4Current();
     int32_t ReadIndex1Entry(int32_t n);
     int32_t FindInIndex1(int32_t offset, int32_t fromEntry, int32_t backwards);
-    int32_t ReadIndex2Entry(int32_t n);
     int32_t ReadIndex3Entry(int32_t n);
-    int32_t ReadIndex4Previous(int32_t n);
-    int32_t ReadIndex4Next(int32_t n);
     // The generation index 1-4 was last started for; -1 until the first start or after
     // MarkIndexStale.
     int64_t IndexBuiltFor(int which) const;

@@ -374,10 +374,6 @@ int rg_VelmarYanSeXuanZeChuangKouLei::PaletteKey() const {
     return MakeLongFromWords(size.width(), size.height());
 }
 
-int rg_VelmarYanSeXuanZeChuangKouLei::PaletteCacheSize() {
-    return int(PaletteCache().size());
-}
-
 bool rg_VelmarYanSeXuanZeChuangKouLei::PaletteCached(int width, int height) {
     return PaletteCache().count(MakeLongFromWords(width, height)) != 0;
 }

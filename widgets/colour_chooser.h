@@ -127,8 +127,7 @@ public:
     // exclusive) and its HSL values.
     QRect CellRect(int row, int column) const;
     static QList<int> CellHsl(int row, int column, int saturation);
-    // The cached palettes (window size key to picture) of the whole run.
-    static int PaletteCacheSize();
+    // Whether the palette of that window size is cached for the rest of the run.
     static bool PaletteCached(int width, int height);
 
 protected:

@@ -106,7 +106,6 @@ private:
     void FlushAppended() const;
     // The text with every line longer than the bound cut.
     QString CutLongLines(const QString& text) const;
-    bool Bounded() const { return lineLength_ > 0 || maxLines_ > 0; }
     void DropOldestLines(rg_VelmarChaoJiBianJiKuang1& edit) const;
 
     qsizetype lineLength_ = 0;

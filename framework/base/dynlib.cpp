@@ -28,8 +28,3 @@ void* DynamicLibrary::Symbol(const char* name) const {
     if (!handle_ || !name) return nullptr;
     return ::dlsym(handle_, name);
 }
-
-QString DynamicLibrary::LastError() {
-    const char* e = ::dlerror();
-    return e ? QString::fromLocal8Bit(e) : QString();
-}

@@ -18,9 +18,6 @@ public:
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
     void* Symbol(const char* name) const;
-    void* Handle() const { return handle_; }
-    // The loader's last error text, for messages.
-    static QString LastError();
 
 private:
     void* handle_ = nullptr;

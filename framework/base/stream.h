@@ -16,7 +16,6 @@ public:
     int Status() const { return status_; }
     const QByteArray& Bytes() const { return data_; }
     qsizetype Position() const { return pos_; }
-    void Rewind() { pos_ = 0; status_ = 0; }
 
     template <class T>
         requires std::is_arithmetic_v<T> || std::is_enum_v<T>

@@ -1,15 +1,11 @@
 #include "framework/gui/control.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -112,7 +108,6 @@ void CWinControl::Attach(QWidget* w, int id) {
     if (!tooltip_.isEmpty()) w->setToolTip(ShowableTooltip(tooltip_));
     if (!text_.isEmpty()) w->setWindowTitle(text_);
     w->setEnabled(enabled_);
-    if (fileDrop_) w->setAcceptDrops(true);
     OnWindowCreated();
     // A child of a shown parent appears with it; a top-level window waits for Show. Hiding
     // a child explicitly keeps it hidden when its parent is shown.
@@ -179,11 +174,6 @@ void CWinControl::SetEnabled(bool enabled) {
     if (HasWindow()) widget_->setEnabled(enabled);
 }
 
-void CWinControl::EnableFileDrop(bool on) {
-    fileDrop_ = on;
-    if (HasWindow()) widget_->setAcceptDrops(on);
-}
-
 void CWinControl::SetFontText(const QString& description) {
     fontText_ = description;
     if (HasWindow()) widget_->setFont(FontFromDescription(description));
@@ -236,12 +226,8 @@ void CWinControl::PostRawMessage(int message, intptr_t wParam, intptr_t lParam) 
         QCoreApplication::postEvent(widget_.data(), new RawMessageEvent(message, wParam, lParam));
 }
 
-int CWinControl::SendRawMessage(int message, intptr_t wParam, intptr_t lParam) {
-    return RawMessage.Raise(this, message, wParam, lParam);
-}
-
 // Hands each event family to its own handler, as a widget's event() does. The control's
-// input events are those of its input widget; drops and posted messages are its window's.
+// input events are those of its input widget; posted messages are its window's.
 bool CWinControl::FilterWindowEvent(QObject* watched, QEvent* event) {
     const bool fromInput = watched == InputWidget();
     switch (event->type()) {
@@ -265,13 +251,6 @@ bool CWinControl::FilterWindowEvent(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
         if (fromInput) LostFocus.Raise(this);
         return false;
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-        return watched == widget_.data() && fileDrop_ &&
-               AcceptFileDrag(static_cast<QDropEvent*>(event));
-    case QEvent::Drop:
-        return watched == widget_.data() && fileDrop_ &&
-               TakeFileDrop(static_cast<QDropEvent*>(event));
     default:
         if (event->type() != RawMessageEvent::EventType() || watched != widget_.data())
             return false;
@@ -286,7 +265,6 @@ void CWinControl::HandleMouseEvent(QMouseEvent* e) {
         (e->flags() & Qt::MouseEventCreatedDoubleClick))
         return;
     const int x = MouseCoord(e->position().x()), y = MouseCoord(e->position().y());
-    lastMouse_ = QPoint(x, y);
     if (MouseEvent* binding = MouseBinding(e->type(), e->button()))
         binding->Raise(this, x, y, ModifierWord(e->modifiers()));
 }
@@ -330,22 +308,6 @@ bool CWinControl::HandleKeyEvent(QKeyEvent* e) {
     for (QChar c : typed)
         if (Char.Raise(this, c.unicode()) != 0) eaten = true;
     return eaten;
-}
-
-// Enter and move: only a drag that carries addresses is taken.
-bool CWinControl::AcceptFileDrag(QDropEvent* e) {
-    if (!e->mimeData()->hasUrls()) return false;
-    e->acceptProposedAction();
-    return true;
-}
-
-bool CWinControl::TakeFileDrop(QDropEvent* e) {
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile(); // whole, at any length
-    e->acceptProposedAction();
-    if (!paths.isEmpty()) FilesDropped.Raise(this, paths);
-    return true;
 }
 
 // ---- component layouter

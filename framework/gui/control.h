@@ -12,7 +12,6 @@
 
 class rg_ZuJianBuJuQi;
 class ControlEventBridge;
-class QDropEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
@@ -89,13 +88,9 @@ public:
     bool HasFocus() const;
     // Schedules a repaint of the window.
     virtual void Repaint();
-    // Mouse position in client coordinates, from the last mouse event of this control.
-    QPoint LastMousePos() const { return lastMouse_; }
 
     // Posts a custom message to the control; it arrives as RawMessage on the UI thread.
     void PostRawMessage(int message, intptr_t wParam = 0, intptr_t lParam = 0);
-    // Raises RawMessage at once; returns the handler's answer (non-zero: handled).
-    int SendRawMessage(int message, intptr_t wParam = 0, intptr_t lParam = 0);
 
     // A receiver for the control's own handlers (events that it binds to its owner's
     // methods hold the owner's receiver; this one is for controls binding to themselves).
@@ -119,11 +114,6 @@ public:
     // The second press of a double click arrives only as LeftDoubleClick (or RightDown),
     // not as a press of its own, as in windows that take double clicks. Off by default.
     void SetDoubleClickReplacesPress(bool on) { dblClickOnly_ = on; }
-    // Whether the window takes dropped files (kept while there is no window).
-    void EnableFileDrop(bool on);
-    bool IsFileDropEnabled() const { return fileDrop_; }
-    // Files dropped on the window (paths whole), while file drop is enabled.
-    EventBinding<CWinControl*, QStringList> FilesDropped;
 
 protected:
     // Makes the window. The default is a plain widget.
@@ -162,8 +152,6 @@ private:
     MouseEvent* MouseBinding(QEvent::Type type, Qt::MouseButton button);
     bool HandleWheelEvent(QWheelEvent* e);
     bool HandleKeyEvent(QKeyEvent* e);
-    bool AcceptFileDrag(QDropEvent* e);
-    bool TakeFileDrop(QDropEvent* e);
 
     QPointer<QWidget> widget_;
     ControlEventBridge* bridge_ = nullptr;
@@ -171,10 +159,8 @@ private:
     int id_ = 0;
     bool visible_ = true;
     bool enabled_ = true;
-    bool fileDrop_ = false;
     bool dblClickOnly_ = false;
     QString fontText_, tooltip_, text_;
-    QPoint lastMouse_;
     int wheelRemainder_ = 0;
 };
 

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -62,11 +61,7 @@ void rg_label::Apply() {
     l->setText(TextToWidget(caption_));
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(wordWrap_);
-    Qt::Alignment a = Qt::AlignTop;
-    a |= align_ == AlignCentre  ? Qt::AlignHCenter
-         : align_ == AlignRight ? Qt::AlignRight
-                                : Qt::AlignLeft;
-    l->setAlignment(a);
+    l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     SetColours(l, textColour_, backColour_);
 }
 
@@ -81,10 +76,6 @@ void rg_label::SetTextColour(int colour) {
 }
 void rg_label::SetBackColour(int colour) {
     backColour_ = colour;
-    Apply();
-}
-void rg_label::SetAlignment(int align) {
-    align_ = align;
     Apply();
 }
 void rg_label::SetWordWrap(bool on) {
@@ -128,40 +119,14 @@ QWidget* rg_edit_box::MakeWidget(QWidget* parent) {
 void rg_edit_box::OnWindowCreated() {
     if (QLineEdit* l = Line()) {
         l->setText(text_);
-        l->setReadOnly(readOnly_);
-        l->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
-        l->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767 * 1024);
+        l->setMaxLength(32767 * 1024); // Qt's own limit, 32767, would cut longer texts
         l->setTextMargins(marginLeft_, 0, marginRight_, 0);
         QObject::connect(l, &QLineEdit::textChanged, l, [this] { TextChanged.Raise(this); });
     } else if (QPlainTextEdit* m = Multi()) {
         m->setPlainText(TextToWidget(text_));
-        m->setReadOnly(readOnly_);
-        m->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         static_cast<PlainEdit*>(m)->setViewportMargins(marginLeft_, 0, marginRight_, 0);
         QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { TextChanged.Raise(this); });
     }
-}
-
-void rg_edit_box::SetWordWrap(bool on) {
-    wordWrap_ = on;
-    if (QPlainTextEdit* m = Multi())
-        m->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-}
-
-void rg_edit_box::SetReadOnly(bool on) {
-    readOnly_ = on;
-    if (QLineEdit* l = Line()) l->setReadOnly(on);
-    if (QPlainTextEdit* m = Multi()) m->setReadOnly(on);
-}
-
-void rg_edit_box::SetPassword(bool on) {
-    password_ = on;
-    if (QLineEdit* l = Line()) l->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
-}
-
-void rg_edit_box::SetMaxLength(int length) {
-    maxLength_ = std::max(0, length);
-    if (QLineEdit* l = Line()) l->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767 * 1024);
 }
 
 void rg_edit_box::SetMargins(int left, int right) {
@@ -189,24 +154,6 @@ QString rg_edit_box::Text() const {
     return text_;
 }
 
-void rg_edit_box::AppendText(const QString& text) {
-    if (QPlainTextEdit* m = Multi()) {
-        QTextCursor c(m->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(TextToWidget(text));
-        ScrollToEnd();
-    } else if (QLineEdit* l = Line()) {
-        l->setText(l->text() + text);
-    } else {
-        text_ += text;
-    }
-}
-
-void rg_edit_box::ScrollToEnd() {
-    if (QPlainTextEdit* m = Multi())
-        m->verticalScrollBar()->setValue(m->verticalScrollBar()->maximum());
-}
-
 void rg_edit_box::SetSelection(int start, int end) {
     if (QLineEdit* l = Line()) {
         const int n = int(l->text().size());
@@ -232,30 +179,7 @@ void rg_edit_box::SetSelection(int start, int end) {
         else
             c.setPosition(toDoc(end), QTextCursor::KeepAnchor);
         m->setTextCursor(c);
-    } else {
-        selStart_ = start;
-        selEnd_ = end;
     }
-}
-
-int rg_edit_box::SelectionStart() const {
-    if (QLineEdit* l = Line())
-        return l->hasSelectedText() ? l->selectionStart() : l->cursorPosition();
-    if (QPlainTextEdit* m = Multi()) {
-        const QString before = m->document()->toRawText().left(m->textCursor().selectionStart());
-        return int(TextFromWidget(before).size());
-    }
-    return selStart_;
-}
-
-int rg_edit_box::SelectionEnd() const {
-    if (QLineEdit* l = Line())
-        return l->hasSelectedText() ? l->selectionEnd() : l->cursorPosition();
-    if (QPlainTextEdit* m = Multi()) {
-        const QString before = m->document()->toRawText().left(m->textCursor().selectionEnd());
-        return int(TextFromWidget(before).size());
-    }
-    return selEnd_;
 }
 
 void rg_edit_box::ReplaceSelection(const QString& text) {
@@ -320,7 +244,6 @@ public:
     LinkWidget(rg_hyperlink_box* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setCursor(Qt::PointingHandCursor);
     }
-    void Detach() { owner_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -14,12 +14,10 @@ QString TextFromWidget(const QString& widgetText);
 // Static text.
 class rg_label : public CWinControl {
 public:
-    enum Align { AlignLeft = 0, AlignCentre = 1, AlignRight = 2 };
     void SetText(const QString& text) override;
     QString Text() const override { return caption_; }
     void SetTextColour(int colour); // -1: the system's
     void SetBackColour(int colour); // -1: transparent
-    void SetAlignment(int align);
     void SetWordWrap(bool on);
 
 protected:
@@ -29,7 +27,7 @@ protected:
 private:
     void Apply();
     QString caption_;
-    int textColour_ = -1, backColour_ = -1, align_ = AlignLeft;
+    int textColour_ = -1, backColour_ = -1;
     bool wordWrap_ = false;
 };
 
@@ -41,23 +39,13 @@ public:
     ~rg_edit_box() override;
     void SetMultiLine(bool on) { multiLine_ = on; }
     bool IsMultiLine() const { return multiLine_; }
-    void SetWordWrap(bool on);
-    void SetReadOnly(bool on);
-    bool IsReadOnly() const { return readOnly_; }
-    void SetPassword(bool on);
-    void SetMaxLength(int length); // 0: no limit
     void SetMargins(int left, int right);
 
     void SetText(const QString& text) override;
     QString Text() const override;
-    // Appends at the end and scrolls there (log panes).
-    void AppendText(const QString& text);
     void SetSelection(int start, int end); // code-unit positions; -1 end: to the end
     void SelectAll() { SetSelection(0, -1); }
     void ReplaceSelection(const QString& text);
-    int SelectionStart() const;
-    int SelectionEnd() const;
-    void ScrollToEnd();
 
     // Raised on every change of the text, by the user or the program.
     EventBinding<CWinControl*> TextChanged;
@@ -70,10 +58,9 @@ protected:
 private:
     class QLineEdit* Line() const;
     class QPlainTextEdit* Multi() const;
-    bool multiLine_ = false, wordWrap_ = true, readOnly_ = false, password_ = false;
-    int maxLength_ = 0, marginLeft_ = 0, marginRight_ = 0;
+    bool multiLine_ = false;
+    int marginLeft_ = 0, marginRight_ = 0;
     QString text_;
-    int selStart_ = 0, selEnd_ = 0;
 };
 
 // Rich edit holding plain text: a multi-line, word-wrapping edit box.
@@ -114,8 +101,6 @@ public:
     QString Address() const { return address_; }
     void SetColours(int normal, int visited, int hover);
     void SetBackColour(int colour); // -1: transparent
-    bool IsVisited() const { return visited_; }
-    bool IsHovered() const { return hovered_; }
     // The colour the caption is painted in now.
     int CurrentTextColour() const;
     EventBinding<CWinControl*> Clicked;

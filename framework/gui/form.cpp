@@ -296,11 +296,6 @@ int CFormWindow::ShowModal(CFormWindow* parent) {
     return result;
 }
 
-void CFormWindow::EndModal(int result) {
-    modalResult_ = result;
-    Close();
-}
-
 bool CFormWindow::AskClose() {
     if (closing_) return false;
     closing_ = true;

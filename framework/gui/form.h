@@ -49,17 +49,12 @@ public:
     // Creates and shows the form modally and returns when it has closed; the answer is the
     // modal result (-1 when closed by Escape or the close box).
     int ShowModal(CFormWindow* parent = nullptr);
-    bool IsModal() const { return modalLoop_ != nullptr; }
-    // Ends a modal run with a result (closes the form).
-    void EndModal(int result);
-    int ModalResult() const { return modalResult_; }
     // Asks the form to close, as its close box does. Returns whether it closed.
     bool Close();
 
     void SetTitle(const QString& title) { SetText(title); }
     QString Title() const { return Text(); }
     void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
-    bool CloseOnEscape() const { return closeOnEscape_; }
     void SetAlwaysOnTop(bool on);
     // For forms that lay themselves out again when resized: one that would not fit the
     // screen's work area (frame and title bar included) is made smaller instead of getting

@@ -113,25 +113,3 @@ int VirtualKeyFromQt(int key, bool keypad) {
         if (qt == key) return code;
     return 0;
 }
-
-int QtKeyFromVirtualKey(int code) {
-    if (code >= 'A' && code <= 'Z') return Qt::Key_A + (code - 'A');
-    if (code >= '0' && code <= '9') return Qt::Key_0 + (code - '0');
-    if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9) return Qt::Key_0 + (code - vk::Numpad0);
-    if (code >= vk::F1 && code < vk::F1 + 24) return Qt::Key_F1 + (code - vk::F1);
-    switch (code) { // the keypad operators, which the table gives to the main keys
-    case vk::Add:
-        return Qt::Key_Plus;
-    case vk::Subtract:
-        return Qt::Key_Minus;
-    case vk::Decimal:
-        return Qt::Key_Period;
-    case vk::Divide:
-        return Qt::Key_Slash;
-    default:
-        break;
-    }
-    for (const auto& [qt, c] : kTable)
-        if (c == code) return qt;
-    return Qt::Key_unknown;
-}

@@ -30,5 +30,3 @@ int ModifierWord(Qt::KeyboardModifiers modifiers);
 // The virtual-key code of a Qt key (0 when the key has none). keypad: the key came from the
 // numeric keypad, whose digits have codes of their own.
 int VirtualKeyFromQt(int qtKey, bool keypad = false);
-// The Qt key of a virtual-key code (Qt::Key_unknown when there is none).
-int QtKeyFromVirtualKey(int virtualKey);

@@ -40,9 +40,6 @@ public:
     // Copies the whole image onto another canvas (its back buffer and its window).
     void CopyTo(rg_painter& target) const;
 
-    int Width() const { return ClientWidth(); }
-    void SetWidth(int width) { Resize(width, ClientHeight()); }
-
 protected:
     QWidget* MakeWidget(QWidget* parent) override;
     void OnWindowCreated() override;

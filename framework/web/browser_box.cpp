@@ -344,9 +344,6 @@ void rg_EdgeLiuLanKuang::Reload() {
 QString rg_EdgeLiuLanKuang::CurrentUrl() const {
     return page_ ? page_->url().toString() : QString();
 }
-QString rg_EdgeLiuLanKuang::DocumentTitle() const {
-    return page_ ? page_->title() : QString();
-}
 
 QString rg_EdgeLiuLanKuang::UserAgent() const {
     return profile_ && page_ ? profile_->profile->httpUserAgent() : QString();

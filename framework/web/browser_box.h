@@ -39,7 +39,6 @@ public:
     QString StartAddress() const { return startAddress_; }
     void Reload();
     QString CurrentUrl() const;
-    QString DocumentTitle() const;
     // The browser exists and can take commands.
     bool IsReady() const;
 
@@ -59,7 +58,6 @@ public:
 
     // Settings the next browser of the box is created with.
     void SetProxyText(const QString& proxy) { proxy_ = proxy; }
-    QString ProxyText() const { return proxy_; }
     void SetUserDataFolder(const QString& folder) { userDataFolder_ = folder; }
     QString UserDataFolder() const;
     // Ends the current browser and starts a new one in the same window.

@@ -98,8 +98,6 @@ TEST(Stopwatch, StartRestartCloneReset) {
     now = 1700;
     w.Restart();
     EXPECT_EQ(w.StartTick, 1700u);
-    now = 1750;
-    EXPECT_EQ(w.ElapsedMs(), 50u);
 
     rg_VelmarShiJianCeLiangLei copy = w.Clone();
     EXPECT_EQ(copy.StartTick, 1700u);
