@@ -59,14 +59,14 @@ ModelPart CaptureModel(const rg_VelmarShuXingKuang& box) {
 // What a reload can take: the fixed record layout, and a selection and top node inside the
 // tree the records form.
 bool Acceptable(const ModelPart& m) {
-    const int F = TreeBoxModel::FixedPartLengthFor(m.CompactRecords);
+    const int fixedPart = TreeBoxModel::FixedPartLengthFor(m.CompactRecords);
     return m.RecordMarker == TreeBoxModel::RecordMarker() &&
            m.MarkerLength == TreeBoxModel::kMarkerLength &&
            m.StateBase == TreeBoxModel::kStateBase &&
-           (m.CompactRecords == 0 || m.CompactRecords == 1) && m.FixedPartLength == F &&
+           (m.CompactRecords == 0 || m.CompactRecords == 1) && m.FixedPartLength == fixedPart &&
            m.SelectedNode >= -1 && m.SelectedNode < m.NodeCount && m.TopNode >= 0 &&
            m.TopNode < std::max(m.NodeCount, 1) &&
-           TreeBoxModel::RecordsFormTree(m.NodeBuffer, m.NodeCount, F);
+           TreeBoxModel::RecordsFormTree(m.NodeBuffer, m.NodeCount, fixedPart);
 }
 
 // The largest settings a load takes; no real tree comes near them. The layout adds them up

@@ -13,7 +13,6 @@ using namespace treerec;
 
 namespace {
 
-constexpr int M = kMarkerLength;
 constexpr uint8_t kMarker[4] = {1, 2, 3, 4};
 
 // Generations are unique across all tree boxes and increase on each thread, so a job
@@ -369,12 +368,12 @@ void TreeBoxModel::ResetModel() {
 bool TreeBoxModel::AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
                                       bool rowTable) {
     if (compact != 0 && compact != 1) return false;
-    const int F = FixedPartLengthFor(compact);
-    if (!RecordsFormTree(buffer, nodeCount, F)) return false;
+    const int fixedPart = FixedPartLengthFor(compact);
+    if (!RecordsFormTree(buffer, nodeCount, fixedPart)) return false;
     nodeBuffer_ = buffer;
     nodeCount_ = nodeCount;
     compactRecords_ = compact;
-    fixedPartLength_ = F;
+    fixedPartLength_ = fixedPart;
     // A generation of this box's own: nothing built for the old tree can pass for the new.
     StructureChanged();
     visibleRowTable_.clear();
@@ -434,15 +433,16 @@ template <class Accept> int FindMarkerBackwardsIn(const char* d, int last, Accep
 
 int TreeBoxModel::FindMarkerBackwards(int from) const {
     return FindMarkerBackwardsIn(nodeBuffer_.constData(),
-                                 std::min(from, int(nodeBuffer_.size()) - M),
+                                 std::min(from, int(nodeBuffer_.size()) - kMarkerLength),
                                  [](int) { return true; });
 }
 
 // The last marker at or before `from` that is followed by the int32 level.
 int TreeBoxModel::FindPatternBackwards(int from, int32_t level) const {
     const char* d = nodeBuffer_.constData();
-    return FindMarkerBackwardsIn(d, std::min(from, int(nodeBuffer_.size()) - M - 4),
-                                 [&](int p) { return LoadInt(d + p + M + kLevel) == level; });
+    return FindMarkerBackwardsIn(
+        d, std::min(from, int(nodeBuffer_.size()) - kMarkerLength - 4),
+        [&](int p) { return LoadInt(d + p + kMarkerLength + kLevel) == level; });
 }
 
 int32_t TreeBoxModel::ReadInt(int offset) const {
@@ -460,7 +460,7 @@ uint8_t TreeBoxModel::ReadByte(int offset) const {
 bool TreeBoxModel::IsBadLocator(const NodeLocator& l) const {
     if (l.start < 0 || l.last < l.start || l.last >= nodeBuffer_.size()) return true;
     const int m = FindMarker(l.start);
-    return m < 0 || m > l.last || FieldAt(l, kLevel) < l.start + M;
+    return m < 0 || m > l.last || FieldAt(l, kLevel) < l.start + kMarkerLength;
 }
 
 // Fills an empty locator; checks a filled one. False: bad node.
@@ -490,9 +490,9 @@ int TreeBoxModel::StartOfRecordWithMarker(int marker) const {
 void TreeBoxModel::WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
                                int32_t selectedIcon, int32_t value, int32_t state) const {
     // Marker and fixed part in one piece: a whole tree is built record by record.
-    char tail[M + kFullFixedPart];
-    std::memcpy(tail, kMarker, M);
-    char* fixed = tail + M;
+    char tail[kMarkerLength + kFullFixedPart];
+    std::memcpy(tail, kMarker, kMarkerLength);
+    char* fixed = tail + kMarkerLength;
     StoreInt(fixed + kLevel, level);
     StoreInt(fixed + kIcon, icon);
     StoreInt(fixed + kSelectedIcon, selectedIcon);
@@ -502,7 +502,7 @@ void TreeBoxModel::WriteRecord(QByteArray& out, const QString& clean, int32_t le
     StoreInt(fixed + kTextColour, -1);
     StoreInt(fixed + kBackColour, -1);
     out.append(reinterpret_cast<const char*>(clean.utf16()), clean.size() * 2);
-    out.append(tail, M + fixedPartLength_);
+    out.append(tail, kMarkerLength + fixedPartLength_);
 }
 
 // ---- Building -------------------------------------------------------------------------
@@ -539,8 +539,8 @@ int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& ba
             if (mode != 2) {
                 // The batch's first record takes the node's state.
                 const int m = treerec::FindMarker(b.constData(), int(b.size()), 0);
-                if (m >= 0 && m + M + kState < b.size())
-                    b[m + M + kState] = char(ReadByte(FieldAt(locator, kState)));
+                if (m >= 0 && m + kMarkerLength + kState < b.size())
+                    b[m + kMarkerLength + kState] = char(ReadByte(FieldAt(locator, kState)));
             }
             nodeBuffer_.replace(from, to - from + 1, b);
             nodeCount_ += batchCount - r;
@@ -602,7 +602,7 @@ void TreeBoxModel::ClearNodes() {
 
 int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) {
     if (node < 0 || node > nodeCount_ - 1) return 0;
-    const int F = fixedPartLength_;
+    const int fixedPart = fixedPartLength_;
     const int size = int(nodeBuffer_.size());
     int p;
     int running;
@@ -621,13 +621,13 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
         }
         const int32_t start = EntryAt(i1->starts, node);
         const int32_t end = node + 1 < nodeCount_ ? EntryAt(i1->starts, node + 1) : size;
-        FillTrustedLocator(locator, start, end - 1, ReadInt(end - F + kLevel));
+        FillTrustedLocator(locator, start, end - 1, ReadInt(end - fixedPart + kLevel));
         return 1;
     } else {
         p = 0;
         running = -1;
     }
-    for (Reader record(nodeBuffer_, F, p); record.Next();) {
+    for (Reader record(nodeBuffer_, fixedPart, p); record.Next();) {
         if (++running == node) {
             FillTrustedLocator(locator, record.Start(), record.Last(), record.Level());
             return 1;
@@ -640,7 +640,7 @@ int TreeBoxModel::LocateNode(int32_t node, NodeLocator& locator, int32_t after) 
 void TreeBoxModel::GetNodeLocator(int32_t startOffset, NodeLocator& locator) const {
     const int m = FindMarker(startOffset);
     if (m < 0) return;
-    locator.Set(startOffset, RecordEndAfter(m) - 1, ReadInt(m + M + kLevel));
+    locator.Set(startOffset, RecordEndAfter(m) - 1, ReadInt(m + kMarkerLength + kLevel));
 }
 
 int TreeBoxModel::CountNodesInRange(const NodeLocator& l) {
@@ -661,7 +661,7 @@ int TreeBoxModel::CountNodesInRange(const NodeLocator& l) {
 int TreeBoxModel::GetSubtreeRange(int32_t node, NodeLocator& locator, NodeLocator& out,
                                   int32_t includeNode) {
     if (!FillLocator(node, locator)) return -1;
-    const int F = fixedPartLength_;
+    const int fixedPart = fixedPartLength_;
     const int size = int(nodeBuffer_.size());
     const int32_t level = LevelOf(locator);
     const int e = locator.last + 1;
@@ -677,7 +677,7 @@ int TreeBoxModel::GetSubtreeRange(int32_t node, NodeLocator& locator, NodeLocato
             }
         }
     } else {
-        for (Reader record(nodeBuffer_, F, e); record.Next() && record.Level() > level;) {
+        for (Reader record(nodeBuffer_, fixedPart, e); record.Next() && record.Level() > level;) {
             ++count;
             end = record.Last();
         }
@@ -750,7 +750,7 @@ int TreeBoxModel::HasChildren(int32_t node, NodeLocator& locator) {
     if (next >= nodeBuffer_.size()) return 0;
     const int m = FindMarker(next);
     if (m < 0) return 0;
-    return ReadInt(m + M + kLevel) == LevelOf(locator) + 1 ? 1 : 0;
+    return ReadInt(m + kMarkerLength + kLevel) == LevelOf(locator) + 1 ? 1 : 0;
 }
 
 int32_t TreeBoxModel::EarlierNodeAt(int start, int32_t node, const NodeLocator& locator) {
@@ -885,7 +885,7 @@ int TreeBoxModel::GetPreviousSibling(int32_t node, NodeLocator& locator, NodeLoc
     // The record just before: its marker ends where this record starts.
     const int prevMarker = FindMarkerBackwards(MarkerBefore(locator.start));
     if (prevMarker < 0) return -1;
-    if (ReadInt(prevMarker + M + kLevel) == level - 1) return -1; // that is the parent
+    if (ReadInt(prevMarker + kMarkerLength + kLevel) == level - 1) return -1; // that is the parent
     const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
     if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
         const int32_t s = i4->previous[size_t(node)];
@@ -933,7 +933,7 @@ int TreeBoxModel::NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLoca
                                     int32_t* outInt) {
     const int size = int(nodeBuffer_.size());
     if (!FillLocator(node, locator)) return -1;
-    const int F = fixedPartLength_;
+    const int fixedPart = fixedPartLength_;
     const int32_t level = LevelOf(locator);
     const TreeOffsetIndex *i1 = nullptr, *i4 = nullptr;
     if (CurrentIndex(4, i4) && CurrentIndex(1, i1)) {
@@ -956,7 +956,7 @@ int TreeBoxModel::NextSiblingInFull(int32_t node, NodeLocator& locator, NodeLoca
     if (outInt) *outInt = FindParentMarker(node, locator);
     // Walk the records after this one: the first of this level or above ends the search;
     // it is the sibling when it is of this very level.
-    Reader record(nodeBuffer_, F, locator.last + 1);
+    Reader record(nodeBuffer_, fixedPart, locator.last + 1);
     bool found = false;
     int passed = 0;
     while (record.Next()) {
@@ -1334,14 +1334,14 @@ std::shared_ptr<TreeOffsetIndex> TreeBoxModel::BuildIndex(int which, const QByte
 // ---- Visible rows --------------------------------------------------------------------
 
 int TreeBoxModel::CountVisibleRows(int32_t start, NodeLocator& locator, QByteArray* out) {
-    const int F = fixedPartLength_;
+    const int fixedPart = fixedPartLength_;
     if (start == -1) {
         // One pass: a collapsed node hides every following record deeper than itself.
         visibleRowTable_.clear();
         visibleRowTable_.reserve(qsizetype(nodeCount_) * kEntryBytes + 2);
         int rows = 0;
         int32_t hideBelow = -1;
-        Reader record(nodeBuffer_, F);
+        Reader record(nodeBuffer_, fixedPart);
         for (int i = 0; i < nodeCount_ && record.Next(); ++i) {
             const int32_t level = record.Level();
             if (hideBelow >= 0 && level > hideBelow) continue;
@@ -1359,7 +1359,7 @@ int TreeBoxModel::CountVisibleRows(int32_t start, NodeLocator& locator, QByteArr
     const int32_t level = LevelOf(locator);
     int rows = 0;
     int32_t hideBelow = -1;
-    Reader record(nodeBuffer_, F, locator.last + 1);
+    Reader record(nodeBuffer_, fixedPart, locator.last + 1);
     for (int i = start + 1; i < nodeCount_ && record.Next(); ++i) {
         const int32_t l = record.Level();
         if (l <= level) break;

@@ -222,17 +222,33 @@ TEST(ControlShell, UntakenKeysAndWheelGoOnToTheParent) {
     EXPECT_EQ(bar.f.Position, 1 + 2);
 }
 
-TEST(ControlShell, PressDraggedOffKeepsNoCapture) {
+namespace {
+// A "Go" button in a window of its own that counts the moves and clicks reaching it.
+struct CountingButton {
     QWidget window;
-    window.resize(300, 200);
     rg_VelmarAnNiu1 button;
-    button.SetText("Go");
-    ASSERT_TRUE(button.CreateInContainer(&window, 10, 10, 120, 40));
     int moves = 0, clicks = 0;
-    button.MouseMoved.Bind([&](rg_VelmarAnNiu1&, int, int, int) { return ++moves, 0; });
-    button.Clicked.Bind([&](rg_VelmarAnNiu1&) { return ++clicks, 0; });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    bool Show(const QRect& geometry) {
+        window.setGeometry(geometry);
+        button.SetText("Go");
+        if (!button.CreateInContainer(&window, 10, 10, 120, 40)) return false;
+        button.MouseMoved.Bind([this](rg_VelmarAnNiu1&, int, int, int) { return ++moves, 0; });
+        button.Clicked.Bind([this](rg_VelmarAnNiu1&) { return ++clicks, 0; });
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
+} // namespace
+
+TEST(ControlShell, PressDraggedOffKeepsNoCapture) {
+    CountingButton counted;
+    ASSERT_TRUE(counted.Show(QRect(0, 0, 300, 200)));
+    QWidget& window = counted.window;
+    rg_VelmarAnNiu1& button = counted.button;
+    const int& moves = counted.moves;
+    const int& clicks = counted.clicks;
     ASSERT_TRUE(WaitUntil([&] { return button.f.Shown == 1; }));
     QPoint cursor(500, 500);
     SetScreenCursorHookForTesting([&] { return cursor; });
@@ -386,16 +402,11 @@ bool OnRealX() {
 
 TEST(ControlShell, PressDraggedOffAndReleasedOutsideEndsInTheNormalLookOnX11) {
     if (!OnRealX()) GTEST_SKIP() << "needs an X display and xdotool";
-    QWidget window;
-    window.setGeometry(100, 100, 300, 200);
-    rg_VelmarAnNiu1 button;
-    button.SetText("Go");
-    ASSERT_TRUE(button.CreateInContainer(&window, 10, 10, 120, 40));
-    int moves = 0, clicks = 0;
-    button.MouseMoved.Bind([&](rg_VelmarAnNiu1&, int, int, int) { return ++moves, 0; });
-    button.Clicked.Bind([&](rg_VelmarAnNiu1&) { return ++clicks, 0; });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CountingButton counted;
+    ASSERT_TRUE(counted.Show(QRect(100, 100, 300, 200)));
+    rg_VelmarAnNiu1& button = counted.button;
+    const int& moves = counted.moves;
+    const int& clicks = counted.clicks;
     QWidget* view = button.ViewCanvas.Widget();
     ASSERT_TRUE(testsupport::XdotoolMove(view->mapToGlobal(QPoint(50, 20))));
     ASSERT_TRUE(testsupport::XdotoolMove(view->mapToGlobal(QPoint(60, 20))));
