@@ -21,8 +21,8 @@
 #include "framework/gui/control.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/painter.h"
-#include "trees/tree_box_paint.h"
 #include "trees/tree_model.h"
+#include "trees/tree_page_layout.h"
 #include "widgets/drag_drop.h"
 #include "widgets/fonts.h"
 #include "widgets/scroll_bar.h"
@@ -160,13 +160,14 @@ public:
     void LayoutAndPaint(int32_t start) override;
     // Adds an icon from image file bytes; its index, or -1 (the list is then emptied).
     int AddIcon(const QByteArray& bytes);
-    // Lays out the page from TopNode for a canvas of this size, as the next paint draws it;
-    // false when a newer paint was asked for meanwhile (the layout is then partial).
+    // Lays out the page from TopNode for a canvas of this size, as the next paint draws it:
+    // the box's metrics first, then the page layouter over the box's settings. False when a
+    // newer paint was asked for meanwhile (the layout is then partial).
     bool LayOutPage(int canvasWidth, int canvasHeight);
     // The page as last laid out: what the painter drew and what clicks are matched against.
     const TreePageLayout& PageLayout() const { return page_; }
     // Check values 0 to 2 have a box.
-    static bool CheckBoxShown(int check) { return check >= 0 && check <= 2; }
+    static bool CheckBoxShown(int check) { return TreeCheckHasBox(check); }
     // 1 when a box was drawn, 0 for check values above 2.
     int DrawCheckBox(QPainter& p, int x, int y, int size, int check);
     void DrawExpandBox(QPainter& p, int x, int y, int size, int state);
@@ -224,9 +225,11 @@ private:
     PassEnd PaintPass(int32_t start);
     bool TakePending();
     void ComputeMetrics(int clientHeight);
-    uint32_t CaptionColours(int32_t node, NodeLocator& loc, int32_t& background);
-    // The tree lines of the laid-out rows, down to bottom; false as LayOutPage.
-    bool LayOutTreeLines(int bottom);
+    // What the page layouter reads of this box, and the owner's events it raises.
+    TreeLayoutSettings LayoutSettings() const;
+    TreeLayoutHooks LayoutHooks();
+    // The page lists (PageRowNodes and the rest) from the rows just laid out.
+    void KeepPageLists();
     // Draws the laid-out page on the image, and nothing else.
     void PaintPage(QImage& image);
     void PlaceScrollBars(bool& freshFromTop);

@@ -1,36 +1,21 @@
-// Layout and painting of the tree box: one page of rows from the top node, laid out into a
-// plain list first, then drawn from that list on the hidden canvas and copied once onto the
-// visible one.
+// Painting of the tree box: one page of rows from the top node, laid out by the page
+// layouter into a plain list first, then drawn from that list on the hidden canvas and
+// copied once onto the visible one.
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 #include "framework/gui/colour.h"
 #include "framework/gui/gui_app.h"
 #include "trees/tree_box.h"
-#include "trees/tree_box_paint.h"
+#include "trees/tree_page_layout.h"
 #include "widgets/draw_kit.h"
 
 namespace {
-constexpr uint32_t kSelectionBack = 0xC06000;
 constexpr uint32_t kLineColour = 0xC0C0C0;
-constexpr int kCaptionLimit = 1000;
 constexpr int kCanvasCap = 0xFFFF;
-
-// Vertical centring of an item of height h in a row, halves rounded up.
-int Centre(int rowHeight, int h) {
-    return int(std::floor((rowHeight - h) * 0.5 + 0.5));
-}
-
-QString PlainCaption(QString text) {
-    text.remove(QLatin1Char('\n'));
-    text.remove(QLatin1Char('\r'));
-    if (text.size() > kCaptionLimit) text = text.left(kCaptionLimit) + QStringLiteral("..");
-    return text;
-}
 } // namespace
 
 int TreeBoxSize(double dpiFactor) {
@@ -62,8 +47,7 @@ void rg_VelmarShuXingKuang::ComputeMetrics(int clientHeight) {
     RowHeight = std::max({RowHeight, BoxSize, TextHeight, IconSize});
     ExpandColumnWidth = BoxSize;
     CheckColumnWidth = ShowCheckBoxes ? BoxSize : 0;
-    const int pitch = RowHeight + RowGap;
-    RowsPerPage = HasWindow() && pitch > 0 ? (clientHeight + pitch - 1) / pitch : 0;
+    RowsPerPage = HasWindow() ? TreePageLayouter::RowsOnPage(clientHeight, RowHeight + RowGap) : 0;
 }
 
 bool rg_VelmarShuXingKuang::TakePending() {
@@ -139,11 +123,7 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
 
     const int view = ClientWidth() - (VerticalBarShown ? VerticalBar.WindowRect().width() : 0);
     const int left = ViewCanvas.WindowRect().x();
-    for (int r = 0; r < int(page_.rows.size()); ++r) {
-        const TreeRowLayout& row = page_.rows[r];
-        const bool cut = row.textRight + left > view || row.textX < -left;
-        RowTooltips[r] = cut ? row.caption.left(kCaptionLimit) : QString();
-    }
+    RowTooltips.insert(TreeCutCaptionTips(page_, left, view));
     if (TakePending()) return PassEnd::Restart;
 
     bool fromTop = false;
@@ -161,137 +141,80 @@ rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
 
 bool rg_VelmarShuXingKuang::LayOutPage(int canvasWidth, int canvasHeight) {
     ComputeMetrics(canvasHeight);
-    if (EnsureRowTable() || topLocatorGeneration_ != Generation()) TopLocatorCache.Clear();
-    TreePageLayout& page = page_;
-    page.back = DisabledLook ? 0xECECEC : BackColour;
-    page.margin = Margin;
-    page.pitch = RowHeight + RowGap;
-    page.contentWidth = 0;
-    page.rows.clear();
-    page.lines.clear();
+    TreeLayoutMemory memory{TopLocatorCache, topLocatorGeneration_, lastTextColour_};
+    TreePageLayouter layouter(
+        *this, LayoutSettings(),
+        {widths_[0].get(), widths_[1].get(), widths_[2].get(), widths_[3].get()}, LayoutHooks());
+    const bool allRows = layouter.LayOutRows(page_, memory, canvasWidth);
+    TopLocatorCache = memory.topLocator;
+    topLocatorGeneration_ = memory.topGeneration;
+    lastTextColour_ = memory.lastTextColour;
+    if (!allRows) return false;
+    KeepPageLists();
+    return layouter.LayOutLines(page_, canvasHeight);
+}
 
+TreeLayoutSettings rg_VelmarShuXingKuang::LayoutSettings() const {
     const double f = GuiDpiFactor();
-    const int halfGap = RowGap / 2;
-    const int g = ExpandColumnWidth ? int(Margin * 0.8) : 0;
-    const int iconMargin = IconSize ? Margin : 0;
-    NodeLocator prevLoc;
-    int32_t prev = -1;
-    int32_t n = TopNode;
-    for (int i = 0; i < RowsPerPage; ++i) {
-        if (TakePending()) return false;
-        NodeLocator loc;
-        if (i == 0) {
-            if (!TopLocatorCache.IsEmpty()) {
-                loc = TopLocatorCache;
-            } else {
-                if (!LocateNode(n, loc, 0)) break;
-                TopLocatorCache = loc;
-                topLocatorGeneration_ = Generation();
-            }
-        } else if (n == prev + 1 || !IsIndex1Current()) {
-            loc = prevLoc; // from the previous row onwards
-            if (!LocateNode(n, loc, prev)) break;
-        } else if (!LocateNode(n, loc, 0)) { // past a collapsed subtree: index 1 answers
-            break;
-        }
-        TreeRowLayout& row = page.rows.emplace_back();
-        row.node = n;
-        const int y = i * page.pitch + Margin;
-        const int level = GetNodeLevel(n, loc);
-        const int state = GetNodeState(n, loc);
-        const bool selected = n == SelectedNode;
-        if (FullRowSelect && selected)
-            row.rowBand =
-                QRect(QPoint(0, y - halfGap), QPoint(canvasWidth - 1, y + RowHeight + halfGap - 1));
+    TreeLayoutSettings s;
+    s.margin = Margin;
+    s.rowGap = RowGap;
+    s.rowHeight = RowHeight;
+    s.textHeight = TextHeight;
+    s.boxSize = BoxSize;
+    s.expandColumnWidth = ExpandColumnWidth;
+    s.checkColumnWidth = CheckColumnWidth;
+    s.iconSize = IconSize;
+    s.rowsPerPage = RowsPerPage;
+    s.leftIndent = int(LeftIndent * f);
+    s.levelOneIndent = int(LevelOneIndent * f);
+    s.noCheckLevel = NoCheckLevel;
+    s.countLevel = CountLevel;
+    s.hoverNode = HoverNode;
+    s.hoverUnderline = HoverUnderline != 0;
+    s.fullRowSelect = FullRowSelect != 0;
+    s.disabledLook = DisabledLook != 0;
+    s.showLines = ShowLines != 0;
+    s.backColour = BackColour;
+    s.colourMode = ColourMode;
+    s.textColour = TextColour;
+    s.textBackColour = TextBackColour;
+    s.dimColour = DimColour;
+    s.highlightColour = HighlightColour;
+    return s;
+}
 
-        QString caption = PlainCaption(GetNodeText(n, loc));
-        if (level == CountLevel) {
-            NodeLocator range;
-            const int k = GetSubtreeRange(n, loc, range, 0);
-            if (k > 0) caption += QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
-        }
+TreeLayoutHooks rg_VelmarShuXingKuang::LayoutHooks() {
+    // The hook switches are read at each call, as an owner may turn one while a page is laid
+    // out.
+    TreeLayoutHooks hooks;
+    hooks.stop = [this] { return TakePending(); };
+    hooks.caption = [this](int32_t n, QString& caption) {
         if (CaptionHook) CaptionQuery.Raise(*this, n, caption);
+    };
+    hooks.nodeColour = [this](int32_t n, int32_t colour) {
+        return NodeColourHook ? int32_t(NodeColourQuery.Raise(*this, n, colour)) : colour;
+    };
+    hooks.selectedBack = [this](int32_t n, int32_t back) {
+        return SelectedBackHook ? int32_t(SelectedBackQuery.Raise(*this, n, back)) : back;
+    };
+    return hooks;
+}
 
-        int x = Margin + level * (Margin + BoxSize) + int(LeftIndent * f);
-        if (level == 1) x += int(LevelOneIndent * f);
-        const bool bold = state == 1 || state == 3;
-        const bool underline = n == HoverNode && !selected && HoverUnderline;
-        const int fontIndex = (bold ? 1 : 0) | (underline ? 2 : 0);
-        const int checkColumn = level == NoCheckLevel ? 0 : CheckColumnWidth;
-        const int checkMargin = checkColumn ? Margin : 0;
-        const int textX =
-            x + ExpandColumnWidth + g + checkColumn + checkMargin + IconSize + iconMargin;
-        const int textRight = textX + widths_[fontIndex]->horizontalAdvance(caption);
-        page.contentWidth = std::max(page.contentWidth, textRight + Margin);
-
-        if (ExpandColumnWidth >= 1 && HasChildren(n, loc)) {
-            row.expandBox = QRect(x, y + Centre(RowHeight, BoxSize), BoxSize, BoxSize);
-        }
-        const int checkX = x + ExpandColumnWidth + g;
-        if (CheckColumnWidth >= 1) {
-            row.check = GetNodeCheck(n, loc);
-            if (CheckBoxShown(row.check))
-                row.checkBox = QRect(checkX, y + Centre(RowHeight, BoxSize), BoxSize, BoxSize);
-        }
-        if (IconSize > 0) {
-            int icon = selected ? GetNodeSelectedIcon(n, loc) : -1;
-            if (icon == -1) icon = GetNodeType(n, loc);
-            row.hasIcon = true;
-            row.icon = icon;
-            row.iconAt =
-                QPoint(checkX + checkColumn + checkMargin, y + Centre(RowHeight, IconSize));
-        }
-        if (FullRowSelect) {
-            row.spanLeft = 0;
-            row.spanRight = canvasWidth;
-        } else {
-            row.spanLeft = textX - IconSize - iconMargin;
-            row.spanRight = textRight;
-        }
-
-        int32_t textBack = -1;
-        row.textColour = CaptionColours(n, loc, textBack);
-        if (selected && !FullRowSelect && !DisabledLook)
-            row.captionBand = QRect(QPoint(textX - 2, y - halfGap),
-                                    QPoint(textRight + 1, y + RowHeight + halfGap - 1));
-        const QFontMetrics& fm = *widths_[fontIndex];
-        row.textBack = textBack;
-        row.textTop = y + Centre(RowHeight, TextHeight);
-        row.textHeight = fm.height();
-        row.baseline = row.textTop + fm.ascent();
-        row.fontIndex = fontIndex;
-        row.x = x;
-        row.y = y;
-        row.level = level;
-        row.state = state;
-        row.textX = textX;
-        row.textRight = textRight;
-        row.caption = std::move(caption);
-        row.loc = loc;
-
-        prev = n;
-        prevLoc = loc;
-        if (!IsExpandedState(state)) { // collapsed: past its descendants
-            NodeLocator range;
-            n = n + 1 + std::max(0, GetSubtreeRange(n, loc, range, 0));
-        } else {
-            n = n + 1;
-        }
-    }
+void rg_VelmarShuXingKuang::KeepPageLists() {
     // The stored form of the page that the box's streams and its owners read.
     PageRowNodes.clear();
     PageExpandX.clear();
     PageCheckX.clear();
     PageSpanLeft.clear();
     PageSpanRight.clear();
-    for (const TreeRowLayout& row : page.rows) {
+    for (const TreeRowLayout& row : page_.rows) {
         PageRowNodes.append(row.node);
         PageExpandX.append(row.expandBox.isEmpty() ? kNoBox : row.expandBox.x());
         PageCheckX.append(row.checkBox.isEmpty() ? kNoBox : row.checkBox.x());
         PageSpanLeft.append(row.spanLeft);
         PageSpanRight.append(row.spanRight);
     }
-    return !ShowLines || LayOutTreeLines(canvasHeight);
 }
 
 void rg_VelmarShuXingKuang::PaintPage(QImage& image) {
@@ -299,7 +222,7 @@ void rg_VelmarShuXingKuang::PaintPage(QImage& image) {
     image.fill(ColorFromColorRef(uint32_t(page.back)));
     QPainter p(&image);
     const QColor bandEdge = drawkit::ColourOrNone(page.back);
-    const QColor bandFill = ColorFromColorRef(kSelectionBack);
+    const QColor bandFill = ColorFromColorRef(kTreeSelectionBack);
     auto band = [&](const QRect& r) {
         if (!r.isEmpty())
             drawkit::Rectangle(p, r.left(), r.top(), r.right() + 1, r.bottom() + 1, bandEdge,
@@ -324,130 +247,6 @@ void rg_VelmarShuXingKuang::PaintPage(QImage& image) {
     const QColor lineColour = ColorFromColorRef(kLineColour);
     for (const QLine& l : page.lines)
         drawkit::Line(p, l.x1(), l.y1(), l.x2(), l.y2(), lineColour);
-}
-
-uint32_t rg_VelmarShuXingKuang::CaptionColours(int32_t n, NodeLocator& loc, int32_t& background) {
-    if (DisabledLook) {
-        background = -1;
-        return 0x808080;
-    }
-    if (n == SelectedNode) {
-        background = SelectedBackHook ? SelectedBackQuery.Raise(*this, n, int(kSelectionBack))
-                                      : int32_t(kSelectionBack);
-        return 0xFFFFFF;
-    }
-    int32_t colour = lastTextColour_;
-    switch (ColourMode) {
-    case 0:
-        colour = GetNodeTextColour(n, loc);
-        if (NodeColourHook) colour = NodeColourQuery.Raise(*this, n, colour);
-        break;
-    case 1:
-        colour = DimColour;
-        break;
-    case 2: {
-        const int32_t sel = GetSelectedNode();
-        int32_t p = -1;
-        if (sel >= 0) {
-            NodeLocator sl;
-            p = GetParentNode(sel, sl, nullptr, 0, nullptr);
-            if (p < 0) p = sel;
-        }
-        NodeLocator pl = loc;
-        const int32_t parent = GetParentNode(n, pl, nullptr, 0, nullptr);
-        colour = parent == p || n == p ? HighlightColour : DimColour;
-        break;
-    }
-    case 3: {
-        const int32_t sel = GetSelectedNode();
-        int32_t a = -1;
-        if (sel >= 0) {
-            NodeLocator sl;
-            a = GetTopAncestor(sel, sl);
-            if (a < 0) a = sel;
-        }
-        NodeLocator tl = loc;
-        colour = GetTopAncestor(n, tl) == a || n == a ? HighlightColour : DimColour;
-        break;
-    }
-    default:
-        break;
-    }
-    if (ColourMode != 0) {
-        if (NodeColourHook && colour == HighlightColour)
-            colour = NodeColourQuery.Raise(*this, n, colour);
-        if (colour == -1) colour = GetNodeTextColour(n, loc);
-    }
-    if (colour == -1) colour = TextColour;
-    lastTextColour_ = colour;
-    background = GetNodeBackColour(n, loc);
-    if (background == -1) background = TextBackColour;
-    return uint32_t(colour);
-}
-
-bool rg_VelmarShuXingKuang::LayOutTreeLines(int bottom) {
-    const std::vector<TreeRowLayout>& rows = page_.rows;
-    std::vector<QLine>& lines = page_.lines;
-    if (rows.empty()) return true;
-    const int m = Margin, h = RowHeight / 2;
-    const int32_t first = rows.front().node, last = rows.back().node;
-    auto X = [&](const TreeRowLayout& r) { return r.x - m; };
-    auto Y = [&](const TreeRowLayout& r) { return r.y + h; };
-    auto line = [&](int x1, int y1, int x2, int y2) { lines.emplace_back(x1, y1, x2, y2); };
-    auto connector = [&](const TreeRowLayout& r) {
-        line(X(r), Y(r), r.x + (r.expandBox.isEmpty() ? BoxSize : 0), Y(r));
-    };
-    std::vector<int> lastAt; // per level: the last page row seen there, -1 none
-    int prevLevel = -1;
-    for (int r = 0; r < int(rows.size()); ++r) {
-        if (TakePending()) return false;
-        const TreeRowLayout& row = rows[r];
-        const int level = row.level;
-        if (level < 0) continue;
-        if (int(lastAt.size()) <= level) lastAt.resize(level + 1, -1);
-        if (level < prevLevel)
-            for (int l = level + 1; l <= prevLevel && l < int(lastAt.size()); ++l)
-                lastAt[l] = -1;
-        prevLevel = level;
-        if (lastAt[level] < 0) {
-            if (level > 0) {
-                NodeLocator loc = row.loc, sibling;
-                const int32_t s = GetPreviousSibling(row.node, loc, &sibling, 0, nullptr);
-                if (s >= 0 && s < first) {
-                    line(X(row), 0, X(row), Y(row));
-                    connector(row);
-                }
-            }
-        } else if (level > 0) {
-            const TreeRowLayout& j = rows[lastAt[level]];
-            line(X(j), Y(j), X(row), Y(row));
-            connector(j);
-            connector(row);
-        }
-        lastAt[level] = r;
-        if (level > 0) {
-            NodeLocator loc = row.loc, sibling;
-            const int32_t s = GetNextSibling(row.node, loc, &sibling, 0, nullptr);
-            if (s >= 0 && s > last) {
-                line(X(row), Y(row), X(row), bottom);
-                connector(row);
-            }
-        }
-    }
-    // Lines of ancestors whose next sibling lies below the page, through the whole page. A
-    // parent sits one level above its child.
-    if (!IsIndex3Current() || !IsIndex4Current()) return true;
-    int level = rows.front().level;
-    for (int32_t parent = ParentAndNextSibling(first).parent; parent >= 0;) {
-        --level;
-        const TreeNodeKin kin = ParentAndNextSibling(parent);
-        if (level > 0 && kin.next > last) {
-            const int x = level * (BoxSize + m);
-            line(x, 0, x, bottom);
-        }
-        parent = kin.parent;
-    }
-    return true;
 }
 
 void rg_VelmarShuXingKuang::PlaceScrollBars(bool& freshFromTop) {

@@ -6,7 +6,7 @@
 
 #include "support/wait_until.h"
 #include "tests/trees/tree_box_fixture.h"
-#include "trees/tree_box_paint.h"
+#include "trees/tree_page_layout.h"
 
 using namespace treetest;
 
