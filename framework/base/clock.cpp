@@ -16,6 +16,10 @@ uint64_t GetTickCount64() {
     return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void SetTickClockHook(std::function<uint64_t()> hook) { ClockHook() = std::move(hook); }
+void SetTickClockHook(std::function<uint64_t()> hook) {
+    ClockHook() = std::move(hook);
+}
 
-void SleepMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(unsigned ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -10,7 +10,8 @@ uint32_t ByteBufferHash(const char* data, qsizetype size) {
                      uint32_t(p[i + 3]) << 24;
         h = h * 5 + w;
     }
-    for (; i < size; ++i) h = h * 5 + p[i];
+    for (; i < size; ++i)
+        h = h * 5 + p[i];
     return h & 0x7FFFFFFFu;
 }
 

@@ -12,14 +12,15 @@ std::function<void(const ShownMessageBox&)> g_observer;
 int DefaultAnswer(int type) {
     switch (type & 0xF) {
     case mb::YesNo:
-    case mb::YesNoCancel: return mb::IdYes;
-    default: return mb::IdOk;
+    case mb::YesNoCancel:
+        return mb::IdYes;
+    default:
+        return mb::IdOk;
     }
 }
 } // namespace
 
-int PlatformServices::MessageBox(const QString& text, const QString& title, int type, void*,
-                                 bool) {
+int PlatformServices::MessageBox(const QString& text, const QString& title, int type, void*, bool) {
     // Headless: answer as if the default button was pressed.
     return DefaultAnswer(type);
 }
@@ -68,8 +69,7 @@ void NotifyMessageBoxShown(const ShownMessageBox& box) {
     if (obs) obs(box);
 }
 
-int ShowMessageBox(const QString& text, const QString& title, int type, void* owner,
-                   bool noOwner) {
+int ShowMessageBox(const QString& text, const QString& title, int type, void* owner, bool noOwner) {
     NotifyMessageBoxShown({text, title, type});
     int answer = 0;
     if (TakeNextMessageBoxAnswer(answer)) return answer;

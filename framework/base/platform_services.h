@@ -19,7 +19,10 @@ public:
     virtual ~PlatformServices() = default;
     // Opens a file, folder or URL with the desktop's handler; never through a shell string.
     virtual bool ShellOpen(const QString& target) { return false; }
-    virtual bool SetClipboardText(const QString& text) { clipboard_ = text; return true; }
+    virtual bool SetClipboardText(const QString& text) {
+        clipboard_ = text;
+        return true;
+    }
     virtual QString ClipboardText() { return clipboard_; }
     // owner: an opaque window handle (nullptr: the main window, else the active window,
     // unless noOwner). Returns one of mb::Id*.

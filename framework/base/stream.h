@@ -18,10 +18,8 @@ public:
     qsizetype Position() const { return pos_; }
 
     template <class T>
-        requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-    void Write(T value) {
-        data_.append(reinterpret_cast<const char*>(&value), sizeof(T));
-    }
+    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+    void Write(T value) { data_.append(reinterpret_cast<const char*>(&value), sizeof(T)); }
     void Write(const QString& text) {
         Write<int32_t>(int32_t(text.size()));
         data_.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -32,7 +30,7 @@ public:
     }
 
     template <class T>
-        requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
     void Read(T& value) {
         value = T{};
         if (!Take(&value, sizeof(T))) value = T{};

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <set>
 
-using CWString = QString;      // UTF-16 text, copy on first change
-using CU8String = QByteArray;  // UTF-8 text
+using CWString = QString;       // UTF-16 text, copy on first change
+using CU8String = QByteArray;   // UTF-8 text
 using CByteBuffer = QByteArray; // growable byte block, deep copies
 
 using rg_WenBenShuZuLei = QStringList;     // text array

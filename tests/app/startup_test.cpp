@@ -2,10 +2,10 @@
 #include <QCryptographicHash>
 #include <QProcess>
 
-#include "core/charset.h"
 #include "app/maker.h"
 #include "app/service_origin.h"
 #include "app_fixture.h"
+#include "core/charset.h"
 
 using apptest::AppTest;
 
