@@ -92,7 +92,7 @@ void rg_VelmarShuXingKuang::LayoutAndPaint(int32_t start) {
 
 rg_VelmarShuXingKuang::PassEnd rg_VelmarShuXingKuang::PaintPass(int32_t start) {
     if (!NoIndexing) RefreshIndexes();
-    const int32_t back = DisabledLook ? 0xECECEC : BackColour;
+    const int32_t back = DisabledLook ? kTreeDisabledBack : BackColour;
     DrawCanvas.backColour = back;
     if (TextBackColour == -1) TextBackColour = back;
     if (start >= 0) {

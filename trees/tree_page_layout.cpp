@@ -7,8 +7,6 @@
 #include <utility>
 
 namespace {
-constexpr int32_t kDisabledBack = 0xECECEC;
-
 // Vertical centring of an item of height h in a row, halves rounded up.
 int Centre(int rowHeight, int h) {
     return int(std::floor((rowHeight - h) * 0.5 + 0.5));
@@ -44,7 +42,7 @@ bool TreePageLayouter::LayOut(TreePageLayout& page, TreeLayoutMemory& memory, in
 bool TreePageLayouter::LayOutRows(TreePageLayout& page, TreeLayoutMemory& memory, int canvasWidth) {
     if (model_.EnsureRowTable() || memory.topGeneration != model_.Generation())
         memory.topLocator.Clear();
-    page.back = s_.disabledLook ? kDisabledBack : s_.backColour;
+    page.back = s_.disabledLook ? kTreeDisabledBack : s_.backColour;
     page.margin = s_.margin;
     page.pitch = s_.rowHeight + s_.rowGap;
     page.contentWidth = 0;

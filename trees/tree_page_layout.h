@@ -72,6 +72,8 @@ struct TreePageLayout {
 inline constexpr int kTreeCaptionLimit = 1000;
 // The selected caption's background unless the owner gives another.
 inline constexpr uint32_t kTreeSelectionBack = 0xC06000;
+// The page's background while the box looks disabled.
+inline constexpr int32_t kTreeDisabledBack = 0xECECEC;
 
 // The rows' tooltips for a view that shows the canvas from x = -left, view pixels wide:
 // a row whose caption the view cuts gets the caption, every other row an empty text.
