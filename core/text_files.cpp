@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/charset.h"
 #include "core/file_names.h"
@@ -64,15 +65,26 @@ QByteArray ReadAllBytes(const QString& path) {
     return bytes;
 }
 
-// Makes a folder and every missing folder above it, by the bytes of their names.
-bool MakeFolderChain(const QByteArray& folder) {
+// Makes a folder and every missing folder above it, by the bytes of their names. `made`
+// receives the folders this call created, outermost first, also when it fails part-way.
+bool MakeFolderChain(const QByteArray& folder, std::vector<QByteArray>& made) {
     if (IsFolderBytes(folder)) return true;
     for (qsizetype at = folder.indexOf('/', 1);; at = folder.indexOf('/', at + 1)) {
         const QByteArray part = at < 0 ? folder : folder.left(at);
-        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) return false;
+        if (::mkdir(part.constData(), 0777) == 0)
+            made.push_back(part);
+        else if (errno != EEXIST)
+            return false;
         if (at < 0) break;
     }
     return IsFolderBytes(folder);
+}
+
+// Takes back the folders a failed write made, deepest first. rmdir leaves a folder that
+// something else has filled meanwhile; a folder that was there before is not in the list.
+void RemoveFolders(const std::vector<QByteArray>& made) {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+        ::rmdir(folder->constData());
 }
 
 // The file a write to the path replaces: a symbolic link is followed to its target, so the
@@ -201,10 +213,14 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     if (path.isEmpty()) return 0;
     const qsizetype slash = path.lastIndexOf(u'/');
+    std::vector<QByteArray> made;
     // A failure here shows as a failed write below.
-    if (slash > 0) MakeFolderChain(EncodeFileName(path.left(slash)));
+    if (slash > 0) MakeFolderChain(EncodeFileName(path.left(slash)), made);
     // One retry; the old file is never deleted first, so it stays whole when both fail.
-    return WriteOnce(path, bytes, ownerOnly) || WriteOnce(path, bytes, ownerOnly) ? 1 : 0;
+    if (WriteOnce(path, bytes, ownerOnly) || WriteOnce(path, bytes, ownerOnly)) return 1;
+    // A write that failed leaves no empty folders behind.
+    RemoveFolders(made);
+    return 0;
 }
 
 void SetWriteFaultForTesting(std::function<bool(const QString& path)> failWrite) {

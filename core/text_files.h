@@ -28,8 +28,8 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 
 // Replaces a file with the bytes, creating missing folders. The file is replaced as a
 // whole (temporary file in the same folder, synced, renamed), so a failed write leaves the
-// old file as it was; an existing file keeps its mode, a link stays and its target gets the
-// bytes. One retry. 1 written, 0 failed.
+// old file as it was and takes back the folders it made; an existing file keeps its mode, a
+// link stays and its target gets the bytes. One retry. 1 written, 0 failed.
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // All of the bytes to an open descriptor, a write cut short by a signal carried on; false on
 // the first failing write.

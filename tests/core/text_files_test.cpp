@@ -160,6 +160,47 @@ TEST(TextFiles, WriteOverFolderOrUnderFileFails) {
     EXPECT_EQ(dir.Read("plain"), QByteArray("keep"));
 }
 
+// A write that fails takes back the folders it made on the way, deepest first, and only
+// those: a folder or file that was there stays.
+TEST(TextFiles, FailedWriteLeavesNoFoldersItMade) {
+    QString deep;
+    for (int i = 0; i < 25; ++i) // over PATH_MAX: the chain is cut where the system stops
+        deep += QString(200, QLatin1Char('d')) + QLatin1Char('/');
+    const QString tooLongName = QString(300, QLatin1Char('x'));
+    const struct {
+        const char* what;
+        QString relative;
+        QList<QByteArray> left; // the temporary folder's entries afterwards
+    } cases[] = {
+        {"deeper than the path limit", deep + "out.txt", {}},
+        {"a later part is a file", "n1/n2/../../plain/n3/out.txt", {"keep", "plain"}},
+        {"the file name is too long", "n1/n2/" + tooLongName, {"keep", "plain"}},
+        {"under a folder that was there", "keep/n1/n2/" + tooLongName, {"keep", "plain"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawTempDir dir;
+        if (!c.left.isEmpty()) {
+            ASSERT_TRUE(dir.MakeFolder("keep"));
+            ASSERT_TRUE(dir.Write("plain", "stays"));
+        }
+        EXPECT_EQ(WriteBytesToFile(dir.File(c.relative), "x"), 0);
+        EXPECT_EQ(RawEntries(dir.Raw("")), c.left);
+        if (!c.left.isEmpty()) {
+            EXPECT_EQ(RawEntries(dir.Raw("keep")), QList<QByteArray>{});
+            EXPECT_EQ(dir.Read("plain"), QByteArray("stays"));
+        }
+    }
+    // The same after a failure of the write itself, once its folders were made.
+    TempDir dir;
+    SetWriteFaultForTesting([](const QString&) { return true; });
+    const int32_t written = WriteBytesToFile(dir.File("a/b/c/out.txt"), "x");
+    SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+}
+
 TEST(TextFiles, OwnerOnlyFiles) {
     TempDir dir;
     ASSERT_EQ(WriteBytesToFile(dir.File("secret.txt"), "v", true), 1);
