@@ -35,11 +35,39 @@ TEST(AreaRequests, PageAddressesCarryEveryKeyInOrder) {
     }
 }
 
-TEST(AreaRequests, ValuesGoInUnencoded) {
-    EXPECT_EQ(BuildShowUrl(kOrigin, "Oi&Zr e"), kOrigin + "/ajax/statuses/show?id=Oi&Zr e");
-    EXPECT_EQ(BuildAreaPageUrl(kOrigin, 0, 2, "1&x=2", "u/1", "a&b"),
-              kOrigin + "/ajax/statuses/buildComments?is_asc=0&is_reload=1&id=1&x=2"
-                        "&is_show_bulletin=0&is_mix=0&max_id=a&b&count=20&uid=u/1");
+// Text from the typed address or from a reply goes in as one query value: it can neither
+// add a parameter nor cut the query at "#"; letters, digits and "-._~" stay as they are.
+TEST(AreaRequests, OutsideValuesGoInAsOneEncodedQueryValue) {
+    const struct {
+        const char* value;
+        const char* encoded;
+    } cases[] = {
+        {"1&uid=999&x=#frag", "1%26uid%3D999%26x%3D%23frag"},
+        {"A1?type=comment", "A1%3Ftype%3Dcomment"},
+        {"u/1 +x", "u%2F1%20%2Bx"},
+        {"1\r\nHost: evil", "1%0D%0AHost%3A%20evil"},
+        {"%41", "%2541"},
+        {"评论", "%E8%AF%84%E8%AE%BA"},
+        {"-._~Az09", "-._~Az09"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QString v = QString::fromUtf8(c.value);
+        const QString e = QString::fromUtf8(c.encoded);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(BuildShowUrl(kOrigin, v), kOrigin + "/ajax/statuses/show?id=" + e);
+        EXPECT_EQ(BuildAreaPageUrl(kOrigin, 0, 2, v, v, v),
+                  kOrigin + "/ajax/statuses/buildComments?is_asc=0&is_reload=1&id=" + e +
+                      "&is_show_bulletin=0&is_mix=0&max_id=" + e + "&count=20&uid=" + e);
+        EXPECT_EQ(BuildAreaPageUrl(kOrigin, 0, 1, v, "U1", v),
+                  kOrigin + "/ajax/statuses/buildComments?is_asc=0&is_reload=1&id=" + e +
+                      "&is_show_bulletin=0&is_mix=0&count=20&uid=U1");
+        EXPECT_EQ(BuildAreaPageUrl(kOrigin, 1, 3, v, "U1", "M"),
+                  kOrigin + "/ajax/statuses/repostTimeline?id=" + e + "&page=3&moduleID=feed");
+        EXPECT_EQ(BuildAreaPageUrl(kOrigin, 2, 3, v, "U1", "M"),
+                  kOrigin + "/ajax/statuses/likeShow?id=" + e +
+                      "&attitude_type=0&attitude_enable=1&page=3&count=20");
+    }
 }
 
 TEST(AreaRequests, AreaNames) {
