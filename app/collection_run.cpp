@@ -43,6 +43,10 @@ private:
         return reply;
     }
     void ProcessEntry(int j);
+    // The post's output file as the controls name it now; defaultFolder tells whether the
+    // save directory was empty.
+    QString OutputPath(const QString& userId, const QString& postCode, bool merge,
+                       bool* defaultFolder = nullptr);
     void WritePage(const QString& userId, const QString& postCode);
     void Log(const QString& line) { view_.AppendLogLine(line); }
 
@@ -88,7 +92,8 @@ void Run::Execute() {
 }
 
 Run::PostEnd Run::Post(int i, int n, QString address) {
-    if (!view_.MergeChecked()) output_.Clear();
+    const bool ownFile = !view_.MergeChecked();
+    if (ownFile) output_.Clear();
     const qsizetype query = address.indexOf(QLatin1Char('?'));
     if (query >= 0) address.truncate(query);
     const QString caption = QStringLiteral(" (") + QString::number(i) + QLatin1Char('/') +
@@ -104,6 +109,10 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
     }
     const QString userId = pieces[2];
     const QString postCode = pieces[3];
+    // A post that comes again in this run (listed twice, or once with a query) continues
+    // the file the run wrote for it: its lines are in the run's line set and would not
+    // come again.
+    if (ownFile) writer_.Continue(OutputPath(userId, postCode, false), output_);
     Log(QStringLiteral("获取采集ID中,") + userId + QLatin1Char(',') + postCode);
 
     json_.ParseText(Fetch(BuildShowUrl(origin_, postCode), address));
@@ -202,19 +211,24 @@ void Run::ProcessEntry(int j) {
                               QStringLiteral(" 条"));
 }
 
-void Run::WritePage(const QString& userId, const QString& postCode) {
+QString Run::OutputPath(const QString& userId, const QString& postCode, bool merge,
+                        bool* defaultFolder) {
     QString folder = view_.SaveDirectoryText();
     // An empty save directory means the program's folder: the file system's root is no
     // place a user can write to.
-    const bool defaultFolder = FrameworkTrim(folder).isEmpty();
-    if (defaultFolder) folder = ProgramFolder();
+    const bool empty = FrameworkTrim(folder).isEmpty();
+    if (empty) folder = ProgramFolder();
+    if (defaultFolder) *defaultFolder = empty;
     folder = EnsureTrailingBackslash(folder);
     const QString area = CollectionAreaName(area_);
-    const QString name = view_.MergeChecked()
-                             ? area + QStringLiteral("-合并保存.txt")
-                             : area + QLatin1Char('-') + userId + QLatin1Char('-') + postCode +
-                                   QStringLiteral(".txt");
-    const QString path = folder + name;
+    return folder + (merge ? area + QStringLiteral("-合并保存.txt")
+                           : area + QLatin1Char('-') + userId + QLatin1Char('-') + postCode +
+                                 QStringLiteral(".txt"));
+}
+
+void Run::WritePage(const QString& userId, const QString& postCode) {
+    bool defaultFolder = false;
+    const QString path = OutputPath(userId, postCode, view_.MergeChecked(), &defaultFolder);
     if (!writer_.Write(path, output_)) {
         // The lines stay in the output text; the next page's write tries again.
         Log(QStringLiteral("保存文件失败：") + path);

@@ -1,5 +1,6 @@
 #include "app/output_writer.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,13 +27,45 @@ bool OutputFileWriter::Write(const QString& path, const OutputText& text) {
     return WriteWhole(path, text);
 }
 
+bool OutputFileWriter::Continue(const QString& path, OutputText& text) {
+    const auto known = written_.constFind(path);
+    FileStamp now;
+    if (known == written_.cend() || !Stamp(path, now) || !(now == *known)) return false;
+    // Never blocks: the file is still the regular file this writer left.
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && uint64_t(st.st_ino) == now.inode &&
+        int64_t(st.st_size) == now.size) {
+        bytes.resize(qsizetype(now.size));
+        qsizetype done = 0;
+        for (ssize_t n = 1; done < bytes.size() && n != 0;) {
+            n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno != EINTR) break;
+            if (n > 0) done += n;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    if (bytes.size() != now.size || !bytes.startsWith("\xEF\xBB\xBF")) return false;
+    text.Restart(QString::fromUtf8(QByteArrayView(bytes).sliced(3)));
+    // The next write replaces the file whole with the text as read back and what follows.
+    writtenChars_ = -1;
+    return true;
+}
+
 bool OutputFileWriter::WriteWhole(const QString& path, const OutputText& text) {
     writtenChars_ = -1;
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.Text().toUtf8();
+    // A failed write leaves the file as it was, so what is known of it still holds.
     if (!WriteBytesToFile(path, bytes)) return false;
     FileStamp stamp;
-    if (!Stamp(path, stamp) || stamp.size != bytes.size())
+    if (!Stamp(path, stamp) || stamp.size != bytes.size()) {
+        written_.remove(path);
         return true; // written, not ours to extend
+    }
+    written_.insert(path, stamp);
     path_ = path;
     generation_ = text.Generation();
     writtenChars_ = text.Text().size();
@@ -55,11 +88,16 @@ bool OutputFileWriter::Append(const QString& path, const OutputText& text) {
     if (ok && Stamp(path, stamp) && stamp.size == oldSize + tail.size()) {
         writtenChars_ = text.Text().size();
         stamp_ = stamp;
+        written_.insert(path, stamp);
         return true;
     }
     // A failed or short append: back to the last whole page first, so the file never ends
     // in a cut line; then one attempt to replace it whole.
     writtenChars_ = -1;
-    [[maybe_unused]] const int cut = ::truncate(native.constData(), off_t(oldSize));
+    if (::truncate(native.constData(), off_t(oldSize)) == 0 && Stamp(path, stamp) &&
+        stamp.size == oldSize)
+        written_.insert(path, stamp);
+    else
+        written_.remove(path);
     return WriteWhole(path, text);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The output text of a collection run and the writing of it to its file after every page.
+#include <QHash>
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 // The lines of the current output file, joined by CR LF with none after the last. It only
 // grows between clears; the generation changes at every clear, so a writer can tell a text
@@ -12,6 +14,11 @@ public:
     uint64_t Generation() const { return generation_; }
     void Clear() {
         text_.clear();
+        ++generation_;
+    }
+    // Starts over from a text already on file: a new generation, as after a clear.
+    void Restart(QString text) {
+        text_ = std::move(text);
         ++generation_;
     }
     void AppendLine(const QString& line) {
@@ -28,12 +35,19 @@ private:
 // after every write holds exactly the whole text. When the file on disk is still the one
 // this writer last wrote and the text only grew since, just the new part is appended, so a
 // page costs the same early and late in a long merged run; otherwise the file is replaced
-// whole, atomically (a temporary file renamed over it), missing folders created.
+// whole, atomically (a temporary file renamed over it), missing folders created. One writer
+// serves one run and remembers every file it wrote, so a file the run comes back to can be
+// continued instead of replaced.
 class OutputFileWriter {
 public:
     // True when the file now holds the whole text; false when the write failed (the old
     // file is left as it was and the next write replaces it whole).
     bool Write(const QString& path, const OutputText& text);
+    // Restarts the text from the file when this writer wrote it and it is still as the
+    // writer left it: a post that comes again in a run keeps its lines. False, the text
+    // untouched, for a file this writer never wrote (one of an earlier run is replaced) or
+    // one changed since.
+    bool Continue(const QString& path, OutputText& text);
 
 private:
     struct FileStamp {
@@ -49,6 +63,9 @@ private:
     bool WriteWhole(const QString& path, const OutputText& text);
     bool Append(const QString& path, const OutputText& text);
 
+    // Each file this writer wrote, as it left it (one entry per path, whatever the number
+    // of writes).
+    QHash<QString, FileStamp> written_;
     QString path_;
     uint64_t generation_ = 0;
     qsizetype writtenChars_ = -1; // -1: nothing of ours on disk to extend

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -321,6 +322,79 @@ TEST_F(CollectionRunTest, MergeKeepsEveryLineOfTheRunOnceInOneFile) {
               FileBytes(PageLines(1, 2) + PageLines(2, 2) + PageLines(1, 3).mid(2)));
     EXPECT_FALSE(dir.Exists("评论区-1644114654-M1.txt"));
     EXPECT_EQ(view.collectedCaption, QStringLiteral("采集日志：已采集 5 条"));
+}
+
+// With merging off, a post that comes again in the run continues the file the run wrote
+// for it: its first pass's lines stay, once, and what is new is added. The first pass
+// reads page 1 only, the second finds page 1 again and page 2 new.
+TEST_F(CollectionRunTest, APostThatComesAgainContinuesItsFile) {
+    fake.AddPost({.postCode = "A1", .pages = 2, .entriesPerPage = 2});
+    fake.AddPost({.postCode = "B1",
+                  .postId = "99",
+                  .pages = 1,
+                  .entriesPerPage = 1,
+                  .userIdBase = 8000000000});
+    const QString a = Address("A1"), b = Address("B1");
+    const struct {
+        const char* what;
+        QStringList addresses;
+    } cases[] = {
+        {"the same address twice", {a, a}},
+        {"once with a query", {a, a + "?type=comment"}},
+        {"another post between", {a, b, a}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir out;
+        view.saveDir = out.Path();
+        view.addresses = c.addresses.join("\r\n");
+        view.pageLimit = QStringLiteral("1");
+        view.onLog = [&](const QString& line) {
+            if (line.startsWith(QStringLiteral(" (2/"))) view.pageLimit = QStringLiteral("全部");
+        };
+        Run();
+        EXPECT_EQ(out.Read("评论区-1644114654-A1.txt"),
+                  FileBytes(PageLines(1, 2) + PageLines(2, 2)));
+        const bool withB = c.addresses.contains(b);
+        EXPECT_EQ(out.Read("评论区-1644114654-B1.txt"),
+                  withB ? FileBytes(PageLines(1, 1, 8000000000)) : QByteArray());
+        EXPECT_EQ(QDir(out.Path()).entryList(QDir::Files | QDir::Hidden).size(), withB ? 2 : 1);
+    }
+}
+
+// A file of an earlier run, or one this run did not write, is replaced, not continued.
+TEST_F(CollectionRunTest, AFileOfAnEarlierRunIsReplaced) {
+    fake.AddPost({.postCode = "R", .pages = 2, .entriesPerPage = 2});
+    view.addresses = Address("R") + "\r\n" + Address("R");
+    ASSERT_TRUE(dir.Write("评论区-1644114654-R.txt", FileBytes({"a line of an older run"})));
+    const QByteArray expected = FileBytes(PageLines(1, 2) + PageLines(2, 2));
+    Run();
+    EXPECT_EQ(dir.Read("评论区-1644114654-R.txt"), expected);
+    Run();
+    EXPECT_EQ(dir.Read("评论区-1644114654-R.txt"), expected);
+}
+
+// The post code and user ID of the typed address, the post id of the show reply and the
+// cursor of a comment page reach the service as one query value each, whatever they hold.
+TEST_F(CollectionRunTest, OutsideValuesReachTheServiceAsOneQueryValueEach) {
+    testsupport::FakeService service;
+    service.Route(kShow, [](const testsupport::RecordedRequest&) {
+        return testsupport::FakeReply::Json(R"({"id":"55&x=1#h"})");
+    });
+    service.Route(kComments, [](const testsupport::RecordedRequest&) {
+        return testsupport::FakeReply::Json(
+            R"({"total_number":40,"max_id":"1&uid=999&x=#frag","data":[]})");
+    });
+    view.addresses = service.Origin() + "/12&a=b/Co#de";
+    RunCollection(view, service.Origin());
+    const auto show = service.RequestsTo(kShow);
+    ASSERT_EQ(show.size(), 1u);
+    EXPECT_EQ(show[0].query, QStringLiteral("id=Co%23de"));
+    const auto pages = service.RequestsTo(kComments);
+    ASSERT_EQ(pages.size(), 2u);
+    const QString head = "is_asc=0&is_reload=1&id=55%26x%3D1%23h&is_show_bulletin=0&is_mix=0";
+    EXPECT_EQ(pages[0].query, head + "&count=20&uid=12%26a%3Db");
+    EXPECT_EQ(pages[1].query, head + "&max_id=1%26uid%3D999%26x%3D%23frag&count=20&uid=12%26a%3Db");
 }
 
 TEST_F(CollectionRunTest, LengthFiltersAndDefaultTemplateOnRealEntries) {

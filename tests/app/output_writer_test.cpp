@@ -1,10 +1,14 @@
-// The output file of a run in a folder whose name is not UTF-8: written whole, then
-// extended page by page, in that very folder.
+// The output writer: a file in a folder whose name is not UTF-8, written whole, then
+// extended page by page, in that very folder; and a file a run comes back to.
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <sys/stat.h>
 
 #include "app/output_writer.h"
 #include "support/output_files.h"
 #include "support/raw_names.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,6 +34,56 @@ TEST(OutputFileWriter, WritesAndAppendsInAFolderNamedByItsBytes) {
     EXPECT_EQ(RawRead(raw), testsupport::OutputFileBytes({"第一页", "第二页"}));
     EXPECT_EQ(RawEntries(dir.Raw("")), QList<QByteArray>{"x\xFF"});
     EXPECT_EQ(RawEntries(dir.Raw("x\xFF")), QList<QByteArray>{"评论区-合并保存.txt"});
+}
+
+// A run coming back to a file continues it only when this writer wrote it and it is still
+// as the writer left it; the text is untouched otherwise.
+TEST(OutputFileWriter, ContinuesOnlyAFileItWroteAndNobodyChanged) {
+    enum Change { None, NeverWritten, ByHand, Fifo, Removed };
+    const struct {
+        const char* what;
+        Change change;
+        bool continued;
+    } cases[] = {
+        {"as the writer left it", None, true}, {"written by someone else", NeverWritten, false},
+        {"changed by hand", ByHand, false},    {"now a named pipe", Fifo, false},
+        {"removed", Removed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const QString path = dir.File(QStringLiteral("评论区-1-A.txt"));
+        OutputFileWriter writer;
+        OutputText first;
+        first.AppendLine(QStringLiteral("第一行 😀"));
+        first.AppendLine(QStringLiteral("第二行"));
+        const QString name = QStringLiteral("评论区-1-A.txt");
+        const QByteArray bytes = testsupport::OutputFileBytes(first.Text().split("\r\n"));
+        ASSERT_TRUE(c.change == NeverWritten ? dir.Write(name, bytes) : writer.Write(path, first));
+        if (c.change == ByHand) {
+            ASSERT_TRUE(dir.Write(name, "edited"));
+        }
+        if (c.change == Fifo || c.change == Removed) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        if (c.change == Fifo) {
+            ASSERT_EQ(::mkfifo(path.toUtf8().constData(), 0600), 0);
+        }
+
+        OutputText next;
+        next.AppendLine(QStringLiteral("other"));
+        const uint64_t generation = next.Generation();
+        ASSERT_EQ(writer.Continue(path, next), c.continued);
+        if (!c.continued) {
+            EXPECT_EQ(next.Text(), QStringLiteral("other"));
+            EXPECT_EQ(next.Generation(), generation);
+            continue;
+        }
+        EXPECT_EQ(next.Text(), first.Text());
+        next.AppendLine(QStringLiteral("第三行"));
+        ASSERT_TRUE(writer.Write(path, next));
+        EXPECT_EQ(dir.Read(name), testsupport::OutputFileBytes({"第一行 😀", "第二行", "第三行"}));
+    }
 }
 
 } // namespace
