@@ -213,11 +213,16 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     if (path.isEmpty()) return 0;
     const qsizetype slash = path.lastIndexOf(u'/');
+    const QByteArray folder = slash > 0 ? EncodeFileName(path.left(slash)) : QByteArray();
     std::vector<QByteArray> made;
-    // A failure here shows as a failed write below.
-    if (slash > 0) MakeFolderChain(EncodeFileName(path.left(slash)), made);
-    // One retry; the old file is never deleted first, so it stays whole when both fail.
-    if (WriteOnce(path, bytes, ownerOnly) || WriteOnce(path, bytes, ownerOnly)) return 1;
+    // One retry; the old file is never deleted first, so it stays whole when both fail. The
+    // retry makes the folders again: another write that failed may have taken back one this
+    // write was about to use.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A failure here shows as a failed write below.
+        if (!folder.isEmpty()) MakeFolderChain(folder, made);
+        if (WriteOnce(path, bytes, ownerOnly)) return 1;
+    }
     // A write that failed leaves no empty folders behind.
     RemoveFolders(made);
     return 0;
