@@ -408,13 +408,15 @@ TEST_F(LoginWindowTest, PageMenuSpeaksChineseWithWorkingItemsOnlyOnX11) {
         EXPECT_TRUE(chinese.match(t).hasMatch()) << joined.toStdString();
 }
 
-// On an X display under a window manager (skipped elsewhere), at 1.5x: the login window,
-// made smaller for the screen, lies on it with the frame and title bar the window manager
-// gave it, also when no window showed a frame before it.
+// On an X display under a window manager (skipped elsewhere), at 1.5x (the program's own
+// factor, or Qt's): the login window, made smaller for the screen, lies on it with the frame
+// and title bar the window manager gave it, also when no window showed a frame before it;
+// compared in the X server's pixels.
 TEST_F(LoginWindowTest, TheFramedWindowLiesOnTheScreenUnderAWindowManager) {
     if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
-    SetGuiDpiFactor(1.5);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    SetGuiDpiFactor(1.5 / QGuiApplication::primaryScreen()->devicePixelRatio());
+    const QRect area = testsupport::XWorkArea();
+    ASSERT_TRUE(area.isValid());
     ASSERT_TRUE(login_.Create());
     login_.ShowForm();
     std::optional<QRect> frame;
