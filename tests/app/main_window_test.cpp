@@ -172,7 +172,7 @@ QStringList NotShownWhole(QWidget* window, QScrollArea* scroll,
 TEST_F(AppTest, EveryFramedWindowLiesOnTheScreenUnderAWindowManager) {
     if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
     WorkAreaGuard real{QRect()}; // the X server's own screen
-    SetGuiDpiFactor(1.5 / QGuiApplication::primaryScreen()->devicePixelRatio());
+    SetDpiScale(1.5 / QGuiApplication::primaryScreen()->devicePixelRatio());
     const QRect area = testsupport::XWorkArea();
     ASSERT_TRUE(area.isValid());
     rg_ZhuChuangKouLei& w = Open();
@@ -218,7 +218,7 @@ class LayoutTest : public AppTest, public ::testing::WithParamInterface<double> 
 
 TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
     const double f = GetParam();
-    SetGuiDpiFactor(f);
+    SetDpiScale(f);
     rg_ZhuChuangKouLei& w = Open();
     EXPECT_EQ(w.Widget()->size(), QSize(Scaled(916, f), Scaled(695, f)));
     for (const Rect& r : kRects) {
@@ -233,7 +233,7 @@ TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
 }
 
 TEST_P(LayoutTest, ALongSavePathStaysClearOfTheCheckBoxAndTheFolderButton) {
-    SetGuiDpiFactor(GetParam());
+    SetDpiScale(GetParam());
     rg_ZhuChuangKouLei& w = Open();
     w.SaveDirEdit.SetText(QStringLiteral("/home/user/") + QString(200, QLatin1Char('x')));
     auto* line = qobject_cast<QLineEdit*>(w.ControlWidget(132));
@@ -248,7 +248,7 @@ TEST_P(LayoutTest, ALongSavePathStaysClearOfTheCheckBoxAndTheFolderButton) {
 INSTANTIATE_TEST_SUITE_P(Factors, LayoutTest, ::testing::Values(1.0, 1.5));
 
 TEST_F(AppTest, AtFactorOneAndAHalfTheFolderButtonAndClientAreaHaveTheirSizes) {
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     rg_ZhuChuangKouLei& w = Open();
     EXPECT_EQ(w.ControlWidget(101)->geometry(), QRect(1314, 539, 36, 36));
     EXPECT_EQ(w.Widget()->size(), QSize(1374, 1043));
@@ -361,7 +361,7 @@ TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {
 }
 
 TEST_F(AppTest, OnASmallScreenAtOneAndAHalfEveryWindowStaysInsideAndEveryControlCanBeReached) {
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     const QRect area(0, 0, 1280, 800);
     WorkAreaGuard guard(area);
     rg_ZhuChuangKouLei& w = Open();
@@ -415,7 +415,7 @@ TEST_F(AppTest, TheMainWindowMadeSmallerThanItsDesignScrollsToEveryControlAlsoOn
 TEST_F(AppTest, TheMainWindowAndThePickerStayInsideTheRealScreenOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     WorkAreaGuard real{QRect()}; // the X server's own screen
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     if (area.height() >= 1043 + 40) GTEST_SKIP() << "the X screen holds the whole window";
     rg_ZhuChuangKouLei& w = Open();

@@ -50,7 +50,7 @@ protected:
 };
 
 struct FactorGuard {
-    ~FactorGuard() { SetGuiDpiFactor(1.0); }
+    ~FactorGuard() { SetDpiScale(1.0); }
 };
 
 // A form of a fixed designed size with a control in each far corner and a hidden one.
@@ -91,15 +91,15 @@ TEST(GuiLayout, DesignerRectanglesScaleByTheFactor) {
         {1.5, QRect(15, 30, 150, 75)},
     };
     for (const Case& c : cases) {
-        SetGuiDpiFactor(c.factor);
+        SetDpiScale(c.factor);
         TestForm form;
         ASSERT_TRUE(form.Create());
         EXPECT_EQ(form.canvas.WindowRect(), c.expected) << c.factor;
         EXPECT_EQ(form.ChildById(101), &form.canvas);
         EXPECT_EQ(form.canvas.Id(), 101);
     }
-    SetGuiDpiFactor(0.5);
-    EXPECT_EQ(GuiDpiFactor(), 1.0) << "the factor is never below 1";
+    SetDpiScale(0.5);
+    EXPECT_EQ(DpiScale(), 1.0) << "the factor is never below 1";
 }
 
 TEST(GuiEvents, VetoEatsTheKeyAndADestroyedReceiverDropsTheEvent) {
