@@ -155,7 +155,7 @@ QImage rg_VelmarPinPaiHengFuLei1::PictureForResource(int resourceId) {
 }
 
 void rg_VelmarPinPaiHengFuLei1::ChoosePicturesForDpi() {
-    const int set = PictureSetForFactor(GuiDpiFactor());
+    const int set = PictureSetForFactor(DpiScale());
     rg_VelmarAnNiu1* buttons[4] = {&LogoButton, &HelpPictureButton, &HomePictureButton,
                                    &ContactPictureButton};
     for (int group = 0; group < 4; ++group) {
@@ -277,7 +277,7 @@ int rg_VelmarPinPaiHengFuLei1::OnBannerCreated() {
     BannerCreated.Raise(*this);
     if (alive.Gone() || !HasWindow()) return 0;
     if (QWidget* parent = Widget()->parentWidget()) SetTitleVersion(parent->window());
-    const double factor = GuiDpiFactor();
+    const double factor = DpiScale();
     const QRect line = SeparatorLabel.WindowRect();
     SeparatorLabel.Move(line.x(), Truncated(91 * factor), line.width(), line.height());
 
@@ -307,7 +307,7 @@ int rg_VelmarPinPaiHengFuLei1::OnBannerResized() {
     if (!HasWindow()) return 0;
     const QRect line = SeparatorLabel.WindowRect();
     SeparatorLabel.Move(line.x(), line.y(), ClientWidth(), line.height());
-    const int height = Truncated(91 * GuiDpiFactor()) + 2;
+    const int height = Truncated(91 * DpiScale()) + 2;
     if (Widget()->height() != height) Resize(Widget()->width(), height);
     return 0;
 }
@@ -366,7 +366,7 @@ int rg_VelmarPinPaiHengFuLei1::LogoRightBound() const {
         right = FirstItemButton->WindowRect().x();
     else if (LastItemButton)
         right = LastItemButton->WindowRect().x();
-    return right - Truncated(10 * GuiDpiFactor());
+    return right - Truncated(10 * DpiScale());
 }
 
 void rg_VelmarPinPaiHengFuLei1::SetHomePage(const QString& address) {

@@ -133,7 +133,7 @@ void rg_VelmarLiuLanWenJianGaLei::AttachEventHandlers() {
 int rg_VelmarLiuLanWenJianGaLei::OnCreated() {
     if (PathEdit.HasWindow()) {
         const int button = PastePathButton.HasWindow() ? PastePathButton.ClientWidth() : 0;
-        PathEdit.SetMargins(0, button + int(6 * GuiDpiFactor()));
+        PathEdit.SetMargins(0, button + int(6 * DpiScale()));
     }
     return 0;
 }

@@ -25,7 +25,7 @@ int TreeBoxSize(double dpiFactor) {
 }
 
 void rg_VelmarShuXingKuang::ComputeMetrics(int clientHeight) {
-    const double f = GuiDpiFactor();
+    const double f = DpiScale();
     BoxSize = TreeBoxSize(f);
     const QString description = (FontFace.isEmpty() ? rg_VelmarZiTiLei1().FaceName : FontFace) +
                                 QStringLiteral(", ") + QString::number(FontSize) +
@@ -155,7 +155,7 @@ bool rg_VelmarShuXingKuang::LayOutPage(int canvasWidth, int canvasHeight) {
 }
 
 TreeLayoutSettings rg_VelmarShuXingKuang::LayoutSettings() const {
-    const double f = GuiDpiFactor();
+    const double f = DpiScale();
     TreeLayoutSettings s;
     s.margin = Margin;
     s.rowGap = RowGap;
@@ -298,7 +298,7 @@ int rg_VelmarShuXingKuang::DrawCheckBox(QPainter& p, int x, int y, int size, int
     if (!CheckBoxShown(check)) return 0;
     drawkit::Rectangle(p, x, y, x + size, y + size, ColorFromColorRef(0xFF0000),
                        ColorFromColorRef(0xFFFFFF));
-    const int d = int(GuiDpiFactor() * 2);
+    const int d = int(DpiScale() * 2);
     const int32_t back = DrawCanvas.backColour;
     if (check == 1) {
         drawkit::Rectangle(p, x + d, y + d, x + size - d, y + size - d, drawkit::ColourOrNone(back),

@@ -60,7 +60,7 @@ void DrawLineText(QPainter& p, int x, int y, const QString& text) {
 // edges; a checked box holds the mark.
 void DrawCheckMark(QPainter& p, bool round, int x, int y, int size, bool filled, bool hover,
                    int32_t background) {
-    const int g = int(2 * GuiDpiFactor());
+    const int g = int(2 * DpiScale());
     const QColor outline = ColorFromColorRef(hover ? 0x6666FF : 0xAD9EB1);
     const QColor mark = ColorFromColorRef(0x6666FF);
     if (round) {
@@ -247,7 +247,7 @@ ButtonLayout LayoutButton(const ButtonFields& f, const QSize& client) {
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const int dx = f.CentreLines ? (l.captionWidth - lineWidths[i]) / 2 : 0;
                 l.captionLines.append({lines[i], QPoint(x + dx, y)});
-                y += lineHeights[i] + int(GuiDpiFactor());
+                y += lineHeights[i] + int(DpiScale());
             }
         }
     }

@@ -200,7 +200,7 @@ void rg_VelmarGunDongTiao1::Redraw(int part, int pressed, int direct) {
     if (direct) {
         {
             std::lock_guard lock(PositionLock);
-            ComputeScrollBarMetrics(f, GuiDpiFactor());
+            ComputeScrollBarMetrics(f, DpiScale());
             if (HasWindow() && !DrawBuffer().isNull()) DrawBody(part, pressed);
         }
         if (HasWindow() && !DrawBuffer().isNull()) PresentDrawBuffer();

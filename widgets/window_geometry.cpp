@@ -1,7 +1,5 @@
 #include "widgets/window_geometry.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include "framework/gui/gui_app.h"
@@ -27,14 +25,6 @@ rg_JuXingLei RectangleFromRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
-void ResetDpiScale() {
-    double dpi = 96.0;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            dpi = screen->logicalDotsPerInchY();
-    SetGuiDpiFactor(dpi / 96.0);
-}
-
 int ScaleByDpi(int n) {
-    return int(double(n) * GuiDpiFactor());
+    return int(double(n) * DpiScale());
 }

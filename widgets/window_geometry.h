@@ -20,11 +20,9 @@ rg_JuXingLei GetWindowRectangle(const QWidget* widget, bool whole, bool relative
 // The rectangle of a Qt rectangle (Qt's right and bottom are inclusive).
 rg_JuXingLei RectangleFromRect(const QRect& rect);
 
-// The process-wide DPI factor is the GUI framework's (GuiDpiFactor, SetGuiDpiFactor); the
-// drawn controls read it there. These two work on that same value.
+// The process-wide DPI factor is the GUI framework's (DpiScale, SetDpiScale and
+// ResetDpiScale, which reads it from the screen); the drawn controls read it there.
 
-// Takes the factor from the primary screen again (logical DPI Y / 96, at least 1.0).
-void ResetDpiScale();
 // n multiplied by the factor and truncated towards zero (no 0.5 added: icon sizes and
 // drawn line widths use this, unlike designer rectangles).
 int ScaleByDpi(int n);

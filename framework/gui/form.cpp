@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 #include <optional>
 
 // The form's window: turns the close box into the form's close protocol.
@@ -46,6 +47,7 @@ protected:
     }
 
     void resizeEvent(QResizeEvent* event) override {
+        if (form_ && !scroll_) form_->ScrollIfSmallerThanDesigned(size());
         if (scroll_) scroll_->setGeometry(rect());
         QWidget::resizeEvent(event);
     }
@@ -75,22 +77,143 @@ private:
     QPointer<QScrollArea> scroll_;
 };
 
-QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame) {
-    return PlaceInWorkArea(client, area, frame, area.center());
+namespace {
+// Qt rounds each way with qRound: a logical length l shows as qRound(l * f) device pixels, and
+// a device length n that the window system reports reads as qRound(n * (1 / f)). These
+// answer the questions the placement asks of that rounding; all exact at f = 1.
+
+int ToDevice(int logical, double f) {
+    return qRound(logical * f);
+}
+
+// The largest logical length that shows in at most n device pixels.
+int LogicalAtMost(int n, double f) {
+    int l = int(std::floor(n / f)) + 2;
+    while (qRound(l * f) > n)
+        --l;
+    return l;
+}
+
+// The smallest logical length that shows in at least n device pixels.
+int LogicalAtLeast(int n, double f) {
+    int l = int(std::ceil(n / f)) - 2;
+    while (qRound(l * f) < n)
+        ++l;
+    return l;
+}
+
+// The device lengths that read as the logical length l: the largest and the smallest.
+int DeviceAtMost(int l, double f) {
+    int n = int(std::ceil((l + 0.5) * f)) + 2;
+    while (qRound(n * (1.0 / f)) > l)
+        --n;
+    return n;
+}
+int DeviceAtLeast(int l, double f) {
+    int n = int(std::floor((l - 0.5) * f)) - 2;
+    while (qRound(n * (1.0 / f)) < l)
+        ++n;
+    return n;
+}
+
+double FactorOf(const DeviceScale& scale) {
+    return scale.factor > 0 ? scale.factor : 1.0; // also catches NaN
+}
+
+// The device pixels that surely belong to a work area read in logical pixels: its edges
+// came back from device pixels rounded, so the far ones may lie a pixel nearer.
+QRect DeviceAreaInside(const QRect& area, const DeviceScale& scale) {
+    const double f = FactorOf(scale);
+    const QPoint o = scale.origin;
+    const int left = o.x() + DeviceAtMost(area.left() - o.x(), f);
+    const int top = o.y() + DeviceAtMost(area.top() - o.y(), f);
+    const int right =
+        o.x() + DeviceAtLeast(area.left() - o.x(), f) + DeviceAtLeast(area.width(), f); // exclusive
+    const int bottom =
+        o.y() + DeviceAtLeast(area.top() - o.y(), f) + DeviceAtLeast(area.height(), f);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The most device pixels a frame read in logical pixels can take on each side.
+QMargins DeviceFrameAtMost(const QMargins& frame, const DeviceScale& scale) {
+    const double f = FactorOf(scale);
+    return {DeviceAtMost(frame.left(), f), DeviceAtMost(frame.top(), f),
+            DeviceAtMost(frame.right(), f), DeviceAtMost(frame.bottom(), f)};
+}
+
+// Where the window system puts a top-level client placed at r in logical pixels.
+QRect DeviceClient(const QRect& r, const DeviceScale& scale) {
+    const double f = FactorOf(scale);
+    const QPoint o = scale.origin;
+    return QRect(o + QPoint(ToDevice(r.left() - o.x(), f), ToDevice(r.top() - o.y(), f)),
+                 QSize(ToDevice(r.width(), f), ToDevice(r.height(), f)));
+}
+} // namespace
+
+DeviceScale FormDeviceScale(const QWidget* near) {
+    QScreen* screen = near ? near->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    return {screen->devicePixelRatio(), screen->geometry().topLeft()};
 }
 
 QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame,
-                      const QPoint& centre) {
-    const QSize room(area.width() - frame.left() - frame.right(),
-                     area.height() - frame.top() - frame.bottom());
-    const QSize size = client.boundedTo(room).expandedTo(QSize(1, 1));
-    QRect whole(QPoint(0, 0), size.grownBy(frame));
-    whole.moveCenter(centre);
-    whole.moveTopLeft(QPoint(qMin(whole.left(), area.right() + 1 - whole.width()),
-                             qMin(whole.top(), area.bottom() + 1 - whole.height())));
+                      const DeviceScale& scale) {
+    return PlaceInWorkArea(client, area, frame, area.center(), scale);
+}
+
+QSize ClientRoomInWorkArea(const QRect& area, const QMargins& frame, const DeviceScale& scale) {
+    const double f = FactorOf(scale);
+    const QSize room =
+        DeviceAreaInside(area, scale).size().shrunkBy(DeviceFrameAtMost(frame, scale));
+    return {LogicalAtMost(room.width(), f), LogicalAtMost(room.height(), f)};
+}
+
+// Placed in device pixels, where the window is whole or not: the logical position and size
+// are those whose rounding lands inside.
+QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame,
+                      const QPoint& centre, const DeviceScale& scale) {
+    const double f = FactorOf(scale);
+    const QPoint o = scale.origin;
+    const QRect inside = DeviceAreaInside(area, scale);
+    const QMargins border = DeviceFrameAtMost(frame, scale);
+    QSize size = client.boundedTo(ClientRoomInWorkArea(area, frame, scale)).expandedTo(QSize(1, 1));
+    QRect whole(QPoint(0, 0),
+                QSize(ToDevice(size.width(), f), ToDevice(size.height(), f)).grownBy(border));
+    whole.moveCenter(DeviceClient(QRect(centre, QSize()), scale).topLeft());
+    whole.moveTopLeft(QPoint(qMin(whole.left(), inside.right() + 1 - whole.width()),
+                             qMin(whole.top(), inside.bottom() + 1 - whole.height())));
     // A work area smaller than the frame alone: the title bar stays reachable.
-    whole.moveTopLeft(QPoint(qMax(whole.left(), area.left()), qMax(whole.top(), area.top())));
-    return whole.marginsRemoved(frame);
+    whole.moveTopLeft(QPoint(qMax(whole.left(), inside.left()), qMax(whole.top(), inside.top())));
+    // The first logical position at or past the device one; where that puts the far side a
+    // pixel past the edge, the window moves back while its near side stays inside, else the
+    // size gives way.
+    const QPoint at(o.x() + LogicalAtLeast(whole.left() + border.left() - o.x(), f),
+                    o.y() + LogicalAtLeast(whole.top() + border.top() - o.y(), f));
+    QRect placed(at, size);
+    while (placed.width() > 1 &&
+           DeviceClient(placed, scale).right() + border.right() > inside.right()) {
+        const QRect back = placed.translated(-1, 0);
+        if (DeviceClient(back, scale).left() - border.left() >= inside.left())
+            placed = back;
+        else
+            placed.setWidth(placed.width() - 1);
+    }
+    while (placed.height() > 1 &&
+           DeviceClient(placed, scale).bottom() + border.bottom() > inside.bottom()) {
+        const QRect back = placed.translated(0, -1);
+        if (DeviceClient(back, scale).top() - border.top() >= inside.top())
+            placed = back;
+        else
+            placed.setHeight(placed.height() - 1);
+    }
+    return placed;
+}
+
+bool FrameInsideWorkArea(const QRect& client, const QMargins& frame, const QRect& area,
+                         const DeviceScale& scale) {
+    return DeviceAreaInside(area, scale)
+        .contains(DeviceClient(client, scale).marginsAdded(DeviceFrameAtMost(frame, scale)));
 }
 
 QSize ScrollingClientSize(const QSize& designed, const QSize& bars, const QSize& room) {
@@ -168,15 +291,18 @@ bool CFormWindow::Create(CFormWindow* parent, bool asChild) {
     QRect area;
     QMargins frame;
     QPoint centre;
+    DeviceScale scale;
+    designed_ = QSize();
     if (!asChild_) {
         area = FormWorkArea(parentWidget);
+        scale = FormDeviceScale(parentWidget);
         if (area.isValid()) {
             // Centred on the owner or the screen, and all of it (title bar included) kept
             // on the screen.
             centre = parentWidget ? parentWidget->frameGeometry().center() : area.center();
             frame = KnownFrameMargins();
             frameChecked_ = false;
-            r = PlaceInWorkArea(size, area, frame, centre);
+            r = PlaceInWorkArea(size, area, frame, centre, scale);
         } else if (parentWidget) {
             r.moveCenter(parentWidget->frameGeometry().center());
         }
@@ -186,7 +312,8 @@ bool CFormWindow::Create(CFormWindow* parent, bool asChild) {
     const bool ok = CreateInWidget(parentWidget, r, Id());
     if (ok && asChild_ && wasVisible) SetVisible(true);
     if (ok && HasWindow() && area.isValid() && r.size() != size && !keepInsideWorkArea_)
-        FitInWorkArea(size, area, frame, centre);
+        FitInWorkArea(size, area, frame, centre, scale);
+    if (ok && !asChild_) designed_ = size;
     return ok;
 }
 
@@ -222,10 +349,18 @@ QScrollArea* CFormWindow::ScrollContent(const QSize& designed) {
     return scroll;
 }
 
+// A form that lays itself out again follows its size; any other one keeps its designed
+// layout and scrolls it in a window the user has made smaller.
+void CFormWindow::ScrollIfSmallerThanDesigned(const QSize& client) {
+    if (keepInsideWorkArea_ || !designed_.isValid() || !HasWindow()) return;
+    if (client.width() < designed_.width() || client.height() < designed_.height())
+        ScrollContent(designed_);
+}
+
 void CFormWindow::FitInWorkArea(const QSize& designed, const QRect& area, const QMargins& frame,
-                                const QPoint& centre) {
+                                const QPoint& centre, const DeviceScale& scale) {
     QWidget* w = Widget();
-    QRect r = PlaceInWorkArea(designed, area, frame, centre);
+    QRect r = PlaceInWorkArea(designed, area, frame, centre, scale);
     // A designed client that the screen cannot hold: its controls stay where they were
     // designed, and scroll, so that every one of them can still be reached. Only the
     // direction that does not fit scrolls: the other keeps its length, its scroll bar
@@ -234,8 +369,9 @@ void CFormWindow::FitInWorkArea(const QSize& designed, const QRect& area, const 
         if (QScrollArea* scroll = ScrollContent(designed)) {
             const QSize bars(scroll->verticalScrollBar()->sizeHint().width(),
                              scroll->horizontalScrollBar()->sizeHint().height());
-            const QSize room = area.size().shrunkBy(frame);
-            r = PlaceInWorkArea(ScrollingClientSize(designed, bars, room), area, frame, centre);
+            const QSize room = ClientRoomInWorkArea(area, frame, scale);
+            r = PlaceInWorkArea(ScrollingClientSize(designed, bars, room), area, frame, centre,
+                                scale);
         }
     }
     w->setGeometry(r);
@@ -251,10 +387,13 @@ void CFormWindow::KeepFrameInWorkArea() {
     // checked on each show, move and expose until the frame is known, then left to the user.
     if (!frame.isNull()) frameChecked_ = true;
     const QRect area = FormWorkArea(parentForm_ ? parentForm_->Widget() : nullptr);
-    if (!area.isValid() || area.contains(f)) return;
+    // Whole or not in device pixels: at Qt's own scale the logical frame and area are both
+    // rounded, and may seem to fit where the window is a pixel past the screen's edge.
+    const DeviceScale scale = FormDeviceScale(w);
+    if (!area.isValid() || FrameInsideWorkArea(w->geometry(), frame, area, scale)) return;
     const QScrollArea* scroll = ContentScrollArea();
     FitInWorkArea(scroll && scroll->widget() ? scroll->widget()->size() : w->size(), area, frame,
-                  f.center());
+                  f.center(), scale);
 }
 
 void CFormWindow::OnWindowCreated() {

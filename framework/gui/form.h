@@ -8,14 +8,36 @@
 
 class FormWidget;
 
+// How Qt maps a top-level window's logical pixels to its screen's device pixels at Qt's own
+// scale (QT_SCALE_FACTOR): a length l becomes round(l * factor), a position p becomes
+// round((p - origin) * factor) + origin; what the window system reports (the work area, the
+// frame) comes back the other way, rounded again. origin: the screen's top-left.
+struct DeviceScale {
+    double factor = 1.0;
+    QPoint origin;
+};
+// That of the screen showing `near`, else the primary screen's.
+DeviceScale FormDeviceScale(const QWidget* near = nullptr);
+
 // Where a new top-level window of that client size goes: centred in the work area, and,
 // when it is larger than the work area can hold with the window's frame (title bar
-// included), shrunk so that the whole window stays inside it.
-QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame);
+// included), shrunk so that the whole window stays inside it. The area, the frame and the
+// result are logical pixels; the whole window stays inside in the screen's device pixels
+// too, whatever the rounding of either way.
+QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame,
+                      const DeviceScale& scale = {});
 // The same centred on a point (an owner form's centre), then moved as little as needed to
 // lie wholly inside the work area.
 QRect PlaceInWorkArea(const QSize& client, const QRect& area, const QMargins& frame,
-                      const QPoint& centre);
+                      const QPoint& centre, const DeviceScale& scale = {});
+// The largest client (logical pixels) that the work area holds with the frame, counted in
+// device pixels as PlaceInWorkArea does.
+QSize ClientRoomInWorkArea(const QRect& area, const QMargins& frame, const DeviceScale& scale = {});
+// Whether a window placed at that client rectangle, with that frame, lies wholly inside the
+// work area in device pixels, however the area and frame were rounded on their way to
+// logical pixels.
+bool FrameInsideWorkArea(const QRect& client, const QMargins& frame, const QRect& area,
+                         const DeviceScale& scale = {});
 // The client size of a window whose designed client does not fit the room (the work area
 // less the frame) and whose content scrolls: a direction the room holds keeps its whole
 // length and takes the other direction's scroll bar (bars: the vertical bar's width, the
@@ -42,7 +64,8 @@ public:
     // kept inside the work area, frame and title bar included; a client that the work area
     // cannot hold is shown in a smaller window whose content scrolls (or is made smaller,
     // SetKeepInsideWorkArea). A frame not yet known here is counted once the window manager
-    // has put it on: the window is then moved, or made smaller, to lie inside again.
+    // has put it on: the window is then moved, or made smaller, to lie inside again. A
+    // window that the user makes smaller than DefaultSize() scrolls its content the same way.
     bool Create(CFormWindow* parent = nullptr, bool asChild = false);
     // Shows the form, creating it first when needed.
     void ShowForm();
@@ -84,8 +107,9 @@ private:
     friend class FormWidget;
     bool AskClose(); // runs the two close events; true when the close may go on
     class QScrollArea* ScrollContent(const QSize& designed);
+    void ScrollIfSmallerThanDesigned(const QSize& client);
     void FitInWorkArea(const QSize& designed, const QRect& area, const QMargins& frame,
-                       const QPoint& centre);
+                       const QPoint& centre, const DeviceScale& scale);
     void KeepFrameInWorkArea();
     void AfterClosed();
 
@@ -100,6 +124,7 @@ private:
     bool activatedOnce_ = false;
     bool closing_ = false;
     bool frameChecked_ = false; // the window's frame was seen inside the work area
+    QSize designed_;            // the client size the form was created for
     int modalResult_ = 0;
     class QEventLoop* modalLoop_ = nullptr;
 };

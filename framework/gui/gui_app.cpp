@@ -41,25 +41,27 @@ void UseChinese(QApplication& app) {
         if (!loaded) delete translator;
     }
 }
-
-void ComputeFactorFromScreen() {
-    double dpi = 96.0;
-    if (QScreen* s = QGuiApplication::primaryScreen()) dpi = s->logicalDotsPerInchY();
-    SetGuiDpiFactor(dpi / 96.0);
-}
 } // namespace
 
-double GuiDpiFactor() {
+double DpiScale() {
     return g_factor.load();
 }
 
-void SetGuiDpiFactor(double factor) {
+void SetDpiScale(double factor) {
     if (!(factor >= 1.0)) factor = 1.0; // also catches NaN
     g_factor.store(factor);
 }
 
+void ResetDpiScale() {
+    double dpi = 96.0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dpi = screen->logicalDotsPerInchY();
+    SetDpiScale(dpi / 96.0);
+}
+
 int ScaleDesigner(int value) {
-    return int(value * GuiDpiFactor() + 0.5);
+    return int(value * DpiScale() + 0.5);
 }
 
 QRect ScaleDesignerRect(int x, int y, int width, int height) {
@@ -75,7 +77,7 @@ QFont FontFromDescription(const QString& description) {
     bool ok = false;
     const double points = part(1).toDouble(&ok);
     if (ok && points > 0)
-        font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0 * GuiDpiFactor()))));
+        font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0 * DpiScale()))));
     if (parts.size() > 2) font.setBold(flag(2));
     if (parts.size() > 3) font.setItalic(flag(3));
     if (parts.size() > 4) font.setUnderline(flag(4));
@@ -116,7 +118,7 @@ std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv) {
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"),
                               QStringLiteral("WenQuanYi Micro Hei"));
-    ComputeFactorFromScreen();
+    ResetDpiScale();
     SetQuitting(false);
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [] { SetQuitting(true); });
     InstallGuiPump();

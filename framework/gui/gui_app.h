@@ -12,10 +12,14 @@ class QApplication;
 // application object; keep it alive for the whole run.
 std::unique_ptr<QApplication> StartGuiApplication(int& argc, char** argv);
 
-// The one DPI factor of the run: max(1, logical DPI Y of the primary screen / 96).
-double GuiDpiFactor();
-// Tests (and the start) set it directly; values below 1 become 1.
-void SetGuiDpiFactor(double factor);
+// The one DPI factor of the run: max(1, logical DPI Y of the primary screen / 96). The
+// drawn controls' truncating ScaleByDpi and the designer layouts both read it.
+double DpiScale();
+// Tests set it directly; values below 1 become 1.
+void SetDpiScale(double factor);
+// Takes the factor from the primary screen (1 without a GUI application or a screen); the
+// start does this, and it is the one place the screen's factor is read.
+void ResetDpiScale();
 // A designer value in 96-dpi units scaled and rounded: v * factor + 0.5, truncated.
 int ScaleDesigner(int value);
 QRect ScaleDesignerRect(int x, int y, int width, int height);

@@ -42,7 +42,7 @@ protected:
         SetProgramFolderForTesting(dir.Path());
         ProgramName = QStringLiteral("Velmar·Tarnwick");
         RuntimeOfferSettled = 1;
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
         auto services = std::make_unique<RecordingServices>();
         recorder = services.get();
         previous = SetPlatformServices(std::move(services));
@@ -53,7 +53,7 @@ protected:
         SetPlatformServices(std::move(previous));
         GlobalConfig.Reset();
         SetProgramFolderForTesting(QString());
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
     }
     // What the start does: the configuration in mode 2 from the program's folder.
     void LoadConfig() {

@@ -210,12 +210,12 @@ TEST(BannerPictures, SizeSetFollowsTheDpiFactor) {
 
     const std::pair<double, QSize> logos[] = {{1.25, QSize(262, 87)}, {1.26, QSize(318, 105)}};
     for (const auto& [factor, size] : logos) {
-        SetGuiDpiFactor(factor);
+        SetDpiScale(factor);
         rg_VelmarPinPaiHengFuLei1 b;
         EXPECT_EQ(b.LogoButton.f.IconNormal.size(), size) << factor;
         EXPECT_FALSE(b.HelpPictureButton.f.IconNormal.isNull());
     }
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
     // One drawing per group: the largest logo scaled down looks like the smallest one.
     const QImage small = rg_VelmarPinPaiHengFuLei1::PictureForResource(533);
     const QImage large = rg_VelmarPinPaiHengFuLei1::PictureForResource(537).scaled(
@@ -324,7 +324,7 @@ TEST_F(BannerTest, NoHomePageHidesItsLinkAndPictureAndTheBoundFollowsTheVisibleP
 }
 
 TEST_F(BannerTest, HeightSnapsBackAfterAResizeAndTheLineStretches) {
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     rg_VelmarPinPaiHengFuLei1& b = Banner();
     EXPECT_EQ(b.Widget()->height(), 136 + 2);
     EXPECT_EQ(b.SeparatorLabel.WindowRect(), QRect(0, 136, b.ClientWidth(), 3));
@@ -335,7 +335,7 @@ TEST_F(BannerTest, HeightSnapsBackAfterAResizeAndTheLineStretches) {
 }
 
 TEST(BannerItems, EnabledSlotsStandAtTheRightAndBoundTheLogo) {
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
     CFormWindow host;
     ASSERT_TRUE(host.Create());
     rg_VelmarPinPaiHengFuLei1 b;

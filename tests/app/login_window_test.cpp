@@ -282,7 +282,7 @@ TEST_F(LoginWindowTest, DelayTimersFireOnceAfterTheNavigation) {
 }
 
 TEST_F(LoginWindowTest, ChildrenAndCaptionAsDesigned) {
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
     EXPECT_EQ(login_.Title(), QStringLiteral("完成验证或登录后，关闭窗口！"));
     EXPECT_EQ(login_.DefaultSize(), QSize(1120, 720));
     ASSERT_TRUE(login_.Create());
@@ -327,7 +327,7 @@ TEST(LoginWindowFrames, FrameListKeepsLiveFramesWhileOpen) {
 }
 
 TEST_F(LoginWindowTest, WindowStaysInsideTheScreensWorkArea) {
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
     // A screen smaller than the window's 1120 x 720.
     const QRect area(0, 0, 800, 600);
     const QRect previous = SetWorkAreaForTesting(area);
@@ -408,13 +408,15 @@ TEST_F(LoginWindowTest, PageMenuSpeaksChineseWithWorkingItemsOnlyOnX11) {
         EXPECT_TRUE(chinese.match(t).hasMatch()) << joined.toStdString();
 }
 
-// On an X display under a window manager (skipped elsewhere), at 1.5x: the login window,
-// made smaller for the screen, lies on it with the frame and title bar the window manager
-// gave it, also when no window showed a frame before it.
+// On an X display under a window manager (skipped elsewhere), at 1.5x (the program's own
+// factor, or Qt's): the login window, made smaller for the screen, lies on it with the frame
+// and title bar the window manager gave it, also when no window showed a frame before it;
+// compared in the X server's pixels.
 TEST_F(LoginWindowTest, TheFramedWindowLiesOnTheScreenUnderAWindowManager) {
     if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
-    SetGuiDpiFactor(1.5);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    SetDpiScale(1.5 / QGuiApplication::primaryScreen()->devicePixelRatio());
+    const QRect area = testsupport::XWorkArea();
+    ASSERT_TRUE(area.isValid());
     ASSERT_TRUE(login_.Create());
     login_.ShowForm();
     std::optional<QRect> frame;
@@ -423,7 +425,7 @@ TEST_F(LoginWindowTest, TheFramedWindowLiesOnTheScreenUnderAWindowManager) {
         frame = placed ? std::optional<QRect>(placed->frame) : std::nullopt;
         return frame && area.contains(*frame);
     });
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
     EXPECT_TRUE(inside) << (frame ? frame->y() : -1) << " " << (frame ? frame->height() : -1);
     login_.DestroyWindow();
 }

@@ -137,23 +137,26 @@ std::string Describe(const std::optional<QRect>& r) {
 
 // Which of these controls of a window do not show whole on the screen as it stands, without
 // scrolling: each must lie inside the window's client as the X server has it placed, inside
-// the scrolled view when the content scrolls, and clear of the others.
+// the scrolled view when the content scrolls, and clear of the others; all in the screen's
+// device pixels.
 QStringList NotShownWhole(QWidget* window, QScrollArea* scroll,
                           const std::vector<std::pair<QString, QWidget*>>& controls) {
     QStringList cut;
     const auto placed = testsupport::XWindowPlacement(window);
     if (!placed) return {QStringLiteral("the window is not framed")};
+    const double f = window->devicePixelRatio();
+    const auto shown = [&](QWidget* w) {
+        return testsupport::ShownInDevicePixels(QRect(w->mapTo(window, QPoint(0, 0)), w->size()), f)
+            .translated(placed->client.topLeft());
+    };
     const QRect client = placed->client;
-    QRect view = client;
-    if (scroll)
-        view = QRect(client.topLeft() + scroll->viewport()->mapTo(window, QPoint(0, 0)),
-                     scroll->viewport()->size());
+    const QRect view = scroll ? shown(scroll->viewport()) : client;
     std::vector<QRect> seen;
     for (const auto& [name, w] : controls) {
-        const QRect r(client.topLeft() + w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect r = shown(w);
         const bool overlaps =
             std::any_of(seen.begin(), seen.end(), [&r](const QRect& o) { return o.intersects(r); });
-        if (!w->isVisible() || !view.contains(r) || overlaps) cut << name;
+        if (!w->isVisible() || !client.contains(view) || !view.contains(r) || overlaps) cut << name;
         seen.push_back(r);
     }
     return cut;
@@ -163,12 +166,15 @@ QStringList NotShownWhole(QWidget* window, QScrollArea* scroll,
 // On an X display under a window manager (skipped elsewhere), at 1.5x: the main window, the
 // folder picker and the help box lie on the screen with the frames and title bars the
 // window manager gave them, though the first of them was placed before any frame was known;
-// the picker shows its title bar, "粘贴", "新建", "确定" and "取消" whole, all at once.
+// the picker shows its title bar, "粘贴", "新建", "确定" and "取消" whole, all at once. The
+// 1.5 is the program's own factor, or Qt's (QT_SCALE_FACTOR, which rounds each length to
+// device pixels): the screen and the windows are compared in the X server's pixels.
 TEST_F(AppTest, EveryFramedWindowLiesOnTheScreenUnderAWindowManager) {
     if (!testsupport::WindowManagerRunning()) GTEST_SKIP() << "needs a window manager on X";
     WorkAreaGuard real{QRect()}; // the X server's own screen
-    SetGuiDpiFactor(1.5);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    SetDpiScale(1.5 / QGuiApplication::primaryScreen()->devicePixelRatio());
+    const QRect area = testsupport::XWorkArea();
+    ASSERT_TRUE(area.isValid());
     rg_ZhuChuangKouLei& w = Open();
     const std::optional<QRect> main = FramedInside(w.Widget(), area);
     EXPECT_TRUE(main && area.contains(*main)) << Describe(main);
@@ -212,7 +218,7 @@ class LayoutTest : public AppTest, public ::testing::WithParamInterface<double> 
 
 TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
     const double f = GetParam();
-    SetGuiDpiFactor(f);
+    SetDpiScale(f);
     rg_ZhuChuangKouLei& w = Open();
     EXPECT_EQ(w.Widget()->size(), QSize(Scaled(916, f), Scaled(695, f)));
     for (const Rect& r : kRects) {
@@ -227,7 +233,7 @@ TEST_P(LayoutTest, EveryControlSitsAtItsScaledDesignerRectangle) {
 }
 
 TEST_P(LayoutTest, ALongSavePathStaysClearOfTheCheckBoxAndTheFolderButton) {
-    SetGuiDpiFactor(GetParam());
+    SetDpiScale(GetParam());
     rg_ZhuChuangKouLei& w = Open();
     w.SaveDirEdit.SetText(QStringLiteral("/home/user/") + QString(200, QLatin1Char('x')));
     auto* line = qobject_cast<QLineEdit*>(w.ControlWidget(132));
@@ -242,7 +248,7 @@ TEST_P(LayoutTest, ALongSavePathStaysClearOfTheCheckBoxAndTheFolderButton) {
 INSTANTIATE_TEST_SUITE_P(Factors, LayoutTest, ::testing::Values(1.0, 1.5));
 
 TEST_F(AppTest, AtFactorOneAndAHalfTheFolderButtonAndClientAreaHaveTheirSizes) {
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     rg_ZhuChuangKouLei& w = Open();
     EXPECT_EQ(w.ControlWidget(101)->geometry(), QRect(1314, 539, 36, 36));
     EXPECT_EQ(w.Widget()->size(), QSize(1374, 1043));
@@ -355,7 +361,7 @@ TEST_F(AppTest, ScreenshotShowsEveryControlInPlace) {
 }
 
 TEST_F(AppTest, OnASmallScreenAtOneAndAHalfEveryWindowStaysInsideAndEveryControlCanBeReached) {
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     const QRect area(0, 0, 1280, 800);
     WorkAreaGuard guard(area);
     rg_ZhuChuangKouLei& w = Open();
@@ -379,10 +385,37 @@ TEST_F(AppTest, OnASmallScreenAtOneAndAHalfEveryWindowStaysInsideAndEveryControl
     EXPECT_EQ(window->Widget()->size(), QSize(1374, 1043));
 }
 
+// At 1x the user drags the main window down to 400 x 300: it keeps its design and scrolls,
+// with both scroll bars, to every control, those at the bottom right too. On X the window
+// system resizes it, as a drag of its border does.
+TEST_F(AppTest, TheMainWindowMadeSmallerThanItsDesignScrollsToEveryControlAlsoOnX11) {
+    rg_ZhuChuangKouLei& w = Open();
+    QWidget* window = w.Widget();
+    ASSERT_EQ(w.ContentScrollArea(), nullptr);
+    if (testsupport::OnXDisplay()) {
+        ASSERT_TRUE(testsupport::WaitUntil([window] { return window->isVisible(); }));
+        ASSERT_TRUE(
+            testsupport::Xdotool({QStringLiteral("windowsize"), QString::number(window->winId()),
+                                  QStringLiteral("400"), QStringLiteral("300")}));
+        ASSERT_TRUE(testsupport::WaitUntil([window] { return window->size() == QSize(400, 300); }));
+    } else {
+        window->resize(400, 300);
+    }
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = w.ContentScrollArea();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->geometry(), window->rect());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    ExpectEveryControlReachable(w);
+    // The folder button, at the far right, shows whole once scrolled to.
+    EXPECT_TRUE(scroll->viewport()->rect().contains(ScrollIntoView(scroll, w.ControlWidget(101))));
+}
+
 TEST_F(AppTest, TheMainWindowAndThePickerStayInsideTheRealScreenOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
     WorkAreaGuard real{QRect()}; // the X server's own screen
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     if (area.height() >= 1043 + 40) GTEST_SKIP() << "the X screen holds the whole window";
     rg_ZhuChuangKouLei& w = Open();

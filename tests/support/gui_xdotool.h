@@ -94,4 +94,32 @@ inline std::optional<XPlacement> XWindowPlacement(const QWidget* window) {
     return XPlacement{client, client.marginsAdded(frame)};
 }
 
+// The work area of the X screen in its own (device) pixels, as the window manager sets it
+// (_NET_WORKAREA of the current desktop), else the whole root window; invalid when neither
+// can be read.
+inline QRect XWorkArea() {
+    const QString workArea = XToolOutput(
+        QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    const QRegularExpressionMatch a =
+        QRegularExpression(QStringLiteral("=\\s*(-?\\d+),\\s*(-?\\d+),\\s*(\\d+),\\s*(\\d+)"))
+            .match(workArea);
+    if (a.hasMatch())
+        return QRect(a.captured(1).toInt(), a.captured(2).toInt(), a.captured(3).toInt(),
+                     a.captured(4).toInt());
+    const QString root = XToolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const QRegularExpressionMatch w =
+        QRegularExpression(QStringLiteral("Width:\\s*(\\d+)")).match(root);
+    const QRegularExpressionMatch h =
+        QRegularExpression(QStringLiteral("Height:\\s*(\\d+)")).match(root);
+    if (!w.hasMatch() || !h.hasMatch()) return {};
+    return QRect(0, 0, w.captured(1).toInt(), h.captured(1).toInt());
+}
+
+// A rectangle of a window's logical pixels as Qt shows it in device pixels at its own scale
+// (QT_SCALE_FACTOR): each edge scaled and rounded.
+inline QRect ShownInDevicePixels(const QRect& r, double f) {
+    return QRect(QPoint(qRound(r.left() * f), qRound(r.top() * f)),
+                 QPoint(qRound((r.right() + 1) * f) - 1, qRound((r.bottom() + 1) * f) - 1));
+}
+
 } // namespace testsupport

@@ -315,7 +315,7 @@ TEST_F(FolderPickerTest, OnASmallScreenTheTreeGivesUpTheRoomAndTheButtonsStayInV
         const std::string name = std::to_string(c.factor) + " on " +
                                  std::to_string(c.area.width()) + "x" +
                                  std::to_string(c.area.height());
-        SetGuiDpiFactor(c.factor);
+        SetDpiScale(c.factor);
         const QRect previous = SetWorkAreaForTesting(c.area);
         QRect frame, client;
         bool scrolls = true;
@@ -358,7 +358,7 @@ TEST_F(FolderPickerTest, OnASmallScreenTheTreeGivesUpTheRoomAndTheButtonsStayInV
         if (c.factor == 1.0) {
             EXPECT_EQ(client.size(), designed) << name;
         }
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
     }
 }
 

@@ -38,14 +38,14 @@ TEST(TreeBoxLayout, BoxSizePerDpi) {
     for (auto [factor, size] : cases)
         EXPECT_EQ(TreeBoxSize(factor), size) << factor;
     // A paint takes the factor of the run: boxes and the expand column grow with it.
-    SetGuiDpiFactor(1.25);
+    SetDpiScale(1.25);
     {
         ShownTree t;
         t.Build({{"Alpha", 0}, {"Beta", 1}});
         EXPECT_EQ(t.box.BoxSize, 19);
         EXPECT_EQ(t.box.PageSpanLeft[0], 6 + 19 + 4);
     }
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
 }
 
 TEST(TreeBoxLayout, RowsAndCaptionsFromTheMeasuredTextHeight) {

@@ -203,7 +203,7 @@ TEST(Button, ComponentIdentityAndKinds) {
 TEST(Button, CreatedInAFrameworkContainerLikeItsControls) {
     // Designer rectangles are scaled by the one process-wide factor and rounded; the button
     // registers under its id and its canvas takes the input.
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     rg_ZuJianBuJuQi form;
     ASSERT_TRUE(form.CreateInWidget(nullptr, QRect(0, 0, 400, 300), 1));
     rg_VelmarAnNiu1 button;
@@ -211,7 +211,7 @@ TEST(Button, CreatedInAFrameworkContainerLikeItsControls) {
     button.SetText("Go");
     ASSERT_TRUE(button.CreateInContainer(form, 10, 11, 81, 31, 1001));
     ASSERT_TRUE(label.CreateInContainer(form, 200, 150, 0, 0, 1002)); // default size
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
     EXPECT_EQ(button.WindowRect(), QRect(15, 17, 122, 47));
     EXPECT_EQ(label.WindowRect(), QRect(300, 225, 702, 459)); // 468 x 306 designer units
     EXPECT_EQ(form.ChildById(1001), &button);

@@ -27,8 +27,8 @@ const QString kStatus = QStringLiteral("当前颜色 (右击下面色格可钉�
 class Chooser : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetGuiDpiFactor(1.0);
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
+        SetDpiScale(1.0);
         ASSERT_TRUE(c.Create(nullptr));
         c.Widget()->show();
         ASSERT_TRUE(WaitUntil([&] { return c.Gap != 0; }));
@@ -358,7 +358,7 @@ TEST(ChooserPlacement, BesideTheAnchorAndOnItsScreen) {
 }
 
 TEST(ChooserPopUp, StartingColoursAndCancel) {
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
     QWidget anchor;
     anchor.setGeometry(100, 100, 200, 30);
     anchor.show();
@@ -407,8 +407,8 @@ protected:
 // that cell, and typing a number with Enter chooses it.
 TEST(ChooserPopUp, RealClicksAndKeysOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
-    SetGuiDpiFactor(1.0);
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    SetDpiScale(1.0);
     QWidget top;
     top.setGeometry(20, 20, 300, 80);
     QWidget anchor(&top);

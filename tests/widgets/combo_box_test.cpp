@@ -31,8 +31,8 @@ QString Lines(int count, const QString& stem = QStringLiteral("item")) {
 class Combo : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetGuiDpiFactor(1.0);
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
+        SetDpiScale(1.0);
     }
     void TearDown() override { SetScreenCursorHookForTesting(nullptr); }
 };
@@ -1040,8 +1040,8 @@ TEST_F(Combo, DoubleClickClosesTheListAndIsReported) {
 // list reaches beyond its parent and takes clicks there.
 TEST(ComboList, RealClicksOpenChooseAndCloseOutsideOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
-    SetGuiDpiFactor(1.0);
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    SetDpiScale(1.0);
     QWidget top;
     top.resize(600, 400);
     QWidget other(&top);
@@ -1113,8 +1113,8 @@ TEST(ComboList, RealClicksOpenChooseAndCloseOutsideOnX11) {
 // its scroll bar, and takes the wheel and a row there.
 TEST(ComboList, OpensWholeInTheNextWindowAfterItsWindowWentOnX11) {
     if (!testsupport::OnXDisplay()) GTEST_SKIP() << "needs an X display";
-    SetGuiDpiFactor(1.0);
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    SetDpiScale(1.0);
     const auto at = [](rg_VelmarZuGeKuang1& c, int x, int y) {
         return c.Window()->mapToGlobal(QPoint(x, y));
     };

@@ -68,7 +68,7 @@ void Drop(QWidget* target, const QList<QUrl>& urls) {
 class InputBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
         ClearNextMessageBoxAnswers();
         SetMessageBoxObserver([this](const ShownMessageBox& b) { asked.push_back(b); });
     }

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.IsValid());
         SetProgramFolderForTesting(dir.Path());
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
         ResetSvgIconCacheForTesting();
         SetSvgResourceLoader([](int id) { return id == 511 ? kSquare : QByteArray(); });
     }

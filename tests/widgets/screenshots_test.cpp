@@ -23,8 +23,8 @@ QString ShotPath(const QString& name) {
 } // namespace
 
 TEST(Screenshots, OpenComboListAndColourChooser) {
-    SetGuiDpiFactor(1.0);
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
+    SetDpiScale(1.0);
     {
         QWidget top;
         top.resize(420, 360);

@@ -23,14 +23,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.IsValid());
         SetProgramFolderForTesting(dir.Path());
-        SetGuiDpiFactor(1.5);
+        SetDpiScale(1.5);
         ResetSvgIconCacheForTesting();
     }
     void TearDown() override {
         ResetSvgIconCacheForTesting();
         SetSvgResourceLoader(nullptr);
         SetProgramFolderForTesting(QString());
-        SetGuiDpiFactor(1.0);
+        SetDpiScale(1.0);
     }
     testsupport::TempDir dir;
 };

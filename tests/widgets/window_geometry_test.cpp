@@ -1,29 +1,35 @@
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "framework/gui/gui_app.h"
 #include "widgets/window_geometry.h"
 
 TEST(Dpi, ScaleByDpiTruncates) {
-    SetGuiDpiFactor(1.5);
+    SetDpiScale(1.5);
     EXPECT_EQ(ScaleByDpi(17), 25);
     EXPECT_EQ(ScaleByDpi(1), 1);
-    SetGuiDpiFactor(1.25);
+    SetDpiScale(1.25);
     EXPECT_EQ(ScaleByDpi(3), 3);
-    SetGuiDpiFactor(0.5); // never below 1
-    EXPECT_EQ(GuiDpiFactor(), 1.0);
+    SetDpiScale(0.5); // never below 1
+    EXPECT_EQ(DpiScale(), 1.0);
     EXPECT_EQ(ScaleByDpi(17), 17);
-    ResetDpiScale();
-    EXPECT_GE(GuiDpiFactor(), 1.0);
+    SetDpiScale(2.0);
+    ResetDpiScale(); // the screen's own again
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(DpiScale(), std::max(1.0, screen->logicalDotsPerInchY() / 96.0));
     // One factor for the whole program: the drawn controls' truncating scale and the
     // framework's rounding one for designer rectangles both follow it.
-    SetGuiDpiFactor(1.75);
+    SetDpiScale(1.75);
     EXPECT_EQ(ScaleByDpi(10), 17);
     EXPECT_EQ(ScaleDesigner(10), 18);
-    SetGuiDpiFactor(2.0);
+    SetDpiScale(2.0);
     EXPECT_EQ(ScaleByDpi(10), 20);
     EXPECT_EQ(ScaleDesigner(10), 20);
-    SetGuiDpiFactor(1.0);
+    SetDpiScale(1.0);
 }
 
 TEST(WindowGeometry, ChildRectangles) {

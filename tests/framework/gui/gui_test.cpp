@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "framework/base/platform_services.h"
 #include "framework/base/pump.h"
@@ -49,7 +50,7 @@ protected:
 };
 
 struct FactorGuard {
-    ~FactorGuard() { SetGuiDpiFactor(1.0); }
+    ~FactorGuard() { SetDpiScale(1.0); }
 };
 
 // A form of a fixed designed size with a control in each far corner and a hidden one.
@@ -90,15 +91,15 @@ TEST(GuiLayout, DesignerRectanglesScaleByTheFactor) {
         {1.5, QRect(15, 30, 150, 75)},
     };
     for (const Case& c : cases) {
-        SetGuiDpiFactor(c.factor);
+        SetDpiScale(c.factor);
         TestForm form;
         ASSERT_TRUE(form.Create());
         EXPECT_EQ(form.canvas.WindowRect(), c.expected) << c.factor;
         EXPECT_EQ(form.ChildById(101), &form.canvas);
         EXPECT_EQ(form.canvas.Id(), 101);
     }
-    SetGuiDpiFactor(0.5);
-    EXPECT_EQ(GuiDpiFactor(), 1.0) << "the factor is never below 1";
+    SetDpiScale(0.5);
+    EXPECT_EQ(DpiScale(), 1.0) << "the factor is never below 1";
 }
 
 TEST(GuiEvents, VetoEatsTheKeyAndADestroyedReceiverDropsTheEvent) {
@@ -627,6 +628,83 @@ TEST(GuiForms, PlacedOnAnOwnerNearTheEdgeTheWindowStaysOnTheScreen) {
               QPoint(640, 380));
 }
 
+namespace {
+// What Qt does at its own scale f: a device length n reads as round(n / f) logical pixels,
+// and a logical length l shows as round(l * f) device pixels.
+int ReadLogical(int n, double f) {
+    return qRound(n * (1.0 / f));
+}
+int ShownDevice(int l, double f) {
+    return qRound(l * f);
+}
+} // namespace
+
+// At Qt's own scale the screen and the frame reach the program rounded to logical pixels; a
+// window placed there must still lie whole on the screen in device pixels, as the window
+// system shows it: on 1280 x 800 at 1.5 the frame 1, 20, 1, 5 reads as 1, 13, 1, 3, the work
+// area as 853 x 533, and a client of 517 logical pixels shows as 776.
+TEST(GuiForms, PlacedAtQtsOwnScaleTheWindowLiesWholeOnTheScreenInDevicePixels) {
+    struct Screen {
+        QSize device;
+        QMargins frame; // device pixels, as the window manager sets them
+    } screens[] = {
+        {{1280, 800}, {1, 20, 1, 5}},  {{1280, 800}, {4, 31, 4, 4}}, {{1366, 768}, {1, 20, 1, 5}},
+        {{1920, 1080}, {1, 20, 1, 5}}, {{1279, 799}, {2, 19, 2, 4}}, {{801, 601}, {3, 23, 3, 3}},
+    };
+    const QSize clients[] = {{916, 695}, {1374, 1043}, {842, 908}, {400, 300}, {5000, 20}};
+    for (const double f : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
+        const DeviceScale scale{f, QPoint(0, 0)};
+        for (const Screen& s : screens) {
+            const QRect area(0, 0, ReadLogical(s.device.width(), f),
+                             ReadLogical(s.device.height(), f));
+            const QMargins frame(ReadLogical(s.frame.left(), f), ReadLogical(s.frame.top(), f),
+                                 ReadLogical(s.frame.right(), f), ReadLogical(s.frame.bottom(), f));
+            for (const QSize& client : clients) {
+                for (const QPoint& centre : {area.center(), QPoint(area.right(), 0)}) {
+                    const QRect r = PlaceInWorkArea(client, area, frame, centre, scale);
+                    const QRect shown(ShownDevice(r.x(), f), ShownDevice(r.y(), f),
+                                      ShownDevice(r.width(), f), ShownDevice(r.height(), f));
+                    const QRect whole = shown.marginsAdded(s.frame);
+                    const std::string name =
+                        std::to_string(f) + " " + std::to_string(s.device.width()) + "x" +
+                        std::to_string(s.device.height()) + " client " +
+                        std::to_string(client.width()) + "x" + std::to_string(client.height());
+                    EXPECT_TRUE(QRect(QPoint(0, 0), s.device).contains(whole))
+                        << name << ": " << whole.x() << "," << whole.y() << " " << whole.width()
+                        << "x" << whole.height();
+                    EXPECT_TRUE(FrameInsideWorkArea(r, frame, area, scale)) << name;
+                    // Made smaller only where it had to be, and then by no more than the
+                    // rounding can take: a few device pixels.
+                    const int slack = 6 * int(std::ceil(f));
+                    const QSize wanted =
+                        QSize(ShownDevice(client.width(), f), ShownDevice(client.height(), f))
+                            .grownBy(s.frame);
+                    if (wanted.width() <= s.device.width() - slack)
+                        EXPECT_EQ(r.width(), client.width()) << name;
+                    else
+                        EXPECT_GE(whole.width(), s.device.width() - slack) << name;
+                    if (wanted.height() <= s.device.height() - slack)
+                        EXPECT_EQ(r.height(), client.height()) << name;
+                    else
+                        EXPECT_GE(whole.height(), s.device.height() - slack) << name;
+                }
+            }
+        }
+    }
+    // The window of the report: placed in logical pixels it seemed to fit and ended at
+    // y = 801; it is now one logical pixel shorter.
+    const DeviceScale qt15{1.5, QPoint(0, 0)};
+    const QRect area(0, 0, 853, 533);
+    const QMargins frame(1, 13, 1, 3);
+    EXPECT_FALSE(FrameInsideWorkArea(QRect(1, 13, 851, 517), frame, area, qt15));
+    EXPECT_TRUE(FrameInsideWorkArea(QRect(1, 13, 851, 517), frame, area)); // at Qt's scale 1
+    EXPECT_EQ(PlaceInWorkArea({916, 695}, area, frame, qt15), QRect(1, 13, 850, 516));
+    EXPECT_EQ(ClientRoomInWorkArea(area, frame, qt15), QSize(850, 516));
+    // At Qt's scale 1 nothing is rounded: as before.
+    EXPECT_EQ(PlaceInWorkArea({916, 695}, QRect(0, 0, 1280, 800), {1, 20, 1, 5}),
+              QRect(1, 20, 916, 695).translated(181, 40));
+}
+
 TEST(GuiForms, AFormTooLargeForTheScreenScrollsItsContentAndAFittingOneIsAsDesigned) {
     WorkAreaGuard guard(QRect(0, 0, 1280, 800));
     SizedForm large(QSize(1374, 1042)); // the main window at 1.5x
@@ -734,6 +812,43 @@ TEST(GuiForms, AFormThatDoesNotFitOneWayScrollsOnlyThatWay) {
             EXPECT_EQ(view.width(), c.designed.width()) << name; // no room wasted either
         }
     }
+}
+
+// A window the user makes smaller than its design keeps the design and scrolls it, as one
+// too large for the screen does; one that lays itself out again follows its size instead.
+TEST(GuiForms, AFormMadeSmallerThanItsDesignScrollsToEveryControl) {
+    WorkAreaGuard guard(QRect(0, 0, 1280, 800));
+    SizedForm form(QSize(600, 400));
+    ASSERT_TRUE(form.Create());
+    form.ShowForm();
+    ASSERT_EQ(form.ContentScrollArea(), nullptr);
+    form.Widget()->resize(300, 200);
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = form.ContentScrollArea();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->geometry(), form.Widget()->rect());
+    EXPECT_EQ(scroll->widget()->size(), QSize(600, 400));
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(form.hidden.Widget()->isVisibleTo(form.Widget()));
+    scroll->ensureWidgetVisible(form.bottomRight.Widget(), 0, 0);
+    const QRect seen(form.bottomRight.Widget()->mapTo(scroll->viewport(), QPoint(0, 0)),
+                     form.bottomRight.Widget()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(seen));
+    // Made large again, the whole design shows with no scroll bar.
+    form.Widget()->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form.bottomRight.Widget()->mapTo(form.Widget(), QPoint(0, 0)), QPoint(520, 380));
+
+    SizedForm reflowing(QSize(600, 400));
+    reflowing.SetKeepInsideWorkArea(true);
+    ASSERT_TRUE(reflowing.Create());
+    reflowing.ShowForm();
+    reflowing.Widget()->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reflowing.ContentScrollArea(), nullptr);
 }
 
 TEST(GuiPopupMenu, TheTestHookAnswersInPlaceOfTheUserUntilCleared) {
