@@ -1,7 +1,5 @@
-# Checks that every room includes only from itself and the rooms below it:
-#   framework/base <- framework/net, framework/gui <- framework/web
-#   framework/base <- core <- net, tree_model, widgets (with framework/gui)
-#   tree_model, widgets <- trees <- app (and app on every room)
+# Checks that every room includes only from itself and the rooms below it: the allowed_<room>
+# lists below, which follow the arrows of the map of the code (docs/ARCHITECTURE.md).
 # A room is a folder, but for the tree model: the files of trees/ that make the tree_model
 # library are a room of their own, below the rest of trees/. The QtCore-only rooms include
 # no header of a Qt module but QtCore either.
