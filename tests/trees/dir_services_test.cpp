@@ -19,6 +19,7 @@
 
 namespace {
 
+using dirtest::RealMoveToTrash;
 using testsupport::TempDir;
 
 void MakeFolders(const TempDir& dir, std::initializer_list<const char*> paths) {
@@ -251,7 +252,7 @@ TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     MakeFolders(dir, {"data", "doomed/inner"});
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
-    const bool moved = DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/")));
+    const bool moved = RealMoveToTrash(dir.File(QStringLiteral("doomed/")));
     if (old.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else
@@ -260,7 +261,7 @@ TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     EXPECT_FALSE(PathExists(dir.File(QStringLiteral("doomed"))));
     EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("data/Trash/files/doomed/inner"))).isDir());
     // Something that is not there cannot be trashed.
-    EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/"))));
+    EXPECT_FALSE(RealMoveToTrash(dir.File(QStringLiteral("doomed/"))));
 }
 
 // A name Qt cannot spell goes to the trash by its bytes, and its look-alike stays.
@@ -271,7 +272,7 @@ TEST(DirTrash, AFolderWhoseNameIsNotUtf8GoesToTheTrashAlone) {
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
     const bool moved =
-        DirTreeRoots().MoveToTrash(dir.Path() + DecodeFileName("doomed\xFF") + QLatin1Char('/'));
+        RealMoveToTrash(dir.Path() + DecodeFileName("doomed\xFF") + QLatin1Char('/'));
     if (old.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else
@@ -295,7 +296,7 @@ TEST(DirTrash, AFolderWhoseNameIsNotUtf8GoesToTheTrashAlone) {
     // A second entry of that name keeps the first one in the trash.
     RawFolders(dir, {"doomed\xFF"});
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
-    EXPECT_TRUE(DirTreeRoots().MoveToTrash(dir.Path() + DecodeFileName("doomed\xFF")));
+    EXPECT_TRUE(RealMoveToTrash(dir.Path() + DecodeFileName("doomed\xFF")));
     if (old.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else
@@ -313,7 +314,7 @@ TEST(DirTrash, AUserWithoutADataFolderYetStillGetsTheTrash) {
     const QString oldWork = QDir::currentPath();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("fresh/share"))));
     QDir::setCurrent(work.Path());
-    const bool moved = DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/")));
+    const bool moved = RealMoveToTrash(dir.File(QStringLiteral("doomed/")));
     QDir::setCurrent(oldWork);
     if (old.isEmpty())
         qunsetenv("XDG_DATA_HOME");
@@ -350,8 +351,7 @@ TEST(DirTrash, ATrashThatCannotBeMadeMovesNothingAndSaysWhy) {
             qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
             QDir::setCurrent(work.Path());
             QString reason;
-            const bool moved =
-                DirTreeRoots().MoveToTrash(dir.Path() + DecodeFileName(name) + '/', &reason);
+            const bool moved = RealMoveToTrash(dir.Path() + DecodeFileName(name) + '/', &reason);
             QDir::setCurrent(restore.work);
             EXPECT_FALSE(moved);
             EXPECT_TRUE(RawIsFolder(dir, name));
@@ -422,7 +422,7 @@ TEST(DirTrash, AReadOnlyTrashOrEntryFailsAtOnceAndSaysWhy) {
         if (!data.Ready()) GTEST_SKIP() << "no folder here is read-only for this user";
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
         QString reason;
-        EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("doomed/")), &reason));
+        EXPECT_FALSE(RealMoveToTrash(dir.File(QStringLiteral("doomed/")), &reason));
         EXPECT_TRUE(IsExistingFolder(dir.File(QStringLiteral("doomed"))));
         EXPECT_TRUE(reason.contains(dir.File(QStringLiteral("data/Trash/files"))) &&
                     reason.contains(QStringLiteral("无法写入")))
@@ -434,7 +434,7 @@ TEST(DirTrash, AReadOnlyTrashOrEntryFailsAtOnceAndSaysWhy) {
         ASSERT_TRUE(ro.Ready());
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("home"))));
         QString reason;
-        EXPECT_FALSE(DirTreeRoots().MoveToTrash(dir.File(QStringLiteral("ro/doomed/")), &reason));
+        EXPECT_FALSE(RealMoveToTrash(dir.File(QStringLiteral("ro/doomed/")), &reason));
         EXPECT_TRUE(IsExistingFolder(dir.File(QStringLiteral("ro/doomed"))));
         EXPECT_TRUE(reason.contains(dir.File(QStringLiteral("ro/"))) &&
                     reason.contains(QStringLiteral("无法写入")))

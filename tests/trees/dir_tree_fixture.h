@@ -2,12 +2,20 @@
 // A directory tree over a bare node model, with its roots in a temporary folder:
 //   root/            the file system holding "/" (mount), with root/mnt/data nested in it
 //   Desktop/, Documents/, sys/0 .. sys/8, program/
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMenu>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/config_store.h"
 #include "core/file_names.h"
@@ -32,6 +40,68 @@ inline void RemoveAllByBytes(const QString& folder) {
         FTW_DEPTH | FTW_PHYS);
 }
 
+// Qt's move to the desktop's trash retries for ever when it cannot write the entry's
+// description. The real move runs in a child process, so a move that has not come back
+// within the deadline fails the test in seconds, rather than stalling the whole run.
+inline bool RealMoveToTrash(const QString& path, QString* reason = nullptr,
+                            int deadlineMs = 10000) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        QString why;
+        const bool moved = DirTreeRoots().MoveToTrash(path, &why);
+        const QByteArray said = (moved ? '1' : '0') + why.toUtf8();
+        for (qsizetype at = 0; at < said.size();) {
+            const ssize_t n = ::write(fds[1], said.constData() + at, size_t(said.size() - at));
+            if (n <= 0) ::_exit(1);
+            at += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        ADD_FAILURE() << "no child process: " << std::strerror(errno);
+        return false;
+    }
+    QByteArray said;
+    bool ended = false; // the child closed its end: it is done
+    const QDeadlineTimer deadline(deadlineMs);
+    while (!ended) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break; // the deadline passed
+        char buffer[4096];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0)
+            said.append(buffer, n);
+        else
+            ended = true;
+    }
+    ::close(fds[0]);
+    if (!ended) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!ended) {
+        ADD_FAILURE() << "the move of " << path.toStdString() << " to the trash has not come back"
+                      << " within " << deadlineMs << " ms";
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.isEmpty()) {
+        ADD_FAILURE() << "the move of " << path.toStdString() << " to the trash ended badly";
+        return false;
+    }
+    if (reason) *reason = QString::fromUtf8(said.mid(1));
+    return said[0] == '1';
+}
+
 class FakeRoots : public DirTreeRoots {
 public:
     explicit FakeRoots(const QString& base) : base_(base) {}
@@ -52,7 +122,7 @@ public:
     }
     bool MoveToTrash(const QString& path, QString* reason) const override {
         trashed << path;
-        if (realTrash) return DirTreeRoots::MoveToTrash(path, reason);
+        if (realTrash) return RealMoveToTrash(path, reason);
         if (failTrash) {
             if (reason) *reason = QStringLiteral("refused by the test");
             return false;
