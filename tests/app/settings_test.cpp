@@ -305,8 +305,8 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
                 EXPECT_TRUE(watchdog.Stop()) << "the start waited on the pipe";
             }
             rg_ZhuChuangKouLei& w = *window;
-            ASSERT_EQ(recorder.boxes.size(), 1);
-            const QString note = recorder.boxes[0].text;
+            EXPECT_EQ(recorder.boxes.size(), 1);
+            const QString note = recorder.boxes.value(0).text;
             EXPECT_TRUE(note.contains(QStringLiteral("无法读取"))) << note.toStdString();
             EXPECT_TRUE(note.contains(folder.File(odd))) << note.toStdString();
             EXPECT_EQ(note.contains(kept), movedAside) << note.toStdString();
@@ -319,7 +319,7 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
             w.UrlListBox.SetText(QStringLiteral("https://weibo.com/2/B"));
             CloseWindow();
             // A folder is never written over: the close names it, as any file it cannot write.
-            ASSERT_EQ(recorder.boxes.size(), place != Fallback && kind == OddEntry::Folder ? 2 : 1);
+            EXPECT_EQ(recorder.boxes.size(), place != Fallback && kind == OddEntry::Folder ? 2 : 1);
             EXPECT_EQ(IdOf(movedAside ? kept : folder.File(odd)), before);
             if (place != ValueFile || kind != OddEntry::Folder) {
                 EXPECT_EQ(folder.Read(kListFile),

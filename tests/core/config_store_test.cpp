@@ -452,7 +452,7 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
             }
             EXPECT_EQ(config.LoadedUnreadable, place == Settings);
             EXPECT_EQ(config.UnreadFallbackPath, place == Fallback ? dir.File(odd) : QString());
-            ASSERT_EQ(config.UnreadKeyFiles.size(), place == ValueFile ? 1 : 0);
+            EXPECT_EQ(config.UnreadKeyFiles.size(), place == ValueFile ? 1 : 0);
             EXPECT_EQ(list, place == ValueFile ? QString() : "https://weibo.com/1/A");
             EXPECT_EQ(config.GetText(pages, "-"), place == ValueFile ? "7" : "-");
 
@@ -471,7 +471,7 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
             } else {
                 EXPECT_EQ(IdOf(kept), before); // the very entry, not a copy
                 EXPECT_EQ(place == Settings ? config.KeptAsidePath
-                                            : config.UnreadKeyFiles[0].KeptAsidePath,
+                                            : config.UnreadKeyFiles.value(0).KeptAsidePath,
                           kept);
                 EXPECT_TRUE(saved && listWritten);
                 EXPECT_TRUE(config.UnwrittenFiles().isEmpty());
