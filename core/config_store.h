@@ -38,10 +38,11 @@ public:
     int32_t SpareNumber = 0;
     QList<rg_WenBenDaoWenBenHaXiBiao> Sections;
     rg_WenBenDaoZhengShuHaXiBiao SectionIndex;
-    // The most a configuration or value file may hold to be read. The line edits take up to
-    // 32767 * 1024 characters, so one such text alone makes a file of 64 MiB; this leaves
-    // room for that and every other setting. A bigger file is none the program wrote (a log
-    // or a disk image under the name) and is not read, so no file can fill the memory.
+    // The most a configuration or value file may hold to be read. A line edit takes up to
+    // 32767 * 1024 characters, so one such text alone makes a file of about 64 MiB; four
+    // times that leaves room for it and the rest. A bigger file is none the program wrote in
+    // any real use (a log or a disk image under the name) and is not read, so no file under
+    // these names can fill the memory.
     static constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
     // The file at FilePath was there but not read as a configuration file (unreadable, not
