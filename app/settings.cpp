@@ -2,8 +2,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "app/main_window.h"
+#include "core/file_names.h"
 #include "core/text_files.h"
 #include "framework/base/platform_services.h"
 #include "framework/base/program_folder.h"
@@ -33,10 +36,13 @@ bool IsControl(QChar c) {
 QString ReadCookieFile(QString& problem) {
     const QString path = CookieFile();
     const QFileInfo info(path);
-    if (!info.exists()) return {};
+    // A link loop is no missing file: no login could ever be saved through it.
+    struct stat st {};
+    const bool loop = ::stat(EncodeFileName(path).constData(), &st) != 0 && errno == ELOOP;
+    if (!info.exists() && !loop) return {};
     const QString name = QStringLiteral("“%1”").arg(path);
     const QString retry = QStringLiteral("已忽略它，请重新登录微博。");
-    if (!info.isFile()) {
+    if (loop || !info.isFile()) {
         problem = QStringLiteral("Cookie 文件 %1 不是普通文件，").arg(name) + retry;
         return {};
     }
@@ -75,6 +81,22 @@ QString UnreadableSettingsNote() {
         return QStringLiteral("配置文件 %1 无法读取，已使用默认设置；原文件已另存为“%2”。")
             .arg(name, GlobalConfig.KeptAsidePath);
     return QStringLiteral("配置文件 %1 无法读取，已使用默认设置；原文件未能另存，因此不会被覆盖。")
+        .arg(name);
+}
+
+// A settings file beside it that was there but not read (a pipe, a device, a folder, a link
+// loop, or far larger than any the program writes).
+QString UnreadFallbackNote() {
+    return QStringLiteral("配置文件 “%1” 无法读取，已使用默认设置；该文件只会被读取，保持原样。")
+        .arg(GlobalConfig.UnreadFallbackPath);
+}
+
+QString UnreadValueFileNote(const rg_VelmarPeiZhiLei::UnreadFile& file) {
+    const QString name = QStringLiteral("“%1”").arg(file.Path);
+    if (!file.KeptAsidePath.isEmpty())
+        return QStringLiteral("设置文件 %1 无法读取，已使用默认内容；原文件已另存为“%2”。")
+            .arg(name, file.KeptAsidePath);
+    return QStringLiteral("设置文件 %1 无法读取，已使用默认内容；原文件未能另存，因此不会被覆盖。")
         .arg(name);
 }
 
@@ -121,6 +143,10 @@ int rg_ZhuChuangKouLei::LoadSettingsAndCookies() {
         GlobalConfig.KeepUnreadableAside();
         notes << UnreadableSettingsNote();
     }
+    if (!GlobalConfig.UnreadFallbackPath.isEmpty()) notes << UnreadFallbackNote();
+    GlobalConfig.KeepUnreadKeyFilesAside();
+    for (const rg_VelmarPeiZhiLei::UnreadFile& file : GlobalConfig.UnreadKeyFiles)
+        notes << UnreadValueFileNote(file);
     QString cookieProblem;
     CookieText = ReadCookieFile(cookieProblem);
     if (!cookieProblem.isEmpty()) notes << cookieProblem;

@@ -1,13 +1,17 @@
 #include "core/config_store.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/charset.h"
+#include "core/file_names.h"
 #include "core/hash_text.h"
 #include "core/line_reader.h"
 #include "core/text_files.h"
@@ -25,11 +29,80 @@ QString LineBreakMarkText() {
 namespace rg_Velmar_MingLingJi {
 
 namespace {
-// The whole file, or nothing when it cannot be read.
-QByteArray ReadFileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
+enum class FileRead {
+    Missing,    // nothing there, or a link to nothing (a write goes through it)
+    Read,       // a regular file of at most MaxFileBytes, read whole
+    Failed,     // there, but it could not be opened or read
+    NotRegular, // a pipe, a device, a socket, a folder, a link to one of them, a link loop
+    TooLarge,   // a regular file larger than MaxFileBytes
+};
+constexpr qint64 kMaxFileBytes = rg_VelmarNeiCunPeiZhiJiLei::MaxFileBytes;
+
+// The one way every configuration, value and fallback file is read: a regular file whole,
+// anything else not at all. The entry is asked about before it is opened (opening a device
+// may act on it, a pipe's open waits for a writer); the open does not wait either, and
+// what was opened is asked again, since the entry may have changed in between. The read
+// stops past the bound, so a file that grows meanwhile cannot fill the memory. `out` holds
+// the bytes after Read, nothing otherwise.
+FileRead ReadSettingsFile(const QString& path, QByteArray& out) {
+    out.clear();
+    if (path.isEmpty()) return FileRead::Missing;
+    const QByteArray name = EncodeFileName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        const bool loop = errno == ELOOP;
+        return loop && ::lstat(name.constData(), &st) == 0 ? FileRead::NotRegular
+                                                           : FileRead::Missing;
+    }
+    if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
+    if (st.st_size > kMaxFileBytes) return FileRead::TooLarge;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return FileRead::Failed;
+    FileRead result = FileRead::Read;
+    if (::fstat(fd, &st) != 0)
+        result = FileRead::Failed;
+    else if (!S_ISREG(st.st_mode))
+        result = FileRead::NotRegular;
+    else if (st.st_size > kMaxFileBytes)
+        result = FileRead::TooLarge;
+    if (result == FileRead::Read) out.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    while (result == FileRead::Read) {
+        const qint64 room = kMaxFileBytes + 1 - out.size();
+        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(room, sizeof buffer)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = FileRead::Failed;
+        if (n <= 0) break;
+        out.append(buffer, n);
+        if (out.size() > kMaxFileBytes) result = FileRead::TooLarge;
+    }
+    ::close(fd);
+    if (result != FileRead::Read) out.clear();
+    return result;
+}
+
+// Renames without replacing anything at the new name.
+bool RenameToNewName(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot rename so: the name is asked first.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// A new file holding the bytes; false, with errno, when the name is taken or the write fails.
+bool WriteNewFile(const QByteArray& name, const QByteArray& bytes) {
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool ok = WriteFully(fd, bytes.constData(), bytes.size());
+    if (::close(fd) == 0 && ok) return true;
+    ::unlink(name.constData());
+    return false;
 }
 
 // Detects the encoding of a file's bytes and gives them as UTF-16LE without a mark.
@@ -137,26 +210,24 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) 
     FilePath = path;
     LoadedUnreadable = false;
     KeptAsidePath.clear();
+    UnreadFallbackPath.clear();
     LastSaveFailed = false;
     QByteArray bytes;
-    if (mode != 2 || QFileInfo::exists(path)) {
-        bool opened = true;
-        {
-            QFile f(path);
-            opened = f.open(QIODevice::ReadOnly);
-            if (opened) bytes = f.readAll();
-        }
-        const bool present = QFileInfo::exists(path);
+    const FileRead got = ReadSettingsFile(path, bytes);
+    if (mode != 2 || got != FileRead::Missing) {
         if (mode == 1) bytes = DetectAndConvertToUtf16(bytes);
         // Unreadable content is kept out of the store and its file out of harm's way.
-        if (present && (!opened || !ReadsAsConfiguration(bytes, mode != 1))) {
+        if (got != FileRead::Missing &&
+            (got != FileRead::Read || !ReadsAsConfiguration(bytes, mode != 1))) {
             LoadedUnreadable = true;
             bytes.clear();
         }
-    } else {
+    } else if (!ProgramName.isEmpty()) {
         const QString fallback = ProgramFolder() + ProgramName + QStringLiteral(".ini");
-        if (!ProgramName.isEmpty() && QFileInfo::exists(fallback))
-            bytes = DetectAndConvertToUtf16(ReadFileBytes(fallback));
+        const FileRead fallbackGot = ReadSettingsFile(fallback, bytes);
+        if (fallbackGot == FileRead::Read) bytes = DetectAndConvertToUtf16(bytes);
+        if (fallbackGot == FileRead::NotRegular || fallbackGot == FileRead::TooLarge)
+            UnreadFallbackPath = fallback;
     }
     if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
     ParseText(TextFromUtf16Le(bytes));
@@ -187,16 +258,7 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::SaveFile(QString& path) {
 
 int32_t rg_VelmarNeiCunPeiZhiJiLei::KeepUnreadableAside() {
     if (!LoadedUnreadable || !KeptAsidePath.isEmpty()) return 1;
-    if (!QFileInfo::exists(FilePath)) return 1; // gone meanwhile: nothing left to lose
-    const QString stem = FilePath + QStringLiteral(".无法读取");
-    for (int n = 1; n <= 1000; ++n) {
-        const QString target = n == 1 ? stem : stem + QString::number(n);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
-        if (!QFile::copy(FilePath, target)) return 0;
-        KeptAsidePath = target;
-        return 1;
-    }
-    return 0;
+    return KeepFileAside(FilePath, KeptAsidePath) ? 1 : 0;
 }
 
 void rg_VelmarNeiCunPeiZhiJiLei::ParseText(const QString& text) {
@@ -367,9 +429,13 @@ QString rg_VelmarPeiZhiLei::KeyFilePath(const QString& key) const {
 QString rg_VelmarPeiZhiLei::ReadKeyFile(const QString& key, const QString& def) {
     const QString name = KeyFileName(key);
     const QString path = KeyFilePath(key);
-    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
-    const QByteArray bytes = exists ? ReadFileBytes(path) : QByteArray();
-    if (bytes.isEmpty() && !def.isEmpty() && !exists) {
+    QByteArray bytes;
+    const FileRead got = ReadSettingsFile(path, bytes);
+    const bool unread = got == FileRead::NotRegular || got == FileRead::TooLarge;
+    if (unread && std::none_of(UnreadKeyFiles.cbegin(), UnreadKeyFiles.cend(),
+                               [&](const UnreadFile& f) { return f.Path == path; }))
+        UnreadKeyFiles.append({path, QString()});
+    if ((got == FileRead::Missing || unread) && !def.isEmpty()) {
         KeyFileHashes[name] = int32_t(ByteBufferHash(TextToUtf16Bytes(def)));
         return def;
     }
@@ -385,14 +451,27 @@ int32_t rg_VelmarPeiZhiLei::WriteKeyFile(const QString& key, const QString& valu
     if (h != 0 && known != KeyFileHashes.end() && known->second == h) return 1;
     const QString path = KeyFilePath(key);
     if (path.isEmpty()) return 0;
+    // What could not be read is kept before the path is written, or the path is not written.
+    bool kept = true;
+    for (UnreadFile& unread : UnreadKeyFiles)
+        if (unread.Path == path && unread.KeptAsidePath.isEmpty())
+            kept = KeepFileAside(path, unread.KeptAsidePath);
     // Remembered only once written, so a failed write is retried by the next one.
-    if (!WriteBytesToFile(path, bytes)) {
+    if (!kept || !WriteBytesToFile(path, bytes)) {
         if (!UnwrittenKeyFiles.contains(path)) UnwrittenKeyFiles.append(path);
         return 0;
     }
     UnwrittenKeyFiles.removeAll(path);
     KeyFileHashes[name] = h;
     return 1;
+}
+
+int32_t rg_VelmarPeiZhiLei::KeepUnreadKeyFilesAside() {
+    bool all = true;
+    for (UnreadFile& unread : UnreadKeyFiles)
+        if (unread.KeptAsidePath.isEmpty() && !KeepFileAside(unread.Path, unread.KeptAsidePath))
+            all = false;
+    return all ? 1 : 0;
 }
 
 QStringList rg_VelmarPeiZhiLei::UnwrittenFiles() const {
@@ -414,6 +493,31 @@ void rg_VelmarPeiZhiLei::LoadFromStream(CObjectStream& s) {
 }
 
 // --- process configuration helpers ------------------------------------------------------
+
+bool KeepFileAside(const QString& path, QString& keptAs) {
+    const QByteArray name = EncodeFileName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return errno == ENOENT; // gone: nothing to lose
+    QByteArray bytes;
+    const FileRead got = ReadSettingsFile(path, bytes);
+    if (got == FileRead::Failed) return false;
+    if (got == FileRead::Missing) return true; // a link to nothing: a write goes through it
+    if (got == FileRead::NotRegular && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    const QString stem = path + QStringLiteral(".无法读取");
+    for (int n = 1; n <= 1000; ++n) {
+        const QString target = n == 1 ? stem : stem + QString::number(n);
+        const QByteArray targetName = EncodeFileName(target);
+        const bool kept = got == FileRead::Read ? WriteNewFile(targetName, bytes)
+                                                : RenameToNewName(name, targetName);
+        if (kept) {
+            keptAs = target;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
 
 int32_t ListConfigKeys(const rg_VelmarNeiCunPeiZhiJiLei& config, QStringList& out,
                        const QString& keyContains, const QString& keyExcludes,

@@ -38,12 +38,24 @@ public:
     int32_t SpareNumber = 0;
     QList<rg_WenBenDaoWenBenHaXiBiao> Sections;
     rg_WenBenDaoZhengShuHaXiBiao SectionIndex;
+    // The most a configuration or value file may hold to be read. A line edit takes up to
+    // 32767 * 1024 characters, so one such text alone makes a file of about 64 MiB; four
+    // times that leaves room for it and the rest. A bigger file is none the program wrote in
+    // any real use (a log or a disk image under the name) and is not read, so no file under
+    // these names can fill the memory.
+    static constexpr qint64 MaxFileBytes = qint64(256) << 20;
+
     // The file at FilePath was there but not read as a configuration file (unreadable, not
-    // UTF-16 with its mark, or code units no text file holds): its content is not in the
-    // store, so it is copied aside before anything is written over it.
+    // a regular file, larger than MaxFileBytes, not UTF-16 with its mark, or code units no
+    // text file holds): its content is not in the store, so it is kept aside before
+    // anything is written over it.
     bool LoadedUnreadable = false;
-    // Where that copy went, once made.
+    // Where it was kept, once it was.
     QString KeptAsidePath;
+    // The fallback file of mode 2 when it was there but not read: not a regular file (a
+    // pipe, a device, a folder, a link to one of them, a link loop) or larger than
+    // MaxFileBytes. It is only ever read, so it stays as it is.
+    QString UnreadFallbackPath;
     // The last save to FilePath failed (the file keeps its old content).
     bool LastSaveFailed = false;
 
@@ -62,9 +74,10 @@ public:
         QString path;
         return SaveFile(path);
     }
-    // Copies an unreadable file at FilePath to a new name beside it (FilePath + ".无法读取",
-    // numbered when taken). 1 when copied or nothing needs keeping, 0 when the copy failed
-    // (SaveFile then leaves the file alone).
+    // Keeps an unreadable file at FilePath under a new name beside it (FilePath +
+    // ".无法读取", numbered when taken): a regular file is copied, anything else but a folder
+    // is moved there whole (see KeepFileAside). 1 when kept or nothing needs keeping, 0 when
+    // it could not be kept (SaveFile then leaves the file alone).
     int32_t KeepUnreadableAside();
     // Adds the sections and keys of an INI text (does not clear the store first).
     void ParseText(const QString& text);
@@ -103,6 +116,14 @@ public:
     rg_WenBenDaoZhengShuHaXiBiao KeyFileHashes;
     // Value files whose last write failed, by path (a later good write takes one off).
     QStringList UnwrittenKeyFiles;
+    // A value file that was there but not read, since it is no regular file (a pipe, a
+    // device, a folder, a link to one of them, a link loop) or is larger than MaxFileBytes;
+    // its key read as the default. It is kept aside before anything is written to its path.
+    struct UnreadFile {
+        QString Path;
+        QString KeptAsidePath; // where it was kept, once it was
+    };
+    QList<UnreadFile> UnreadKeyFiles;
 
     // Texts that may hold CR LF (stored as U+001E so they fit on one line).
     QString GetText(const QString& key, const QString& def) const;
@@ -111,9 +132,13 @@ public:
     bool GetBool(const QString& key, bool def) const;
     int32_t SetBool(const QString& key, bool value);
     // The key's value file: raw UTF-16LE, no byte-order mark. A missing file gives the
-    // default; writing is skipped when the value's hash is non-zero and unchanged.
+    // default, and so does one of UnreadKeyFiles; writing is skipped when the value's hash
+    // is non-zero and unchanged.
     QString ReadKeyFile(const QString& key, const QString& def);
     int32_t WriteKeyFile(const QString& key, const QString& value);
+    // Keeps each of UnreadKeyFiles aside that is not yet (see KeepFileAside). 1 when all
+    // are kept or gone, 0 when one could not be kept (no write then goes to its path).
+    int32_t KeepUnreadKeyFilesAside();
     // Where the key's value file lives; empty when the store has no folder to keep it in.
     QString KeyFilePath(const QString& key) const;
     QString KeyFileName(const QString& key) const;
@@ -127,6 +152,14 @@ public:
     void SaveToStream(CObjectStream& s) const;
     void LoadFromStream(CObjectStream& s);
 };
+
+// Keeps what is at a path under a new name beside it (path + ".无法读取", numbered when
+// taken), so that a write to the path costs nothing that was there. A regular file is
+// copied; anything else is moved there whole with nothing read from it (a pipe, a device, a
+// link to one of them or a link loop, all of which a write would replace or go through, and
+// a file larger than the most that is read). A folder stays: no write replaces a folder.
+// True when kept (keptAs then names where) or nothing is there to keep.
+bool KeepFileAside(const QString& path, QString& keptAs);
 
 // The keys of every section that passes the section tests, sections and keys in code-unit
 // order; each non-empty test text applies. Clears `out` first; returns its count.

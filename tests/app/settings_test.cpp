@@ -9,8 +9,12 @@
 #include "app_fixture.h"
 #include "core/charset.h"
 #include "core/text_files.h"
+#include "support/odd_entries.h"
 
 using apptest::AppTest;
+using testsupport::IdOf;
+using testsupport::OddEntry;
+using testsupport::PipeWatchdog;
 
 namespace {
 QByteArray Utf16WithMark(const QString& text) {
@@ -27,6 +31,10 @@ struct BoxRecorder {
 
 const QString kConfigName = QStringLiteral("软件配置.ini");
 const QString kListFile = QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址");
+
+bool RemoveEntry(const QString& path) {
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || QDir(path).removeRecursively();
+}
 } // namespace
 
 TEST_F(AppTest, SettingsAndTheAddressListSurviveACloseAndANewStart) {
@@ -259,6 +267,73 @@ TEST_F(AppTest, AnUnreadableSettingsFileIsKeptAsideAndSaidOnce) {
     EXPECT_EQ(recorder.boxes.size(), 1);
 }
 
+// The settings file, the address list's file or the fallback file beside them is no file
+// the program wrote (a pipe with no writer, a link to an endless device, a folder, a file
+// far too big, a link loop): the start goes on without reading it and says so once, with
+// where it was kept; every other setting is there, and the close saves them with nothing
+// of it lost.
+TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) {
+    enum Place { Settings, ValueFile, Fallback };
+    const QString list = QStringLiteral("https://weibo.com/1/A");
+    for (Place place : {Settings, ValueFile, Fallback}) {
+        for (OddEntry kind : testsupport::kOddEntries) {
+            SCOPED_TRACE(std::string(testsupport::OddEntryName(kind)) + " as file " +
+                         std::to_string(int(place)));
+            testsupport::TempDir folder;
+            SetProgramFolderForTesting(folder.Path());
+            const QString odd = place == Settings    ? kConfigName
+                                : place == ValueFile ? kListFile
+                                                     : ProgramName + QStringLiteral(".ini");
+            if (place == ValueFile)
+                ASSERT_TRUE(folder.Write(
+                    kConfigName,
+                    Utf16WithMark(QStringLiteral("[主界面.采集设置]\r\n编辑框采集页数=7\r\n"))));
+            else
+                ASSERT_TRUE(folder.Write(kListFile, TextToUtf16Bytes(list)));
+            ASSERT_TRUE(testsupport::MakeOddEntry(kind, folder.File(odd),
+                                                  rg_VelmarPeiZhiLei::MaxFileBytes + 1));
+            const testsupport::EntryId before = IdOf(folder.File(odd));
+            const bool movedAside = place != Fallback && kind != OddEntry::Folder;
+            const QString kept = folder.File(odd + QStringLiteral(".无法读取"));
+
+            BoxRecorder recorder;
+            {
+                PipeWatchdog watchdog(folder.File(odd));
+                GlobalConfig.Reset();
+                GlobalConfig.LoadFile(folder.File(kConfigName), 2);
+                Open();
+                EXPECT_TRUE(watchdog.Stop()) << "the start waited on the pipe";
+            }
+            rg_ZhuChuangKouLei& w = *window;
+            EXPECT_EQ(recorder.boxes.size(), 1);
+            const QString note = recorder.boxes.value(0).text;
+            EXPECT_TRUE(note.contains(QStringLiteral("无法读取"))) << note.toStdString();
+            EXPECT_TRUE(note.contains(folder.File(odd))) << note.toStdString();
+            EXPECT_EQ(note.contains(kept), movedAside) << note.toStdString();
+            EXPECT_EQ(w.PageCountEdit.Text(),
+                      place == ValueFile ? QStringLiteral("7") : QStringLiteral("全部"));
+            EXPECT_EQ(w.UrlListBox.Text(), place == ValueFile ? QString() : list);
+            EXPECT_EQ(IdOf(movedAside ? kept : folder.File(odd)), before);
+
+            w.PageCountEdit.SetText(QStringLiteral("4"));
+            w.UrlListBox.SetText(QStringLiteral("https://weibo.com/2/B"));
+            CloseWindow();
+            // A folder is never written over: the close names it, as any file it cannot write.
+            EXPECT_EQ(recorder.boxes.size(), place != Fallback && kind == OddEntry::Folder ? 2 : 1);
+            EXPECT_EQ(IdOf(movedAside ? kept : folder.File(odd)), before);
+            if (place != ValueFile || kind != OddEntry::Folder) {
+                EXPECT_EQ(folder.Read(kListFile),
+                          TextToUtf16Bytes(QStringLiteral("https://weibo.com/2/B")));
+            }
+            if (place != Settings || kind != OddEntry::Folder) {
+                EXPECT_TRUE(Utf16BytesToText(folder.Read(kConfigName))
+                                .contains(QStringLiteral("编辑框采集页数=4")));
+            }
+            window.reset();
+        }
+    }
+}
+
 TEST_F(AppTest, ACookieFileThatIsNoCookieTextIsNotUsedAndSaysWhy) {
     QByteArray noise(4096, Qt::Uninitialized);
     for (int i = 0; i < noise.size(); ++i)
@@ -305,17 +380,25 @@ TEST_F(AppTest, ACookieFileThatIsNoCookieTextIsNotUsedAndSaysWhy) {
                   c.sparseSize > 0 ? c.sparseSize : c.bytes.size()); // left as it was
     }
 
-    // A folder of that name is no cookie text either.
+    // Nor is a folder of that name, a pipe, a link to a device or a link loop: each is said
+    // at the start, not first when a login cannot be saved through it.
     ASSERT_TRUE(QFile::remove(dir.File(cookieFile)));
-    ASSERT_TRUE(QDir().mkpath(dir.File(cookieFile)));
-    {
+    for (OddEntry kind :
+         {OddEntry::Folder, OddEntry::Pipe, OddEntry::LinkToDevice, OddEntry::LinkLoop}) {
+        SCOPED_TRACE(testsupport::OddEntryName(kind));
+        ASSERT_TRUE(testsupport::MakeOddEntry(kind, dir.File(cookieFile), 0));
         BoxRecorder recorder;
-        EXPECT_TRUE(Open().CookieText.isEmpty());
+        {
+            PipeWatchdog watchdog(dir.File(cookieFile));
+            EXPECT_TRUE(Open().CookieText.isEmpty());
+            EXPECT_TRUE(watchdog.Stop());
+        }
         ASSERT_EQ(recorder.boxes.size(), 1);
         EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("不是普通文件")));
+        EXPECT_TRUE(recorder.boxes[0].text.contains(dir.File(cookieFile)));
         window.reset();
+        ASSERT_TRUE(RemoveEntry(dir.File(cookieFile)));
     }
-    ASSERT_TRUE(QDir(dir.File(cookieFile)).removeRecursively());
 
     // A real cookie text, even with an editor's line break at its end, is used quietly.
     ASSERT_TRUE(dir.Write(cookieFile, "SUB=abc; SUBP=x\r\n"));

@@ -1,11 +1,13 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QProcess>
+#include <sys/stat.h>
 
 #include "app/maker.h"
 #include "app/service_origin.h"
 #include "app_fixture.h"
 #include "core/charset.h"
+#include "support/wait_until.h"
 
 using apptest::AppTest;
 
@@ -99,6 +101,41 @@ TEST(StartupProcessTest, AMissingLibraryEndsTheProgramWithStatus255) {
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
                     .contains(QStringLiteral("俘获到异常,代码值为: -1, 描述为: 载入运行时所需要的外"
                                              "部动态链接库文件\"libtarnwick-missing.so.9\"失败!")));
+}
+
+// The real program, with a named pipe that nobody writes as its settings file: the start
+// does not wait on it; the window's start keeps it aside (and says so in a box that then
+// waits for the user).
+TEST(StartupProcessTest, ASettingsFileThatIsAPipeDoesNotHoldTheStart) {
+    const QString built =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tarnwick");
+    testsupport::TempDir folder;
+    // A copy of its own, so that its folder, the program's folder, is the test's.
+    const QString program = folder.File(QStringLiteral("tarnwick"));
+    ASSERT_TRUE(QFile::copy(built, program));
+    ASSERT_TRUE(
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString pipe = folder.File(QStringLiteral("软件配置.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.Path());
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    ASSERT_TRUE(p.waitForStarted());
+    const QByteArray kept = QFile::encodeName(pipe + QStringLiteral(".无法读取"));
+    const bool keptAside = testsupport::WaitUntil(
+        [&] {
+            struct stat st {};
+            return ::lstat(kept.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+        },
+        60000);
+    const bool running = p.state() == QProcess::Running;
+    p.kill();
+    p.waitForFinished();
+    EXPECT_TRUE(keptAside) << "the start waited on the pipe";
+    EXPECT_TRUE(running) << p.readAllStandardError().toStdString();
 }
 
 TEST_F(AppTest, StartReadsTheNamedFallbackFileAndTheFirstSaveWritesTheSettingsFile) {

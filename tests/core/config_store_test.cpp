@@ -10,10 +10,14 @@
 #include "core/hash_text.h"
 #include "core/text_files.h"
 #include "framework/base/program_folder.h"
+#include "support/odd_entries.h"
 #include "support/temp_dir.h"
 
 using rg_Velmar_MingLingJi::ListConfigKeys;
 using rg_Velmar_MingLingJi::RemoveConfigEntry;
+using testsupport::IdOf;
+using testsupport::OddEntry;
+using testsupport::PipeWatchdog;
 using testsupport::TempDir;
 
 namespace {
@@ -405,6 +409,84 @@ TEST(ConfigStore, UnreadableFileIsKeptAsideBeforeItIsOverwritten) {
         EXPECT_EQ(dir.Read(kConfigName + "." + QStringLiteral("无法读取")), c.bytes);
         EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 3);
     }
+}
+
+// The settings file, the address list's value file or the fallback file is no file the
+// program wrote: a pipe with no writer, a link to an endless device, a folder, a file far
+// too big, a link loop. Nothing of it is read (and nothing waits on it), it is said, every
+// other setting is read, and the save costs nothing of it: it is moved aside whole where a
+// write would replace it, a folder stays, and the fallback is only ever read.
+TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
+    enum Place { Settings, ValueFile, Fallback };
+    const QString section = QStringLiteral("主界面.采集设置");
+    const QString pages = QStringLiteral("编辑框采集页数");
+    const QString listKey = QStringLiteral("Velmar超级编辑框微博地址");
+    const QString listFile = QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址");
+    for (Place place : {Settings, ValueFile, Fallback}) {
+        for (OddEntry kind : testsupport::kOddEntries) {
+            SCOPED_TRACE(std::string(testsupport::OddEntryName(kind)) + " as file " +
+                         std::to_string(int(place)));
+            TempDir dir;
+            SetProgramFolderForTesting(dir.Path());
+            ProgramName = QStringLiteral("Velmar·Tarnwick");
+            const QString odd = place == Settings    ? kConfigName
+                                : place == ValueFile ? listFile
+                                                     : ProgramName + ".ini";
+            if (place == ValueFile)
+                ASSERT_TRUE(
+                    dir.Write(kConfigName, Utf16File("[" + section + "]\r\n" + pages + "=7\r\n")));
+            else
+                ASSERT_TRUE(dir.Write(listFile, TextToUtf16Bytes("https://weibo.com/1/A")));
+            ASSERT_TRUE(testsupport::MakeOddEntry(kind, dir.File(odd),
+                                                  rg_VelmarPeiZhiLei::MaxFileBytes + 1));
+            const testsupport::EntryId before = IdOf(dir.File(odd));
+
+            rg_VelmarPeiZhiLei config;
+            QString list;
+            {
+                PipeWatchdog watchdog(dir.File(odd));
+                config.LoadFile(dir.File(kConfigName), 2);
+                config.CurrentSection = section;
+                list = config.ReadKeyFile(listKey, QString());
+                EXPECT_TRUE(watchdog.Stop()) << "the read waited on the pipe";
+            }
+            EXPECT_EQ(config.LoadedUnreadable, place == Settings);
+            EXPECT_EQ(config.UnreadFallbackPath, place == Fallback ? dir.File(odd) : QString());
+            EXPECT_EQ(config.UnreadKeyFiles.size(), place == ValueFile ? 1 : 0);
+            EXPECT_EQ(list, place == ValueFile ? QString() : "https://weibo.com/1/A");
+            EXPECT_EQ(config.GetText(pages, "-"), place == ValueFile ? "7" : "-");
+
+            config.SetText(pages, "8");
+            const bool saved = config.SaveFile() == 1;
+            const bool listWritten = config.WriteKeyFile(listKey, "https://weibo.com/2/B") == 1;
+            const QString kept = dir.File(odd + QStringLiteral(".无法读取"));
+            if (place == Fallback) {
+                EXPECT_EQ(IdOf(dir.File(odd)), before);
+                EXPECT_TRUE(saved && listWritten);
+            } else if (kind == OddEntry::Folder) {
+                EXPECT_EQ(IdOf(dir.File(odd)), before);
+                EXPECT_EQ(saved, place != Settings);
+                EXPECT_EQ(listWritten, place != ValueFile);
+                EXPECT_EQ(config.UnwrittenFiles(), QStringList{dir.File(odd)});
+            } else {
+                EXPECT_EQ(IdOf(kept), before); // the very entry, not a copy
+                EXPECT_EQ(place == Settings ? config.KeptAsidePath
+                                            : config.UnreadKeyFiles.value(0).KeptAsidePath,
+                          kept);
+                EXPECT_TRUE(saved && listWritten);
+                EXPECT_TRUE(config.UnwrittenFiles().isEmpty());
+            }
+            if (saved) {
+                EXPECT_TRUE(
+                    Utf16BytesToText(dir.Read(kConfigName)).contains(pages + QStringLiteral("=8")));
+            }
+            if (listWritten) {
+                EXPECT_EQ(dir.Read(listFile), TextToUtf16Bytes("https://weibo.com/2/B"));
+            }
+        }
+    }
+    ProgramName.clear();
+    SetProgramFolderForTesting(QString());
 }
 
 TEST(ConfigStore, ReadableFilesAreNotKeptAside) {
