@@ -29,56 +29,13 @@ QString LineBreakMarkText() {
 namespace rg_Velmar_MingLingJi {
 
 namespace {
-enum class FileRead {
-    Missing,    // nothing there, or a link to nothing (a write goes through it)
-    Read,       // a regular file of at most MaxFileBytes, read whole
-    Failed,     // there, but it could not be opened or read
-    NotRegular, // a pipe, a device, a socket, a folder, a link to one of them, a link loop
-    TooLarge,   // a regular file larger than MaxFileBytes
-};
+using FileRead = RegularFileRead;
 constexpr qint64 kMaxFileBytes = rg_VelmarNeiCunPeiZhiJiLei::MaxFileBytes;
 
-// The one way every configuration, value and fallback file is read: a regular file whole,
-// anything else not at all. The entry is asked about before it is opened (opening a device
-// may act on it, a pipe's open waits for a writer); the open does not wait either, and
-// what was opened is asked again, since the entry may have changed in between. The read
-// stops past the bound, so a file that grows meanwhile cannot fill the memory. `out` holds
-// the bytes after Read, nothing otherwise.
+// The one way every configuration, value and fallback file is read: a regular file of at
+// most kMaxFileBytes whole, anything else not at all (never waited on).
 FileRead ReadSettingsFile(const QString& path, QByteArray& out) {
-    out.clear();
-    if (path.isEmpty()) return FileRead::Missing;
-    const QByteArray name = EncodeFileName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        const bool loop = errno == ELOOP;
-        return loop && ::lstat(name.constData(), &st) == 0 ? FileRead::NotRegular
-                                                           : FileRead::Missing;
-    }
-    if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
-    if (st.st_size > kMaxFileBytes) return FileRead::TooLarge;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return FileRead::Failed;
-    FileRead result = FileRead::Read;
-    if (::fstat(fd, &st) != 0)
-        result = FileRead::Failed;
-    else if (!S_ISREG(st.st_mode))
-        result = FileRead::NotRegular;
-    else if (st.st_size > kMaxFileBytes)
-        result = FileRead::TooLarge;
-    if (result == FileRead::Read) out.reserve(qsizetype(st.st_size));
-    char buffer[65536];
-    while (result == FileRead::Read) {
-        const qint64 room = kMaxFileBytes + 1 - out.size();
-        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(room, sizeof buffer)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) result = FileRead::Failed;
-        if (n <= 0) break;
-        out.append(buffer, n);
-        if (out.size() > kMaxFileBytes) result = FileRead::TooLarge;
-    }
-    ::close(fd);
-    if (result != FileRead::Read) out.clear();
-    return result;
+    return ReadRegularFile(path, kMaxFileBytes, out);
 }
 
 // Renames without replacing anything at the new name.

@@ -1,6 +1,7 @@
 #include "core/text_files.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -42,14 +43,19 @@ bool WriteAll(int fd, const QString& path, const QByteArray& bytes) {
     return WriteFully(fd, bytes.constData(), bytes.size());
 }
 
-// The whole file by the bytes of its name; nothing when it cannot be read.
+// The whole file by the bytes of its name; nothing when it cannot be read or is no regular
+// file (a pipe's open would wait for a writer, a device's content never ends).
 QByteArray ReadAllBytes(const QString& path) {
-    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return {};
     QByteArray bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(qsizetype(st.st_size));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    if (st.st_size > 0) bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -123,7 +129,9 @@ bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     if (target.isEmpty() || target.endsWith('/')) return false;
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
-    if (exists && (S_ISDIR(old.st_mode) || ::access(target.constData(), W_OK) != 0)) return false;
+    // Only a regular file is replaced: renaming over a pipe or a device would put a file
+    // where the system has one of those.
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.constData(), W_OK) != 0)) return false;
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -157,6 +165,43 @@ bool WriteFully(int fd, const char* data, qsizetype size) {
         done += n;
     }
     return true;
+}
+
+RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& out) {
+    using R = RegularFileRead;
+    out.clear();
+    if (path.isEmpty()) return R::Missing;
+    const QByteArray name = EncodeFileName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        const bool loop = errno == ELOOP;
+        return loop && ::lstat(name.constData(), &st) == 0 ? R::NotRegular : R::Missing;
+    }
+    if (!S_ISREG(st.st_mode)) return R::NotRegular;
+    if (st.st_size > maxBytes) return R::TooLarge;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return R::Failed;
+    R result = R::Read;
+    if (::fstat(fd, &st) != 0)
+        result = R::Failed;
+    else if (!S_ISREG(st.st_mode))
+        result = R::NotRegular;
+    else if (st.st_size > maxBytes)
+        result = R::TooLarge;
+    if (result == R::Read) out.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    while (result == R::Read) {
+        const qint64 room = maxBytes + 1 - out.size();
+        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(room, sizeof buffer)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = R::Failed;
+        if (n <= 0) break;
+        out.append(buffer, n);
+        if (out.size() > maxBytes) result = R::TooLarge;
+    }
+    ::close(fd);
+    if (result != R::Read) out.clear();
+    return result;
 }
 
 bool IsFolderBytes(const QByteArray& path) {

@@ -29,11 +29,26 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 // Replaces a file with the bytes, creating missing folders. The file is replaced as a
 // whole (temporary file in the same folder, synced, renamed), so a failed write leaves the
 // old file as it was and takes back the folders it made; an existing file keeps its mode, a
-// link stays and its target gets the bytes. One retry. 1 written, 0 failed.
+// link stays and its target gets the bytes; a target that is no regular file (a pipe, a device)
+// is not replaced and the write fails. One retry. 1 written, 0 failed.
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // All of the bytes to an open descriptor, a write cut short by a signal carried on; false on
 // the first failing write.
 bool WriteFully(int fd, const char* data, qsizetype size);
+// What ReadRegularFile found at a path.
+enum class RegularFileRead {
+    Missing,    // nothing there, or a link to nothing (a write goes through it)
+    Read,       // a regular file of at most the bound, read whole
+    Failed,     // there, but it could not be opened or read
+    NotRegular, // a pipe, a device, a socket, a folder, a link to one of them, a link loop
+    TooLarge,   // a regular file larger than the bound
+};
+// Reads a regular file of at most maxBytes whole, anything else not at all. The entry is
+// asked about before it is opened (opening a device may act on it, a pipe's open waits for a
+// writer); the open does not wait either, and what was opened is asked again, since the entry
+// may have changed in between. The read stops past the bound, so a file that grows meanwhile
+// cannot fill the memory. `out` holds the bytes after Read, nothing otherwise.
+RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& out);
 // Whether the path, given by its bytes, is a folder (links followed).
 bool IsFolderBytes(const QByteArray& nativePath);
 

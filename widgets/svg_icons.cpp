@@ -27,6 +27,8 @@ namespace {
 // Larger requests than this are refused rather than allocated (a corrupt size would
 // otherwise ask for gigabytes).
 constexpr int64_t kMaxRenderPixels = 4096 * 4096;
+// Far above what the program's icons at any size add up to.
+constexpr qint64 kMaxCacheFileBytes = qint64(256) << 20;
 
 void AppendBytes(void* context, void* data, int size) {
     static_cast<QByteArray*>(context)->append(static_cast<const char*>(data), size);
@@ -112,8 +114,9 @@ void EnsureLoaded() {
     SvgCache& c = Cache();
     if (c.loaded) return;
     c.loaded = true;
-    QFile f(SvgIconCacheFile());
-    c.buffer = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    // Only a regular file of a size the cache can reach is read: a pipe there must not hold
+    // the start, a device must not fill the memory. Anything else starts an empty cache.
+    ReadRegularFile(SvgIconCacheFile(), kMaxCacheFileBytes, c.buffer);
     c.hash = ByteBufferHash(c.buffer);
     c.records.clear();
     c.buffer.truncate(IndexRecords(c.buffer, c.records));

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/charset.h"
 #include "core/text_files.h"
+#include "support/odd_entries.h"
 #include "support/raw_names.h"
 #include "support/temp_dir.h"
 
@@ -321,4 +324,64 @@ TEST(TextFiles, AWriteThroughALinkLoopFailsAndKeepsTheLinks) {
     EXPECT_EQ(target("b"), QByteArray("a"));
     EXPECT_EQ(target("self"), QByteArray("self"));
     EXPECT_EQ(RawEntries(dir.Raw("")), (QList<QByteArray>{"a", "b", "self"}));
+}
+
+// A write replaces only a regular file: renamed over a pipe or a device (here one of the
+// test's own, made when the test may), the file would put itself where the system has one
+// of those. The entry stays as it was, also behind a link.
+TEST(TextFiles, AWriteToAnEntryThatIsNoRegularFileFailsAndKeepsIt) {
+    TempDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.File("pipe"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    ASSERT_EQ(::symlink("pipe", QFile::encodeName(dir.File("to-pipe")).constData()), 0);
+    std::vector<const char*> names = {"pipe", "to-pipe"};
+    const QByteArray device = QFile::encodeName(dir.File("device"));
+    if (::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("device");
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WriteBytesToFile(dir.File(name), "x"), 0);
+    }
+    EXPECT_TRUE(S_ISFIFO(RawMode(pipe)));
+    if (names.size() == 3) {
+        EXPECT_TRUE(S_ISCHR(RawMode(device)));
+    }
+    const QStringList left =
+        QDir(dir.Path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.size(), qsizetype(names.size())) << left.join(u' ').toStdString();
+}
+
+// The bounded reader takes a regular file whole and nothing else; a pipe is never waited on.
+TEST(TextFiles, ReadRegularFileTakesOnlyARegularFileWithinTheBound) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("small", "12345"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.File("folder")));
+    ASSERT_EQ(::symlink("loop", QFile::encodeName(dir.File("loop")).constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.File("dangling")).constData()), 0);
+    const struct {
+        const char* name;
+        qint64 bound;
+        RegularFileRead want;
+        QByteArray bytes;
+    } cases[] = {
+        {"small", 5, RegularFileRead::Read, "12345"},
+        {"small", 4, RegularFileRead::TooLarge, {}},
+        {"missing", 5, RegularFileRead::Missing, {}},
+        {"dangling", 5, RegularFileRead::Missing, {}},
+        {"pipe", 5, RegularFileRead::NotRegular, {}},
+        {"folder", 5, RegularFileRead::NotRegular, {}},
+        {"loop", 5, RegularFileRead::NotRegular, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out = "stale";
+        EXPECT_EQ(ReadRegularFile(dir.File(c.name), c.bound, out), c.want);
+        EXPECT_EQ(out, c.bytes);
+    }
+    // The text reader asks the same of what it opens: a pipe gives nothing, at once.
+    QString encoding;
+    testsupport::PipeWatchdog watchdog(dir.File("pipe"), std::chrono::seconds(10));
+    EXPECT_TRUE(ReadTextFileAuto(dir.File("pipe"), encoding).isEmpty());
+    EXPECT_TRUE(watchdog.Stop()) << "the read waited on the pipe";
 }

@@ -1,8 +1,11 @@
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include "framework/base/program_folder.h"
 #include "framework/gui/gui_app.h"
+#include "support/odd_entries.h"
 #include "support/temp_dir.h"
 #include "widgets/svg_icons.h"
 
@@ -127,4 +130,40 @@ TEST_F(SvgIcons, DamagedCacheFileIsCutAndRedrawn) {
     EXPECT_EQ(RenderSvgCached(0, src, 12, 12, 0, true, 0), b);       // drawn again, whole
     ASSERT_TRUE(SaveSvgIconCache());
     EXPECT_EQ(dir.Read(QStringLiteral("velmar.svgs")).size(), 2 * 20 + a.size() + b.size());
+}
+
+// The cache file is the program's own, but what stands under its name is the user's: a pipe
+// must not hold the start, a device must not fill the memory, and a save replaces only a
+// regular file. Each starts an empty cache that still draws.
+TEST_F(SvgIcons, ACacheEntryThatIsNoFileIsNotReadAndNotReplaced) {
+    for (const testsupport::OddEntry kind : testsupport::kOddEntries) {
+        SCOPED_TRACE(testsupport::OddEntryName(kind));
+        const QString path = dir.File(QStringLiteral("velmar.svgs"));
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        ASSERT_TRUE(testsupport::MakeOddEntry(kind, path, qint64(300) << 20));
+        const testsupport::EntryId before = testsupport::IdOf(path);
+        ResetSvgIconCacheForTesting();
+        QByteArray src = kSquare;
+        QByteArray icon;
+        {
+            testsupport::PipeWatchdog watchdog(path, std::chrono::seconds(10));
+            icon = RenderSvgCached(0, src, 10, 10, 0, true, 0);
+            EXPECT_TRUE(watchdog.Stop()) << "the load waited on the pipe";
+        }
+        EXPECT_FALSE(icon.isEmpty());
+        EXPECT_EQ(SvgCacheBufferForTesting().size(), 4 + 16 + icon.size()) << "only the new icon";
+        const bool saved = SaveSvgIconCache();
+        if (kind == testsupport::OddEntry::Oversize) {
+            // A regular file: only the cache's own, replaced by what the cache holds now.
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(dir.Read(QStringLiteral("velmar.svgs")), SvgCacheBufferForTesting());
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(testsupport::IdOf(path), before) << "the entry was replaced";
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/zero", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device behind the link was replaced";
 }
