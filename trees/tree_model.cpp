@@ -187,10 +187,6 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
     return idx;
 }
 
-} // namespace
-
-namespace {
-
 // Every record marker in a caption's bytes, at either alignment, puts 01 or 02 into the
 // high byte of one of its units.
 inline bool MayStartMarker(char16_t unit) {
@@ -565,7 +561,7 @@ void TreeBoxModel::WriteRecord(QByteArray& out, int at, const QString& clean, in
     out.resize(before + captionBytes + tailBytes);
     char* d = out.data();
     if (at < before) std::memmove(d + at + captionBytes + tailBytes, d + at, size_t(before - at));
-    std::memcpy(d + at, clean.constData(), size_t(captionBytes));
+    if (captionBytes > 0) std::memcpy(d + at, clean.constData(), size_t(captionBytes));
     std::memcpy(d + at + captionBytes, tail, size_t(tailBytes));
 }
 
