@@ -71,7 +71,7 @@ bool Acceptable(const ModelPart& m) {
 
 // The largest settings a load takes; no real tree comes near them. The layout adds them up
 // in int, scaled by the DPI factor: at these limits a row's edges stay far inside int (a
-// row's left edge for any tree less than about two million levels deep).
+// level's indent, which grows with the tree's depth, is summed wide and bounded there).
 constexpr int32_t kMaxSpacing = 1000;    // Margin, RowGap: pixels
 constexpr int32_t kMaxUnits = 10000;     // LeftIndent, LevelOneIndent, CustomRowHeight: 96-dpi
 constexpr int32_t kMaxFontPoints = 1000; // FontSize; 0 and below leave the font's own size

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/thread_pool.h"
 
@@ -184,6 +187,53 @@ std::shared_ptr<TreeOffsetIndex> Build(int which, const IndexRequest& req, Cance
     return idx;
 }
 
+// Every record marker in a caption's bytes, at either alignment, puts 01 or 02 into the
+// high byte of one of its units.
+inline bool MayStartMarker(char16_t unit) {
+    return char16_t(unit - 0x0100) < 0x0200;
+}
+
+#if defined(__SSE2__)
+// Whether any of the eight units at u may start a marker.
+inline bool MayStartInEight(const char16_t* u) {
+    const __m128i high = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u)), 8);
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(high, _mm_set1_epi16(1)),
+                                     _mm_cmpeq_epi16(high, _mm_set1_epi16(2)));
+    return _mm_movemask_epi8(hit) != 0;
+}
+#endif
+
+// The first unit that may start a marker, n when none does. Eight units are tested at a
+// time where the processor allows, so the usual caption, which holds none, is passed in a
+// step or two.
+qsizetype FirstMarkerCandidate(const char16_t* u, qsizetype n) {
+    qsizetype k = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        for (; k + 8 <= n; k += 8)
+            if (MayStartInEight(u + k)) break;
+        // No candidate in the whole steps: the last units in one step overlapping them.
+        if (k + 8 > n && !MayStartInEight(u + n - 8)) return n;
+    }
+#endif
+    for (; k < n; ++k)
+        if (MayStartMarker(u[k])) return k;
+    return n;
+}
+
+const char16_t* UnitsOf(const QString& s) {
+    return reinterpret_cast<const char16_t*>(s.constData());
+}
+
+// The caption as a record holds it: the caller's own when it holds no marker, so the usual
+// write copies nothing; else the cleaned copy, kept in `cleaned`.
+const QString& CleanedCaption(const QString& caption, QString& cleaned) {
+    const qsizetype n = caption.size();
+    if (FirstMarkerCandidate(UnitsOf(caption), n) + 1 >= n) return caption;
+    cleaned = CleanCaption(caption);
+    return cleaned;
+}
+
 } // namespace
 
 QString CleanCaption(const QString& caption) {
@@ -191,9 +241,9 @@ QString CleanCaption(const QString& caption) {
     // off, 01xx 0302 xx04. Replacing the unit that holds the 02 with U+FFFD breaks either
     // form, and U+FFFD cannot start a new one.
     const qsizetype n = caption.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(caption.constData());
+    const char16_t* u = UnitsOf(caption);
     QString out;
-    for (qsizetype k = 0; k + 1 < n; ++k) {
+    for (qsizetype k = FirstMarkerCandidate(u, n); k + 1 < n; ++k) {
         const char16_t high = u[k] >> 8;
         if (high != 0x01 && high != 0x02) continue; // neither form can start here
         qsizetype hit = -1;
@@ -487,8 +537,9 @@ int TreeBoxModel::StartOfRecordWithMarker(int marker) const {
     return prev < 0 ? 0 : RecordEndAfter(prev);
 }
 
-void TreeBoxModel::WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
-                               int32_t selectedIcon, int32_t value, int32_t state) const {
+void TreeBoxModel::WriteRecord(QByteArray& out, int at, const QString& clean, int32_t level,
+                               int32_t icon, int32_t selectedIcon, int32_t value,
+                               int32_t state) const {
     // Marker and fixed part in one piece: a whole tree is built record by record.
     char tail[kMarkerLength + kFullFixedPart];
     std::memcpy(tail, kMarker, kMarkerLength);
@@ -501,16 +552,26 @@ void TreeBoxModel::WriteRecord(QByteArray& out, const QString& clean, int32_t le
     fixed[kCheck] = 0;
     StoreInt(fixed + kTextColour, -1);
     StoreInt(fixed + kBackColour, -1);
-    out.append(reinterpret_cast<const char*>(clean.utf16()), clean.size() * 2);
-    out.append(tail, kMarkerLength + fixedPartLength_);
+    const qsizetype captionBytes = clean.size() * 2;
+    const qsizetype tailBytes = kMarkerLength + fixedPartLength_;
+    const qsizetype before = out.size();
+    // One resize per record: the allocation grows geometrically and in place (realloc),
+    // where an append per field would copy the whole buffer into each larger block. Only
+    // the records after `at` move.
+    out.resize(before + captionBytes + tailBytes);
+    char* d = out.data();
+    if (at < before) std::memmove(d + at + captionBytes + tailBytes, d + at, size_t(before - at));
+    if (captionBytes > 0) std::memcpy(d + at, clean.constData(), size_t(captionBytes));
+    std::memcpy(d + at + captionBytes, tail, size_t(tailBytes));
 }
 
 // ---- Building -------------------------------------------------------------------------
 
 void TreeBoxModel::AddNode(const QString& caption, int32_t icon, int32_t, int32_t value,
                            int32_t state, int32_t, int32_t, int32_t, int32_t level, int32_t) {
-    const QString clean = CleanCaption(caption);
-    WriteRecord(nodeBuffer_, clean, level, icon, -1, value, state);
+    QString cleaned;
+    const QString& clean = CleanedCaption(caption, cleaned);
+    WriteRecord(nodeBuffer_, int(nodeBuffer_.size()), clean, level, icon, -1, value, state);
     ++nodeCount_;
     StructureChanged();
     RaiseNodeAdded(clean, icon, -1, value, uint8_t(state), 0, -1, -1, level);
@@ -519,7 +580,9 @@ void TreeBoxModel::AddNode(const QString& caption, int32_t icon, int32_t, int32_
 void TreeBoxModel::AppendRecord(QByteArray& batch, const QString& caption, int32_t icon,
                                 int32_t selectedIcon, int32_t, int32_t, int32_t, int32_t, int32_t,
                                 int32_t level) const {
-    WriteRecord(batch, CleanCaption(caption), level, icon, selectedIcon, 0, 0);
+    QString cleaned;
+    WriteRecord(batch, int(batch.size()), CleanedCaption(caption, cleaned), level, icon,
+                selectedIcon, 0, 0);
 }
 
 int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& batch,
@@ -580,9 +643,9 @@ int TreeBoxModel::InsertNode(int32_t parent, const QString& caption, int32_t ico
         level = range.level;
         result = parent + r + 1;
     }
-    QByteArray record;
-    WriteRecord(record, CleanCaption(caption), level, icon, selectedIcon, value, 0);
-    nodeBuffer_.insert(offset, record);
+    QString cleaned;
+    WriteRecord(nodeBuffer_, offset, CleanedCaption(caption, cleaned), level, icon, selectedIcon,
+                value, 0);
     ++nodeCount_;
     StructureChanged();
     if (Redraw && !noRepaint) LayoutAndPaint(-1);

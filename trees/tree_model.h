@@ -456,8 +456,9 @@ private:
     // The number of the record starting at `start`, which lies before `node`'s record:
     // from the offset index when it is current, else by counting the records between.
     int32_t EarlierNodeAt(int start, int32_t node, const NodeLocator& locator);
-    // Writes one record; the caption must already be clean.
-    void WriteRecord(QByteArray& out, const QString& clean, int32_t level, int32_t icon,
+    // Writes one record at offset `at` of out (its size: at the end); the caption must
+    // already be clean.
+    void WriteRecord(QByteArray& out, int at, const QString& clean, int32_t level, int32_t icon,
                      int32_t selectedIcon, int32_t value, int32_t state) const;
     void StructureChanged();
     // Drops every index in use and what was read from them; the next reads rebuild.

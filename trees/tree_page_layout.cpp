@@ -4,9 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
+// A level's indent, summed wide: a tree may be millions of levels deep. Past this bound a
+// row lies far right of any canvas (and still inside a painter's fixed-point range), so a
+// deeper one is placed at it and the columns and caption added after it stay inside int.
+constexpr int64_t kFarthestX = int64_t(1) << 24;
+
+int LevelX(int64_t base, int level, int perLevel) {
+    return int(std::clamp(base + int64_t(level) * perLevel, -kFarthestX, kFarthestX));
+}
+
 // Vertical centring of an item of height h in a row, halves rounded up.
 int Centre(int rowHeight, int h) {
     return int(std::floor((rowHeight - h) * 0.5 + 0.5));
@@ -111,8 +121,9 @@ void TreePageLayouter::PlaceRow(TreeRowLayout& row, int pageRow, bool selected, 
         row.rowBand =
             QRect(QPoint(0, y - halfGap), QPoint(canvasWidth - 1, y + rowHeight + halfGap - 1));
 
-    int x = margin + row.level * (margin + boxSize) + s_.leftIndent;
-    if (row.level == 1) x += s_.levelOneIndent;
+    const int64_t indent =
+        int64_t(margin) + s_.leftIndent + (row.level == 1 ? s_.levelOneIndent : 0);
+    const int x = LevelX(indent, row.level, margin + boxSize);
     const bool bold = row.state == 1 || row.state == 3;
     const bool underline = row.node == s_.hoverNode && !selected && s_.hoverUnderline;
     const int fontIndex = (bold ? 1 : 0) | (underline ? 2 : 0);
@@ -282,7 +293,7 @@ bool TreePageLayouter::LayOutLines(TreePageLayout& page, int bottom) {
         --level;
         const TreeNodeKin kin = model_.ParentAndNextSibling(parent);
         if (level > 0 && kin.next > last) {
-            const int x = level * (boxSize + m);
+            const int x = LevelX(0, level, boxSize + m);
             line(x, 0, x, bottom);
         }
         parent = kin.parent;

@@ -186,6 +186,66 @@ TEST(TreePageLayouter, RowsFromTheTopNodeAtTheirPitch) {
     }
 }
 
+// A tree millions of levels deep, or deep enough with the widest boxes a load takes: a
+// level's indent passes what an int holds, yet its rows, their captions and the lines of
+// their ancestors lie right of the canvas, beyond the shallower ones, never to its left.
+TEST(TreePageLayouter, RowsDeeperThanAnIntCanIndentStayRightOfTheCanvas) {
+    struct Case {
+        const char* name;
+        int margin, boxSize, leftIndent;
+        bool chain; // a chain of nodes, indexed; else one node set two million levels deep
+    };
+    const Case cases[] = {
+        {"a level two million deep, the widest margin and indent", 1000, 15, 10000, false},
+        {"a chain of 66 000 levels, the widest boxes", 1000, 0x7FFF, 0, true},
+    };
+    constexpr int kCanvas = 300, kDepth = 66000;
+    const Fonts fonts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeBoxModel model;
+        if (c.chain) {
+            // The deepest node first on the page, then the next sibling of its parent; the
+            // grandparent's next sibling is below the page, so its line runs through it.
+            for (int level = 0; level < kDepth; ++level)
+                model.AddNode(
+                    {.caption = QStringLiteral("n"), .icon = -1, .state = 2, .level = level});
+            for (int level : {kDepth - 2, kDepth - 3})
+                model.AddNode({.caption = QStringLiteral("n"), .icon = -1, .level = level});
+            model.BuildIndexesNow();
+            model.TopNode = kDepth - 1;
+        } else {
+            Fill(model, {{0}, {2'200'000}});
+        }
+        TreeLayoutSettings s = Settings();
+        s.margin = c.margin;
+        s.boxSize = c.boxSize;
+        s.expandColumnWidth = c.boxSize;
+        s.leftIndent = c.leftIndent;
+        s.rowsPerPage = 2;
+        TreePageLayout page;
+        TreeLayoutMemory memory;
+        TreePageLayouter layouter(model, s, fonts.Pointers());
+        ASSERT_TRUE(layouter.LayOut(page, memory, kCanvas, 200));
+        ASSERT_EQ(page.rows.size(), 2u);
+        const bool deepFirst = page.rows[0].level > page.rows[1].level;
+        const TreeRowLayout& deep = page.rows[deepFirst ? 0 : 1];
+        const TreeRowLayout& shallow = page.rows[deepFirst ? 1 : 0];
+        EXPECT_GT(deep.x, kCanvas);
+        EXPECT_GE(deep.x, shallow.x);
+        EXPECT_GT(deep.textX, deep.x);
+        EXPECT_GT(deep.textRight, deep.textX);
+        EXPECT_GE(page.contentWidth, deep.textRight);
+        for (const QLine& line : page.lines)
+            EXPECT_TRUE(line.x1() >= 0 && line.x2() >= 0) << line.x1() << " " << line.x2();
+        if (c.chain) { // the grandparent's line from the top of the page to its bottom
+            EXPECT_TRUE(std::any_of(page.lines.begin(), page.lines.end(), [&](const QLine& l) {
+                return l.x1() == l.x2() && l.x1() > kCanvas && l.y1() == 0 && l.y2() == 200;
+            }));
+        }
+    }
+}
+
 // A canvas takes a row for every pitch its height begins (the top margin not counted), so
 // the last one may be cut off; the line to a sibling below the page runs to the canvas
 // bottom.

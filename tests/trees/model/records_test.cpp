@@ -1,6 +1,7 @@
 // The node buffer: record bytes, queries, edits and their events and repaints.
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "model_fixture.h"
 
@@ -626,6 +627,29 @@ TEST(CaptionCleaning, MarkerBytesNeverSurviveAtAnyAlignment) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CleanCaption(c.in), c.out) << c.in.toStdString();
+}
+
+// Long captions are searched several units at a time: a marker of either form is found
+// wherever it lies, across and at the ends of those steps, and the units around it stay.
+TEST(CaptionCleaning, MarkerFoundAtEveryPlaceOfALongCaption) {
+    const QChar fffd(0xFFFD);
+    struct Form {
+        std::u16string units;
+        int hit; // the unit replaced
+    };
+    const Form forms[] = {{u"\u0201\u0403", 0}, {u"\u0141\u0302\u6604", 1}};
+    for (const Form& form : forms) {
+        for (int length : {3, 7, 8, 9, 16, 17, 31, 40}) {
+            for (int at = 0; at + int(form.units.size()) <= length; ++at) {
+                QString in(length, QChar(0x4E2D));
+                for (size_t i = 0; i < form.units.size(); ++i)
+                    in[at + int(i)] = QChar(form.units[i]);
+                QString out = in;
+                out[at + form.hit] = fffd;
+                EXPECT_EQ(CleanCaption(in), out) << "length " << length << ", at " << at;
+            }
+        }
+    }
 }
 
 TEST(CaptionCleaning, EveryCaptionWriteIsCleaned) {
