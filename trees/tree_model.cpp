@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -362,6 +363,54 @@ struct TreeBoxModel::IndexJobs {
     }
 };
 
+// ---- The spare node buffer ----------------------------------------------------------------
+
+namespace {
+
+// The node buffer of the last tree that was cleared, kept for the next tree that grows one.
+// Building a tree writes every byte of its buffer, and memory handed back to the system
+// costs a page fault per page to get again: on some machines more than the building itself.
+// One buffer is kept, of a size a common tree reaches; a larger one goes back at once.
+constexpr qsizetype kMinSpareBytes = qsizetype(64) << 10;
+constexpr qsizetype kMaxSpareBytes = qsizetype(32) << 20;
+
+std::mutex& SpareLock() {
+    static std::mutex lock;
+    return lock;
+}
+QByteArray& SpareBuffer() {
+    static QByteArray spare;
+    return spare;
+}
+
+// Empties the buffer, keeping its memory as the spare when it is this tree's alone and of a
+// size worth keeping.
+void ReleaseNodeBuffer(QByteArray& buffer) {
+    QByteArray old = std::exchange(buffer, QByteArray());
+    const qsizetype capacity = old.capacity();
+    if (!old.isDetached() || capacity < kMinSpareBytes || capacity > kMaxSpareBytes) return;
+    old.resize(0); // keeps the memory
+    std::lock_guard<std::mutex> guard(SpareLock());
+    if (capacity > SpareBuffer().capacity()) std::swap(SpareBuffer(), old);
+}
+
+// Before a buffer grows to `needed` bytes: the spare takes its place when the spare holds
+// that much, so the growth reuses memory already mapped.
+void GrowFromSpare(QByteArray& buffer, qsizetype needed) {
+    if (needed <= buffer.capacity() || needed < kMinSpareBytes) return;
+    QByteArray spare;
+    {
+        std::lock_guard<std::mutex> guard(SpareLock());
+        if (SpareBuffer().capacity() < needed) return;
+        spare = std::exchange(SpareBuffer(), QByteArray());
+    }
+    spare.append(buffer);
+    ReleaseNodeBuffer(buffer); // a smaller block of its own may become the spare
+    buffer = std::move(spare);
+}
+
+} // namespace
+
 // ---- Construction ------------------------------------------------------------------------
 
 TreeBoxModel::TreeBoxModel() : jobs_(std::make_unique<IndexJobs>()) {
@@ -373,6 +422,7 @@ TreeBoxModel::TreeBoxModel() : jobs_(std::make_unique<IndexJobs>()) {
 
 TreeBoxModel::~TreeBoxModel() {
     StopIndexJobs();
+    ReleaseNodeBuffer(nodeBuffer_);
 }
 
 void TreeBoxModel::StopIndexJobs() {
@@ -558,6 +608,7 @@ void TreeBoxModel::WriteRecord(QByteArray& out, int at, const QString& clean, in
     // One resize per record: the allocation grows geometrically and in place (realloc),
     // where an append per field would copy the whole buffer into each larger block. Only
     // the records after `at` move.
+    if (&out == &nodeBuffer_) GrowFromSpare(out, before + captionBytes + tailBytes);
     out.resize(before + captionBytes + tailBytes);
     char* d = out.data();
     if (at < before) std::memmove(d + at + captionBytes + tailBytes, d + at, size_t(before - at));
@@ -653,7 +704,7 @@ int TreeBoxModel::InsertNode(int32_t parent, const QString& caption, int32_t ico
 }
 
 void TreeBoxModel::ClearNodes() {
-    nodeBuffer_.clear();
+    ReleaseNodeBuffer(nodeBuffer_);
     nodeCount_ = 0;
     StructureChanged();
     MarkRowTableStale();
