@@ -1,6 +1,5 @@
 #include "app/output_writer.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,24 +30,14 @@ bool OutputFileWriter::Continue(const QString& path, OutputText& text) {
     const auto known = written_.constFind(path);
     FileStamp now;
     if (known == written_.cend() || !Stamp(path, now) || !(now == *known)) return false;
-    // Never blocks: the file is still the regular file this writer left.
-    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
+    // Read only as the regular file this writer left, never waited on, and still that file
+    // once read.
     QByteArray bytes;
-    if (::fstat(fd, &st) == 0 && uint64_t(st.st_ino) == now.inode &&
-        int64_t(st.st_size) == now.size) {
-        bytes.resize(qsizetype(now.size));
-        qsizetype done = 0;
-        for (ssize_t n = 1; done < bytes.size() && n != 0;) {
-            n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno != EINTR) break;
-            if (n > 0) done += n;
-        }
-        bytes.truncate(done);
-    }
-    ::close(fd);
-    if (bytes.size() != now.size || !bytes.startsWith("\xEF\xBB\xBF")) return false;
+    FileStamp after;
+    if (ReadRegularFile(path, now.size, bytes) != RegularFileRead::Read ||
+        bytes.size() != now.size || !Stamp(path, after) || !(after == now) ||
+        !bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
     text.Restart(QString::fromUtf8(QByteArrayView(bytes).sliced(3)));
     // The next write replaces the file whole with the text as read back and what follows.
     writtenChars_ = -1;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,31 +44,11 @@ bool WriteAll(int fd, const QString& path, const QByteArray& bytes) {
     return WriteFully(fd, bytes.constData(), bytes.size());
 }
 
-// The whole file by the bytes of its name; nothing when it cannot be read or is no regular
-// file (a pipe's open would wait for a writer, a device's content never ends).
+// The whole file by the bytes of its name, of any size; nothing when it cannot be read or is
+// no regular file (a pipe's open would wait for a writer, a device's content never ends).
 QByteArray ReadAllBytes(const QString& path) {
-    const int fd =
-        ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {};
     QByteArray bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
-    }
-    if (st.st_size > 0) bytes.reserve(qsizetype(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            bytes.clear(); // a file cut short by a read error is no file's content
-            break;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
+    ReadRegularFile(path, std::numeric_limits<qint64>::max(), bytes);
     return bytes;
 }
 
@@ -191,8 +172,11 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray
     if (result == R::Read) out.reserve(qsizetype(st.st_size));
     char buffer[65536];
     while (result == R::Read) {
-        const qint64 room = maxBytes + 1 - out.size();
-        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(room, sizeof buffer)));
+        // One byte past the bound tells a file that grew meanwhile; counted so that no bound
+        // overflows.
+        const qint64 left = maxBytes - out.size();
+        const size_t want = left < qint64(sizeof buffer) ? size_t(left) + 1 : sizeof buffer;
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) result = R::Failed;
         if (n <= 0) break;
