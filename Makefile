@@ -33,12 +33,12 @@ bench: build
 debug: deps
 	cmake --preset debug -DTARNWICK_WERROR=$(WERROR)
 	cmake --build build-debug --parallel $(JOBS)
-	cd build-debug && ctest --output-on-failure --parallel $(JOBS) --timeout 1800
+	cd build-debug && ctest --output-on-failure --parallel $(JOBS) --timeout 900
 
 asan: deps
 	cmake --preset asan
 	cmake --build build-asan --parallel $(JOBS)
-	cd build-asan && ctest --output-on-failure --parallel $(JOBS) --timeout 1800
+	cd build-asan && ctest --output-on-failure --parallel $(JOBS) --timeout 900
 
 # The thread sanitizer over the tree box's data model, whose indexes are built on other
 # threads while the tree is edited (its stress test among them).
@@ -47,7 +47,7 @@ tsan: deps
 	cmake --preset tsan
 	cmake --build build-tsan --parallel $(JOBS) --target $(TSAN_TESTS)
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-		ctest --output-on-failure --timeout 1800 -R '^$(TSAN_TESTS)$$'
+		ctest --output-on-failure --timeout 900 -R '^$(TSAN_TESTS)$$'
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
