@@ -1,10 +1,11 @@
 #pragma once
 // The drawing tools every owner-drawn painter shares: the framework's colour form as
-// QColor, GDI-style rectangles and lines on a QPainter, and the drawn controls' tooltip
-// look. These are the program's only GDI shapes: the framework's canvas gives a QPainter
-// on its back buffer and draws none of its own. Rectangles and lines are drawn as
-// one-pixel fills, so they land on exact pixels whatever pen the painter holds, and leave
-// its pen and brush alone.
+// QColor, GDI-style rectangles and solid lines on a QPainter, and the drawn controls' tooltip
+// look. The framework's canvas gives a QPainter on its back buffer and draws none of its own;
+// what is not a rectangle or a solid line (text, pictures, fills, round shapes, a dotted line)
+// each painter draws with the QPainter itself. Rectangles and lines are drawn as one-pixel
+// fills, so they land on exact pixels whatever pen the painter holds, and leave its pen and
+// brush alone.
 #include <QColor>
 #include <QString>
 #include <cstdint>
