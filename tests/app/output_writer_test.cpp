@@ -39,15 +39,19 @@ TEST(OutputFileWriter, WritesAndAppendsInAFolderNamedByItsBytes) {
 // A run coming back to a file continues it only when this writer wrote it and it is still
 // as the writer left it; the text is untouched otherwise.
 TEST(OutputFileWriter, ContinuesOnlyAFileItWroteAndNobodyChanged) {
-    enum Change { None, NeverWritten, ByHand, Fifo, Removed };
+    enum Change { None, NeverWritten, ByHand, ByHandKeepingMark, Fifo, Removed };
     const struct {
         const char* what;
         Change change;
         bool continued;
     } cases[] = {
-        {"as the writer left it", None, true}, {"written by someone else", NeverWritten, false},
-        {"changed by hand", ByHand, false},    {"now a named pipe", Fifo, false},
+        {"as the writer left it", None, true},
+        {"written by someone else", NeverWritten, false},
+        {"changed by hand", ByHand, false},
+        {"now a named pipe", Fifo, false},
         {"removed", Removed, false},
+        // Still a text behind the mark: only the stamp tells it from the writer's own.
+        {"changed by hand, the mark kept", ByHandKeepingMark, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,6 +66,9 @@ TEST(OutputFileWriter, ContinuesOnlyAFileItWroteAndNobodyChanged) {
         ASSERT_TRUE(c.change == NeverWritten ? dir.Write(name, bytes) : writer.Write(path, first));
         if (c.change == ByHand) {
             ASSERT_TRUE(dir.Write(name, "edited"));
+        }
+        if (c.change == ByHandKeepingMark) {
+            ASSERT_TRUE(dir.Write(name, testsupport::OutputFileBytes({"第一行 😀", "edited"})));
         }
         if (c.change == Fifo || c.change == Removed) {
             ASSERT_TRUE(QFile::remove(path));
