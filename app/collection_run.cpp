@@ -1,5 +1,6 @@
 #include "app/collection_run.h"
 
+#include <QSet>
 #include <QStringList>
 #include <cmath>
 #include <set>
@@ -48,6 +49,8 @@ private:
     QString OutputPath(const QString& userId, const QString& postCode, bool merge,
                        bool* defaultFolder = nullptr);
     void WritePage(const QString& userId, const QString& postCode);
+    // The output text starts over: its lines that no write put on the disk go with it.
+    void DropUnsavedLines();
     void Log(const QString& line) { view_.AppendLogLine(line); }
 
     CollectionView& view_;
@@ -55,7 +58,12 @@ private:
     int area_ = kCommentArea;
     rg_VelmarWangYeFangWenLei web_;
     rg_VelmarJSONLei json_;
+    // The lines on the disk: a line counts as collected once a write has put it in its file.
     CollectedLineSet lines_;
+    // The lines of the output text that no write has put on the disk yet (the page whose save
+    // failed, and those after it): they join the line set with the write that saves them, and
+    // a post whose text starts over before that collects them again when they come again.
+    QSet<QString> unsaved_;
     OutputText output_;
     OutputFileWriter writer_;
     std::set<QString> namedFiles_; // files already named in the log (empty save directory)
@@ -93,7 +101,10 @@ void Run::Execute() {
 
 Run::PostEnd Run::Post(int i, int n, QString address) {
     const bool ownFile = !view_.MergeChecked();
-    if (ownFile) output_.Clear();
+    if (ownFile) {
+        DropUnsavedLines();
+        output_.Clear();
+    }
     const qsizetype query = address.indexOf(QLatin1Char('?'));
     if (query >= 0) address.truncate(query);
     const QString caption = QStringLiteral(" (") + QString::number(i) + QLatin1Char('/') +
@@ -110,8 +121,8 @@ Run::PostEnd Run::Post(int i, int n, QString address) {
     const QString userId = pieces[2];
     const QString postCode = pieces[3];
     // A post that comes again in this run (listed twice, or once with a query) continues
-    // the file the run wrote for it: its lines are in the run's line set and would not
-    // come again.
+    // the file the run wrote for it: the lines in it are in the run's line set and would
+    // not be written again.
     if (ownFile) writer_.Continue(OutputPath(userId, postCode, false), output_);
     Log(QStringLiteral("获取采集ID中,") + userId + QLatin1Char(',') + postCode);
 
@@ -203,12 +214,19 @@ void Run::ProcessEntry(int j) {
                                 ReadLeadingInt(view_.MaxLengthText())))
         return;
     const QString line = FillEntryLine(view_.LineTemplateText(), values);
-    if (!lines_.Insert(line)) return;
+    if (lines_.Contains(line) || unsaved_.contains(line)) return;
+    unsaved_.insert(line);
     output_.AppendLine(line);
     Log(line);
     ++collected_;
     view_.SetCollectedCaption(QStringLiteral("采集日志：已采集 ") + QString::number(collected_) +
                               QStringLiteral(" 条"));
+}
+
+void Run::DropUnsavedLines() {
+    // They leave the count as well: a line that comes again is counted once, not twice.
+    collected_ -= int(unsaved_.size());
+    unsaved_.clear();
 }
 
 QString Run::OutputPath(const QString& userId, const QString& postCode, bool merge,
@@ -234,6 +252,9 @@ void Run::WritePage(const QString& userId, const QString& postCode) {
         Log(QStringLiteral("保存文件失败：") + path);
         return;
     }
+    for (const QString& line : std::as_const(unsaved_))
+        lines_.Insert(line);
+    unsaved_.clear();
     if (defaultFolder && namedFiles_.insert(path).second)
         Log(QStringLiteral("保存目录为空，已保存到：") + path);
 }

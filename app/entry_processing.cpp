@@ -129,7 +129,7 @@ uint64_t Mix(uint64_t h) {
 
 } // namespace
 
-bool CollectedLineSet::Insert(const QString& line) {
+CollectedLineSet::Key CollectedLineSet::KeyOf(const QString& line) {
     QByteArray digest;
     const QByteArrayView bytes(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
     if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
@@ -144,6 +144,22 @@ bool CollectedLineSet::Insert(const QString& line) {
     Key key;
     std::memcpy(&key.lo, digest.constData(), 8);
     std::memcpy(&key.hi, digest.constData() + 8, 8);
+    return key;
+}
+
+bool CollectedLineSet::Contains(const QString& line) const {
+    const Key key = KeyOf(line);
+    if (key.IsEmpty()) return hasZeroKey_;
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Mix(key.lo) & mask;; i = (i + 1) & mask) {
+        if (slots_[i].IsEmpty()) return false;
+        if (slots_[i] == key) return true;
+    }
+}
+
+bool CollectedLineSet::Insert(const QString& line) {
+    const Key key = KeyOf(line);
     if (key.IsEmpty()) {
         if (hasZeroKey_) return false;
         hasZeroKey_ = true;

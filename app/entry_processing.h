@@ -53,6 +53,7 @@ class CollectedLineSet {
 public:
     // True when the line was new and is now recorded; false for a line seen before.
     bool Insert(const QString& line);
+    bool Contains(const QString& line) const;
     qsizetype Size() const { return count_; }
 
 private:
@@ -61,6 +62,7 @@ private:
         bool IsEmpty() const { return lo == 0 && hi == 0; }
         bool operator==(const Key& o) const { return lo == o.lo && hi == o.hi; }
     };
+    static Key KeyOf(const QString& line);
     bool InsertKey(const Key& key);
     void Grow();
 

@@ -27,9 +27,12 @@ bool OutputFileWriter::Write(const QString& path, const OutputText& text) {
 }
 
 bool OutputFileWriter::Continue(const QString& path, OutputText& text) {
-    const auto known = written_.constFind(path);
+    // Known by the file it names: the same folder may be typed another way ("out/.", "//out",
+    // a link to it) when the post comes again.
     FileStamp now;
-    if (known == written_.cend() || !Stamp(path, now) || !(now == *known)) return false;
+    if (!Stamp(path, now)) return false;
+    const auto known = written_.constFind(now.Id());
+    if (known == written_.cend() || !(now == *known)) return false;
     // Read only as the regular file this writer left, never waited on, and still that file
     // once read.
     QByteArray bytes;
@@ -47,14 +50,18 @@ bool OutputFileWriter::Continue(const QString& path, OutputText& text) {
 bool OutputFileWriter::WriteWhole(const QString& path, const OutputText& text) {
     writtenChars_ = -1;
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.Text().toUtf8();
+    // The file this write replaces, if any: a new file takes its place.
+    FileStamp old;
+    const bool replaces = Stamp(path, old);
     // A failed write leaves the file as it was, so what is known of it still holds.
     if (!WriteBytesToFile(path, bytes)) return false;
+    if (replaces) written_.remove(old.Id());
     FileStamp stamp;
     if (!Stamp(path, stamp) || stamp.size != bytes.size()) {
-        written_.remove(path);
+        written_.remove(stamp.Id());
         return true; // written, not ours to extend
     }
-    written_.insert(path, stamp);
+    written_.insert(stamp.Id(), stamp);
     path_ = path;
     generation_ = text.Generation();
     writtenChars_ = text.Text().size();
@@ -77,16 +84,21 @@ bool OutputFileWriter::Append(const QString& path, const OutputText& text) {
     if (ok && Stamp(path, stamp) && stamp.size == oldSize + tail.size()) {
         writtenChars_ = text.Text().size();
         stamp_ = stamp;
-        written_.insert(path, stamp);
+        written_.insert(stamp.Id(), stamp);
         return true;
     }
     // A failed or short append: back to the last whole page first, so the file never ends
-    // in a cut line; then one attempt to replace it whole.
+    // in a cut line; then one attempt to replace it whole. A file the append left untouched
+    // (one that could not be opened, as a read-only file, which cannot be cut back either)
+    // or that is cut back stays this writer's own: the run continues it when the post comes
+    // again.
     writtenChars_ = -1;
-    if (::truncate(native.constData(), off_t(oldSize)) == 0 && Stamp(path, stamp) &&
-        stamp.size == oldSize)
-        written_.insert(path, stamp);
-    else
-        written_.remove(path);
+    if (!Stamp(path, stamp) || !(stamp == stamp_)) {
+        if (::truncate(native.constData(), off_t(oldSize)) == 0 && Stamp(path, stamp) &&
+            stamp.Id() == stamp_.Id() && stamp.size == oldSize)
+            written_.insert(stamp.Id(), stamp);
+        else
+            written_.remove(stamp_.Id());
+    }
     return WriteWhole(path, text);
 }

@@ -36,12 +36,13 @@ private:
 // this writer last wrote and the text only grew since, just the new part is appended, so a
 // page costs the same early and late in a long merged run; otherwise the file is replaced
 // whole, atomically (a temporary file renamed over it), missing folders created. One writer
-// serves one run and remembers every file it wrote, so a file the run comes back to can be
-// continued instead of replaced.
+// serves one run and remembers every file it wrote, by the file itself rather than by the
+// spelling of its path, so a file the run comes back to can be continued instead of replaced.
 class OutputFileWriter {
 public:
     // True when the file now holds the whole text; false when the write failed (the old
-    // file is left as it was and the next write replaces it whole).
+    // file is left as it was, or cut back to what this writer last wrote, and the next
+    // write replaces it whole). A file this writer wrote stays its own after a failed write.
     bool Write(const QString& path, const OutputText& text);
     // Restarts the text from the file when this writer wrote it and it is still as the
     // writer left it: a post that comes again in a run keeps its lines. False, the text
@@ -58,14 +59,16 @@ private:
         bool operator==(const FileStamp& o) const {
             return size == o.size && mtimeNs == o.mtimeNs && inode == o.inode && device == o.device;
         }
+        // The file itself, however its path is spelled.
+        std::pair<uint64_t, uint64_t> Id() const { return {device, inode}; }
     };
     static bool Stamp(const QString& path, FileStamp& stamp);
     bool WriteWhole(const QString& path, const OutputText& text);
     bool Append(const QString& path, const OutputText& text);
 
-    // Each file this writer wrote, as it left it (one entry per path, whatever the number
-    // of writes).
-    QHash<QString, FileStamp> written_;
+    // Each file this writer wrote, as it left it, by its device and inode (one entry per
+    // file, whatever the number of writes: a file replaced whole drops its old entry).
+    QHash<std::pair<uint64_t, uint64_t>, FileStamp> written_;
     QString path_;
     uint64_t generation_ = 0;
     qsizetype writtenChars_ = -1; // -1: nothing of ours on disk to extend

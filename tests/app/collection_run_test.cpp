@@ -5,16 +5,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/collection_run.h"
 #include "framework/base/program_folder.h"
 #include "support/fake_weibo.h"
 #include "support/output_files.h"
 #include "support/temp_dir.h"
+#include "support/write_faults.h"
 
 namespace {
 
@@ -359,6 +362,97 @@ TEST_F(CollectionRunTest, APostThatComesAgainContinuesItsFile) {
         EXPECT_EQ(out.Read("评论区-1644114654-B1.txt"),
                   withB ? FileBytes(PageLines(1, 1, 8000000000)) : QByteArray());
         EXPECT_EQ(QDir(out.Path()).entryList(QDir::Files | QDir::Hidden).size(), withB ? 2 : 1);
+    }
+}
+
+// A save of A's first pass fails from a page on, until the next post comes (the disk full;
+// the file read-only to a user who is not root). No line is lost: the lines that reached
+// the file stay, and those whose save failed are written when A comes again, each once.
+// With merging on the run's one file waits for them; here the fault lasts until A comes
+// again, and the lines it kept back are written once, not once more with A.
+TEST_F(CollectionRunTest, ALineWhoseSaveFailedIsWrittenWhenItComesAgain) {
+    enum Fault { DiskFull, ReadOnly };
+    const struct {
+        const char* what;
+        Fault fault;
+        int fromPage;
+        bool merge;
+    } cases[] = {
+        {"disk full from a middle page", DiskFull, 2, false},
+        {"disk full on the last page", DiskFull, 3, false},
+        {"read-only from a middle page", ReadOnly, 2, false},
+        {"read-only on the last page", ReadOnly, 3, false},
+        {"merged, disk full from a middle page", DiskFull, 2, true},
+    };
+    fake.AddPost({.postCode = "A", .pages = 3, .entriesPerPage = 2});
+    fake.AddPost({.postCode = "B",
+                  .postId = "99",
+                  .pages = 1,
+                  .entriesPerPage = 1,
+                  .userIdBase = 8000000000});
+    view.addresses = Address("A") + "\r\n" + Address("B") + "\r\n" + Address("A");
+    const QStringList linesOfA = PageLines(1, 2) + PageLines(2, 2) + PageLines(3, 2);
+    const QStringList linesOfB = PageLines(1, 1, 8000000000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir out;
+        view.saveDir = out.Path();
+        view.merge = c.merge;
+        const QString file = c.merge ? QStringLiteral("评论区-合并保存.txt")
+                                     : QStringLiteral("评论区-1644114654-A.txt");
+        std::optional<testsupport::DiskFullAt> full;
+        std::optional<testsupport::ReadOnlyToAUser> readOnly;
+        bool faultReady = false;
+        const QString failFrom = " 微博(1/3) 页号(" + QString::number(c.fromPage) + "/3)";
+        const QString failUntil = c.merge ? QStringLiteral(" (3/3)") : QStringLiteral(" (2/3)");
+        view.onLog = [&](const QString& line) {
+            if (line == failFrom && !faultReady)
+                faultReady = c.fault == DiskFull
+                                 ? full.emplace(QFileInfo(out.File(file)).size() + 10).Ready()
+                                 : readOnly.emplace(out.File(file)).Ready();
+            if (line.startsWith(failUntil)) {
+                full.reset();
+                readOnly.reset();
+            }
+        };
+        Run();
+        full.reset();
+        readOnly.reset();
+        ASSERT_TRUE(faultReady);
+        EXPECT_GE(view.log.count("保存文件失败：" + out.File(file)), 1);
+        if (c.merge) {
+            EXPECT_EQ(out.Read(file), FileBytes(linesOfA + linesOfB));
+        } else {
+            EXPECT_EQ(out.Read(file), FileBytes(linesOfA));
+            EXPECT_EQ(out.Read("评论区-1644114654-B.txt"), FileBytes(linesOfB));
+        }
+        // Each user counted once, however often a line whose save failed came.
+        EXPECT_EQ(view.collectedCaption, QStringLiteral("采集日志：已采集 7 条"));
+    }
+}
+
+// A save folder typed another way between the two passes of a post names the same file:
+// the second pass continues it.
+TEST_F(CollectionRunTest, AnotherSpellingOfTheSaveFolderContinuesTheFile) {
+    const QString spellings[] = {QStringLiteral("out/."), QStringLiteral("/out")};
+    fake.AddPost({.postCode = "A", .pages = 2, .entriesPerPage = 2});
+    fake.AddPost({.postCode = "B",
+                  .postId = "99",
+                  .pages = 1,
+                  .entriesPerPage = 1,
+                  .userIdBase = 8000000000});
+    view.addresses = Address("A") + "\r\n" + Address("B") + "\r\n" + Address("A");
+    for (const QString& spelling : spellings) {
+        SCOPED_TRACE(spelling.toStdString());
+        testsupport::TempDir dir;
+        view.saveDir = dir.File("out");
+        view.onLog = [&](const QString& line) {
+            if (line.startsWith(QStringLiteral(" (2/3)"))) view.saveDir = dir.File(spelling);
+        };
+        Run();
+        EXPECT_EQ(dir.Read("out/评论区-1644114654-A.txt"),
+                  FileBytes(PageLines(1, 2) + PageLines(2, 2)));
+        EXPECT_EQ(QDir(dir.File("out")).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 }
 

@@ -2,13 +2,17 @@
 // extended page by page, in that very folder; and a file a run comes back to.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 #include <sys/stat.h>
 
 #include "app/output_writer.h"
 #include "support/output_files.h"
 #include "support/raw_names.h"
 #include "support/temp_dir.h"
+#include "support/write_faults.h"
 
 namespace {
 
@@ -39,15 +43,19 @@ TEST(OutputFileWriter, WritesAndAppendsInAFolderNamedByItsBytes) {
 // A run coming back to a file continues it only when this writer wrote it and it is still
 // as the writer left it; the text is untouched otherwise.
 TEST(OutputFileWriter, ContinuesOnlyAFileItWroteAndNobodyChanged) {
-    enum Change { None, NeverWritten, ByHand, Fifo, Removed };
+    enum Change { None, NeverWritten, ByHand, ByHandKeepingMark, Fifo, Removed };
     const struct {
         const char* what;
         Change change;
         bool continued;
     } cases[] = {
-        {"as the writer left it", None, true}, {"written by someone else", NeverWritten, false},
-        {"changed by hand", ByHand, false},    {"now a named pipe", Fifo, false},
+        {"as the writer left it", None, true},
+        {"written by someone else", NeverWritten, false},
+        {"changed by hand", ByHand, false},
+        {"now a named pipe", Fifo, false},
         {"removed", Removed, false},
+        // Still a text behind the mark: only the stamp tells it from the writer's own.
+        {"changed by hand, the mark kept", ByHandKeepingMark, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,6 +70,9 @@ TEST(OutputFileWriter, ContinuesOnlyAFileItWroteAndNobodyChanged) {
         ASSERT_TRUE(c.change == NeverWritten ? dir.Write(name, bytes) : writer.Write(path, first));
         if (c.change == ByHand) {
             ASSERT_TRUE(dir.Write(name, "edited"));
+        }
+        if (c.change == ByHandKeepingMark) {
+            ASSERT_TRUE(dir.Write(name, testsupport::OutputFileBytes({"第一行 😀", "edited"})));
         }
         if (c.change == Fifo || c.change == Removed) {
             ASSERT_TRUE(QFile::remove(path));
@@ -83,6 +94,78 @@ TEST(OutputFileWriter, ContinuesOnlyAFileItWroteAndNobodyChanged) {
         next.AppendLine(QStringLiteral("第三行"));
         ASSERT_TRUE(writer.Write(path, next));
         EXPECT_EQ(dir.Read(name), testsupport::OutputFileBytes({"第一行 😀", "第二行", "第三行"}));
+    }
+}
+
+// A write that fails leaves the file this writer wrote its own, cut back to the last whole
+// page or untouched: the run continues it from what is on the disk when the post comes again.
+TEST(OutputFileWriter, AFileStaysItsOwnAfterAFailedWrite) {
+    enum Fault { DiskFull, ReadOnly };
+    const struct {
+        const char* what;
+        Fault fault;
+    } cases[] = {
+        {"the disk full: the page's append is cut back", DiskFull},
+        {"read-only to a user who is not root: nothing can be written or cut", ReadOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const QString name = QStringLiteral("评论区-1-A.txt");
+        const QString path = dir.File(name);
+        OutputFileWriter writer;
+        OutputText text;
+        text.AppendLine(QStringLiteral("第一页 😀"));
+        ASSERT_TRUE(writer.Write(path, text));
+        text.AppendLine(QStringLiteral("第二页 ") + QString(200, QLatin1Char('x')));
+        {
+            std::optional<testsupport::DiskFullAt> full;
+            std::optional<testsupport::ReadOnlyToAUser> readOnly;
+            if (c.fault == DiskFull)
+                ASSERT_TRUE(full.emplace(QFileInfo(path).size() + 10).Ready());
+            else
+                ASSERT_TRUE(readOnly.emplace(path).Ready());
+            EXPECT_FALSE(writer.Write(path, text));
+        }
+        ASSERT_EQ(dir.Read(name), testsupport::OutputFileBytes({"第一页 😀"}));
+
+        OutputText again;
+        ASSERT_TRUE(writer.Continue(path, again));
+        EXPECT_EQ(again.Text(), QStringLiteral("第一页 😀"));
+        again.AppendLine(QStringLiteral("第三页"));
+        ASSERT_TRUE(writer.Write(path, again));
+        EXPECT_EQ(dir.Read(name), testsupport::OutputFileBytes({"第一页 😀", "第三页"}));
+    }
+}
+
+// The writer knows a file it wrote by the file, not by the spelling of its folder.
+TEST(OutputFileWriter, ContinuesItsFileUnderAnotherSpellingOfTheFolder) {
+    const QString name = QStringLiteral("评论区-1-A.txt");
+    const struct {
+        const char* what;
+        QString folder; // under the temporary folder, which ends in "/"
+    } cases[] = {
+        {"with a trailing dot", "out/."},
+        {"with a doubled slash", "/out"},
+        {"through a link", "link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.File("out")));
+        ASSERT_TRUE(QFile::link(dir.File("out"), dir.File("link")));
+        OutputFileWriter writer;
+        OutputText first;
+        first.AppendLine(QStringLiteral("第一行"));
+        ASSERT_TRUE(writer.Write(dir.File("out/" + name), first));
+
+        const QString path = dir.File(c.folder + "/" + name);
+        OutputText next;
+        ASSERT_TRUE(writer.Continue(path, next));
+        EXPECT_EQ(next.Text(), QStringLiteral("第一行"));
+        next.AppendLine(QStringLiteral("第二行"));
+        ASSERT_TRUE(writer.Write(path, next));
+        EXPECT_EQ(dir.Read("out/" + name), testsupport::OutputFileBytes({"第一行", "第二行"}));
     }
 }
 
