@@ -276,7 +276,7 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
     enum Place { Settings, ValueFile, Fallback };
     const QString list = QStringLiteral("https://weibo.com/1/A");
     for (Place place : {Settings, ValueFile, Fallback}) {
-        for (OddEntry kind : testsupport::kOddEntries) {
+        for (OddEntry kind : testsupport::OddEntries()) {
             SCOPED_TRACE(std::string(testsupport::OddEntryName(kind)) + " as file " +
                          std::to_string(int(place)));
             testsupport::TempDir folder;
@@ -297,14 +297,11 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
             const QString kept = folder.File(odd + QStringLiteral(".无法读取"));
 
             BoxRecorder recorder;
-            {
-                PipeWatchdog watchdog(folder.File(odd));
-                GlobalConfig.Reset();
-                GlobalConfig.LoadFile(folder.File(kConfigName), 2);
-                Open();
-                EXPECT_TRUE(watchdog.Stop()) << "the start waited on the pipe";
-            }
-            rg_ZhuChuangKouLei& w = *window;
+            // Every step from the start to the checks after the close may meet the pipe.
+            PipeWatchdog watchdog(folder.File(odd));
+            GlobalConfig.Reset();
+            GlobalConfig.LoadFile(folder.File(kConfigName), 2);
+            rg_ZhuChuangKouLei& w = Open();
             EXPECT_EQ(recorder.boxes.size(), 1);
             const QString note = recorder.boxes.value(0).text;
             EXPECT_TRUE(note.contains(QStringLiteral("无法读取"))) << note.toStdString();
@@ -330,6 +327,7 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
                                 .contains(QStringLiteral("编辑框采集页数=4")));
             }
             window.reset();
+            EXPECT_TRUE(watchdog.Stop()) << "a step waited on the pipe";
         }
     }
 }
@@ -383,20 +381,19 @@ TEST_F(AppTest, ACookieFileThatIsNoCookieTextIsNotUsedAndSaysWhy) {
     // Nor is a folder of that name, a pipe, a link to a device or a link loop: each is said
     // at the start, not first when a login cannot be saved through it.
     ASSERT_TRUE(QFile::remove(dir.File(cookieFile)));
-    for (OddEntry kind :
-         {OddEntry::Folder, OddEntry::Pipe, OddEntry::LinkToDevice, OddEntry::LinkLoop}) {
+    for (OddEntry kind : testsupport::OddEntries()) {
+        if (kind == OddEntry::Oversize) continue; // a file too long, above
         SCOPED_TRACE(testsupport::OddEntryName(kind));
         ASSERT_TRUE(testsupport::MakeOddEntry(kind, dir.File(cookieFile), 0));
         BoxRecorder recorder;
-        {
-            PipeWatchdog watchdog(dir.File(cookieFile));
-            EXPECT_TRUE(Open().CookieText.isEmpty());
-            EXPECT_TRUE(watchdog.Stop());
-        }
-        ASSERT_EQ(recorder.boxes.size(), 1);
-        EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("不是普通文件")));
-        EXPECT_TRUE(recorder.boxes[0].text.contains(dir.File(cookieFile)));
+        PipeWatchdog watchdog(dir.File(cookieFile));
+        EXPECT_TRUE(Open().CookieText.isEmpty());
+        EXPECT_EQ(recorder.boxes.size(), 1);
+        const QString note = recorder.boxes.value(0).text;
+        EXPECT_TRUE(note.contains(QStringLiteral("不是普通文件"))) << note.toStdString();
+        EXPECT_TRUE(note.contains(dir.File(cookieFile))) << note.toStdString();
         window.reset();
+        EXPECT_TRUE(watchdog.Stop()) << "a step waited on the pipe";
         ASSERT_TRUE(RemoveEntry(dir.File(cookieFile)));
     }
 

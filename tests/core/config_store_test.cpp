@@ -423,7 +423,7 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
     const QString listKey = QStringLiteral("Velmar超级编辑框微博地址");
     const QString listFile = QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址");
     for (Place place : {Settings, ValueFile, Fallback}) {
-        for (OddEntry kind : testsupport::kOddEntries) {
+        for (OddEntry kind : testsupport::OddEntries()) {
             SCOPED_TRACE(std::string(testsupport::OddEntryName(kind)) + " as file " +
                          std::to_string(int(place)));
             TempDir dir;
@@ -441,15 +441,12 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
                                                   rg_VelmarPeiZhiLei::MaxFileBytes + 1));
             const testsupport::EntryId before = IdOf(dir.File(odd));
 
+            // Every step from the load to the last read of the files may meet the pipe.
+            PipeWatchdog watchdog(dir.File(odd));
             rg_VelmarPeiZhiLei config;
-            QString list;
-            {
-                PipeWatchdog watchdog(dir.File(odd));
-                config.LoadFile(dir.File(kConfigName), 2);
-                config.CurrentSection = section;
-                list = config.ReadKeyFile(listKey, QString());
-                EXPECT_TRUE(watchdog.Stop()) << "the read waited on the pipe";
-            }
+            config.LoadFile(dir.File(kConfigName), 2);
+            config.CurrentSection = section;
+            const QString list = config.ReadKeyFile(listKey, QString());
             EXPECT_EQ(config.LoadedUnreadable, place == Settings);
             EXPECT_EQ(config.UnreadFallbackPath, place == Fallback ? dir.File(odd) : QString());
             EXPECT_EQ(config.UnreadKeyFiles.size(), place == ValueFile ? 1 : 0);
@@ -483,6 +480,7 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
             if (listWritten) {
                 EXPECT_EQ(dir.Read(listFile), TextToUtf16Bytes("https://weibo.com/2/B"));
             }
+            EXPECT_TRUE(watchdog.Stop()) << "a step waited on the pipe";
         }
     }
     ProgramName.clear();

@@ -337,10 +337,12 @@ TEST(TextFiles, AWriteToAnEntryThatIsNoRegularFileFailsAndKeepsIt) {
     std::vector<const char*> names = {"pipe", "to-pipe"};
     const QByteArray device = QFile::encodeName(dir.File("device"));
     if (::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("device");
+    testsupport::PipeWatchdog watchdog(dir.File("pipe"), std::chrono::seconds(10));
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(WriteBytesToFile(dir.File(name), "x"), 0);
     }
+    EXPECT_TRUE(watchdog.Stop()) << "the write waited on the pipe";
     EXPECT_TRUE(S_ISFIFO(RawMode(pipe)));
     if (names.size() == 3) {
         EXPECT_TRUE(S_ISCHR(RawMode(device)));
@@ -373,6 +375,7 @@ TEST(TextFiles, ReadRegularFileTakesOnlyARegularFileWithinTheBound) {
         {"folder", 5, RegularFileRead::NotRegular, {}},
         {"loop", 5, RegularFileRead::NotRegular, {}},
     };
+    testsupport::PipeWatchdog watchdog(dir.File("pipe"), std::chrono::seconds(10));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray out = "stale";
@@ -381,7 +384,6 @@ TEST(TextFiles, ReadRegularFileTakesOnlyARegularFileWithinTheBound) {
     }
     // The text reader asks the same of what it opens: a pipe gives nothing, at once.
     QString encoding;
-    testsupport::PipeWatchdog watchdog(dir.File("pipe"), std::chrono::seconds(10));
     EXPECT_TRUE(ReadTextFileAuto(dir.File("pipe"), encoding).isEmpty());
-    EXPECT_TRUE(watchdog.Stop()) << "the read waited on the pipe";
+    EXPECT_TRUE(watchdog.Stop()) << "a read waited on the pipe";
 }
