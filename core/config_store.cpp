@@ -169,13 +169,16 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) 
     KeptAsidePath.clear();
     UnreadFallbackPath.clear();
     LastSaveFailed = false;
+    MissingLinkTarget.clear();
     QByteArray bytes;
     const FileRead got = ReadSettingsFile(path, bytes);
-    if (mode != 2 || got != FileRead::Missing) {
+    // A link to nothing loads as a missing file (a save creates its target), but is said.
+    if (got == FileRead::LinkToNothing) MissingLinkTarget = LinkTargetOf(path);
+    const bool missing = got == FileRead::Missing || got == FileRead::LinkToNothing;
+    if (mode != 2 || !missing) {
         if (mode == 1) bytes = DetectAndConvertToUtf16(bytes);
         // Unreadable content is kept out of the store and its file out of harm's way.
-        if (got != FileRead::Missing &&
-            (got != FileRead::Read || !ReadsAsConfiguration(bytes, mode != 1))) {
+        if (!missing && (got != FileRead::Read || !ReadsAsConfiguration(bytes, mode != 1))) {
             LoadedUnreadable = true;
             bytes.clear();
         }
@@ -183,7 +186,7 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) 
         const QString fallback = ProgramFolder() + ProgramName + QStringLiteral(".ini");
         const FileRead fallbackGot = ReadSettingsFile(fallback, bytes);
         if (fallbackGot == FileRead::Read) bytes = DetectAndConvertToUtf16(bytes);
-        if (fallbackGot == FileRead::NotRegular || fallbackGot == FileRead::TooLarge)
+        if (fallbackGot != FileRead::Read && fallbackGot != FileRead::Missing)
             UnreadFallbackPath = fallback;
     }
     if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
@@ -388,10 +391,11 @@ QString rg_VelmarPeiZhiLei::ReadKeyFile(const QString& key, const QString& def) 
     const QString path = KeyFilePath(key);
     QByteArray bytes;
     const FileRead got = ReadSettingsFile(path, bytes);
-    const bool unread = got == FileRead::NotRegular || got == FileRead::TooLarge;
+    const bool unread = got != FileRead::Read && got != FileRead::Missing;
     if (unread && std::none_of(UnreadKeyFiles.cbegin(), UnreadKeyFiles.cend(),
                                [&](const UnreadFile& f) { return f.Path == path; }))
-        UnreadKeyFiles.append({path, QString()});
+        UnreadKeyFiles.append(
+            {path, QString(), got == FileRead::LinkToNothing ? LinkTargetOf(path) : QString()});
     if ((got == FileRead::Missing || unread) && !def.isEmpty()) {
         KeyFileHashes[name] = int32_t(ByteBufferHash(TextToUtf16Bytes(def)));
         return def;
@@ -457,8 +461,10 @@ bool KeepFileAside(const QString& path, QString& keptAs) {
     if (::lstat(name.constData(), &st) != 0) return errno == ENOENT; // gone: nothing to lose
     QByteArray bytes;
     const FileRead got = ReadSettingsFile(path, bytes);
+    // What cannot be read cannot be copied, so it must not be written over.
     if (got == FileRead::Failed) return false;
-    if (got == FileRead::Missing) return true; // a link to nothing: a write goes through it
+    // Gone meanwhile, or a link to nothing: a write goes through the link, which stays.
+    if (got == FileRead::Missing || got == FileRead::LinkToNothing) return true;
     if (got == FileRead::NotRegular && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return false;
     const QString stem = path + QStringLiteral(".无法读取");
