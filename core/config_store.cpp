@@ -52,13 +52,34 @@ bool RenameToNewName(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
-// A new file holding the bytes; false, with errno, when the name is taken or the write fails.
+// A sync that failed; a file system that cannot sync at all says EINVAL, which is no failure.
+bool SyncFailed(int fd) {
+    return ::fsync(fd) != 0 && errno != EINVAL;
+}
+
+// Syncs the folder that holds the name, so that the name's entry is on the disk.
+bool SyncFolderOf(const QByteArray& name) {
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : name.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = !SyncFailed(fd);
+    ::close(fd);
+    return ok;
+}
+
+// A new file holding the bytes, on the disk with its name before this returns: the original
+// is replaced next, and a crash in between must leave one of the two. False, with errno, when
+// the name is taken or the write or a sync fails.
 bool WriteNewFile(const QByteArray& name, const QByteArray& bytes) {
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const bool ok = WriteFully(fd, bytes.constData(), bytes.size());
-    if (::close(fd) == 0 && ok) return true;
+    bool ok = WriteFully(fd, bytes.constData(), bytes.size()) && !SyncFailed(fd);
+    if (::close(fd) != 0) ok = false;
+    if (ok && SyncFolderOf(name)) return true;
+    const int error = errno == EEXIST ? EIO : errno; // EEXIST would ask for another name
     ::unlink(name.constData());
+    errno = error;
     return false;
 }
 
@@ -474,6 +495,8 @@ bool KeepFileAside(const QString& path, QString& keptAs) {
         const bool kept = got == FileRead::Read ? WriteNewFile(targetName, bytes)
                                                 : RenameToNewName(name, targetName);
         if (kept) {
+            // A move takes nothing from the entry; its new name is synced where it can be.
+            if (got != FileRead::Read) SyncFolderOf(targetName);
             keptAs = target;
             return true;
         }

@@ -3,6 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstddef>
+#include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <thread>
 
 #include "core/charset.h"
 #include "core/config_store.h"
@@ -40,6 +48,39 @@ QByteArray NoiseBytes(int size) {
         b = char(x & 0xFF);
     }
     return bytes;
+}
+
+// Runs the steps on a thread of their own on which every sync fails with EIO, as on a disk
+// that cannot keep what was written (the filter ends with the thread). False when this
+// system cannot set that up.
+bool WithFailingSync(const std::function<void()>& steps) {
+    bool ready = false;
+    std::thread([&] {
+#if defined(__x86_64__)
+        constexpr __u32 arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+        constexpr __u32 arch = AUDIT_ARCH_AARCH64;
+#else
+        return;
+#endif
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        };
+        struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return;
+        ready = true;
+        steps();
+    }).join();
+    return ready;
 }
 
 QString StoreText(const rg_VelmarNeiCunPeiZhiJiLei& store) {
@@ -627,6 +668,32 @@ TEST(ConfigStore, AFileThatCannotBeReadIsSaidAndNeverWrittenOverUnseen) {
     }
     ProgramName.clear();
     SetProgramFolderForTesting(QString());
+}
+
+// A copy kept aside stands for the original only once it is on the disk: where the sync
+// fails (a disk that cannot keep what was written), it is no copy, none is left, and the
+// original is not written over. A later save on a disk that syncs keeps it and writes.
+TEST(ConfigStore, ACopyThatCannotBeSyncedIsNotKeptAndTheOriginalStays) {
+    TempDir dir;
+    const QByteArray noise = NoiseBytes(4096);
+    ASSERT_TRUE(dir.Write(kConfigName, noise));
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.LoadFile(dir.File(kConfigName), 2);
+    ASSERT_TRUE(store.LoadedUnreadable);
+    store.SetValue("s", "k", "v");
+    int32_t saved = -1;
+    if (!WithFailingSync([&] { saved = store.SaveFile(); }))
+        GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(saved, 0);
+    EXPECT_TRUE(store.KeptAsidePath.isEmpty());
+    EXPECT_EQ(dir.Read(kConfigName), noise);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kConfigName});
+
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(store.KeptAsidePath, dir.File(kConfigName + QStringLiteral(".无法读取")));
+    EXPECT_EQ(dir.Read(kConfigName + QStringLiteral(".无法读取")), noise);
+    EXPECT_EQ(dir.Read(kConfigName), Utf16File("[s]\r\nk=v\r\n"));
 }
 
 TEST(ConfigStore, ReadableFilesAreNotKeptAside) {
