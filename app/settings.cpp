@@ -1,8 +1,6 @@
 #include <QAbstractButton>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
-#include <cerrno>
 #include <sys/stat.h>
 
 #include "app/main_window.h"
@@ -32,29 +30,44 @@ bool IsControl(QChar c) {
 }
 
 // The cookie file's text, or the empty text and why it cannot be a cookie: every request
-// would carry it, so noise or a huge text is never sent.
+// would carry it, so noise or a huge text is never sent. Only a file with nothing at all under
+// its name is quietly no login.
 QString ReadCookieFile(QString& problem) {
     const QString path = CookieFile();
-    const QFileInfo info(path);
-    // A link loop is no missing file: no login could ever be saved through it.
-    struct stat st {};
-    const bool loop = ::stat(EncodeFileName(path).constData(), &st) != 0 && errno == ELOOP;
-    if (!info.exists() && !loop) return {};
+    QByteArray bytes;
+    const RegularFileRead got = ReadRegularFile(path, kMaxCookieBytes, bytes);
+    if (got == RegularFileRead::Missing) return {};
     const QString name = QStringLiteral("“%1”").arg(path);
     const QString retry = QStringLiteral("已忽略它，请重新登录微博。");
-    if (loop || !info.isFile()) {
+    switch (got) {
+    case RegularFileRead::LinkToNothing:
+        // A login is saved through the link, where it leads.
+        problem = QStringLiteral("Cookie 文件 %1 链接到的“%2”不存在，请重新登录微博。")
+                      .arg(name, LinkTargetOf(path));
+        return {};
+    case RegularFileRead::NotRegular:
+        // A link loop among them: no login could ever be saved through it.
         problem = QStringLiteral("Cookie 文件 %1 不是普通文件，").arg(name) + retry;
         return {};
-    }
-    if (info.size() > kMaxCookieBytes) {
+    case RegularFileRead::TooLarge: {
+        struct stat st {};
+        const qint64 size =
+            ::stat(EncodeFileName(path).constData(), &st) == 0 ? qint64(st.st_size) : 0;
         problem = QStringLiteral("Cookie 文件 %1 过长（%2 字节），不是有效的 Cookie，")
                       .arg(name)
-                      .arg(info.size()) +
+                      .arg(size) +
                   retry;
         return {};
     }
+    case RegularFileRead::Failed:
+        problem = QStringLiteral("Cookie 文件 %1 无法读取，").arg(name) + retry;
+        return {};
+    case RegularFileRead::Missing:
+    case RegularFileRead::Read:
+        break;
+    }
     QString encoding;
-    QString text = ReadTextFileAuto(path, encoding);
+    QString text = TextFromFileBytes(bytes, encoding);
     // A line break that an editor added at the end is no part of the cookies.
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
@@ -84,8 +97,15 @@ QString UnreadableSettingsNote() {
         .arg(name);
 }
 
+// A configuration file that is a link to nothing: the settings go where it leads.
+QString MissingLinkTargetNote() {
+    const QString text = QStringLiteral("配置文件 “%1” 无法读取，已使用默认设置；"
+                                        "它链接到的“%2”不存在，设置将保存到该文件。");
+    return text.arg(GlobalConfig.FilePath, GlobalConfig.MissingLinkTarget);
+}
+
 // A settings file beside it that was there but not read (a pipe, a device, a folder, a link
-// loop, or far larger than any the program writes).
+// loop, a link to nothing, a file it may not read, or far larger than any the program writes).
 QString UnreadFallbackNote() {
     return QStringLiteral("配置文件 “%1” 无法读取，已使用默认设置；该文件只会被读取，保持原样。")
         .arg(GlobalConfig.UnreadFallbackPath);
@@ -93,6 +113,11 @@ QString UnreadFallbackNote() {
 
 QString UnreadValueFileNote(const rg_VelmarPeiZhiLei::UnreadFile& file) {
     const QString name = QStringLiteral("“%1”").arg(file.Path);
+    if (!file.MissingLinkTarget.isEmpty()) {
+        const QString text = QStringLiteral("设置文件 %1 无法读取，已使用默认内容；"
+                                            "它链接到的“%2”不存在，内容将保存到该文件。");
+        return text.arg(name, file.MissingLinkTarget);
+    }
     if (!file.KeptAsidePath.isEmpty())
         return QStringLiteral("设置文件 %1 无法读取，已使用默认内容；原文件已另存为“%2”。")
             .arg(name, file.KeptAsidePath);
@@ -143,6 +168,7 @@ int rg_ZhuChuangKouLei::LoadSettingsAndCookies() {
         GlobalConfig.KeepUnreadableAside();
         notes << UnreadableSettingsNote();
     }
+    if (!GlobalConfig.MissingLinkTarget.isEmpty()) notes << MissingLinkTargetNote();
     if (!GlobalConfig.UnreadFallbackPath.isEmpty()) notes << UnreadFallbackNote();
     GlobalConfig.KeepUnreadKeyFilesAside();
     for (const rg_VelmarPeiZhiLei::UnreadFile& file : GlobalConfig.UnreadKeyFiles)

@@ -52,13 +52,34 @@ bool RenameToNewName(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
-// A new file holding the bytes; false, with errno, when the name is taken or the write fails.
+// A sync that failed; a file system that cannot sync at all says EINVAL, which is no failure.
+bool SyncFailed(int fd) {
+    return ::fsync(fd) != 0 && errno != EINVAL;
+}
+
+// Syncs the folder that holds the name, so that the name's entry is on the disk.
+bool SyncFolderOf(const QByteArray& name) {
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : name.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = !SyncFailed(fd);
+    ::close(fd);
+    return ok;
+}
+
+// A new file holding the bytes, on the disk with its name before this returns: the original
+// is replaced next, and a crash in between must leave one of the two. False, with errno, when
+// the name is taken or the write or a sync fails.
 bool WriteNewFile(const QByteArray& name, const QByteArray& bytes) {
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const bool ok = WriteFully(fd, bytes.constData(), bytes.size());
-    if (::close(fd) == 0 && ok) return true;
+    bool ok = WriteFully(fd, bytes.constData(), bytes.size()) && !SyncFailed(fd);
+    if (::close(fd) != 0) ok = false;
+    if (ok && SyncFolderOf(name)) return true;
+    const int error = errno == EEXIST ? EIO : errno; // EEXIST would ask for another name
     ::unlink(name.constData());
+    errno = error;
     return false;
 }
 
@@ -169,13 +190,16 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) 
     KeptAsidePath.clear();
     UnreadFallbackPath.clear();
     LastSaveFailed = false;
+    MissingLinkTarget.clear();
     QByteArray bytes;
     const FileRead got = ReadSettingsFile(path, bytes);
-    if (mode != 2 || got != FileRead::Missing) {
+    // A link to nothing loads as a missing file (a save creates its target), but is said.
+    if (got == FileRead::LinkToNothing) MissingLinkTarget = LinkTargetOf(path);
+    const bool missing = got == FileRead::Missing || got == FileRead::LinkToNothing;
+    if (mode != 2 || !missing) {
         if (mode == 1) bytes = DetectAndConvertToUtf16(bytes);
         // Unreadable content is kept out of the store and its file out of harm's way.
-        if (got != FileRead::Missing &&
-            (got != FileRead::Read || !ReadsAsConfiguration(bytes, mode != 1))) {
+        if (!missing && (got != FileRead::Read || !ReadsAsConfiguration(bytes, mode != 1))) {
             LoadedUnreadable = true;
             bytes.clear();
         }
@@ -183,7 +207,7 @@ int32_t rg_VelmarNeiCunPeiZhiJiLei::LoadFile(const QString& path, int32_t mode) 
         const QString fallback = ProgramFolder() + ProgramName + QStringLiteral(".ini");
         const FileRead fallbackGot = ReadSettingsFile(fallback, bytes);
         if (fallbackGot == FileRead::Read) bytes = DetectAndConvertToUtf16(bytes);
-        if (fallbackGot == FileRead::NotRegular || fallbackGot == FileRead::TooLarge)
+        if (fallbackGot != FileRead::Read && fallbackGot != FileRead::Missing)
             UnreadFallbackPath = fallback;
     }
     if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
@@ -388,10 +412,11 @@ QString rg_VelmarPeiZhiLei::ReadKeyFile(const QString& key, const QString& def) 
     const QString path = KeyFilePath(key);
     QByteArray bytes;
     const FileRead got = ReadSettingsFile(path, bytes);
-    const bool unread = got == FileRead::NotRegular || got == FileRead::TooLarge;
+    const bool unread = got != FileRead::Read && got != FileRead::Missing;
     if (unread && std::none_of(UnreadKeyFiles.cbegin(), UnreadKeyFiles.cend(),
                                [&](const UnreadFile& f) { return f.Path == path; }))
-        UnreadKeyFiles.append({path, QString()});
+        UnreadKeyFiles.append(
+            {path, QString(), got == FileRead::LinkToNothing ? LinkTargetOf(path) : QString()});
     if ((got == FileRead::Missing || unread) && !def.isEmpty()) {
         KeyFileHashes[name] = int32_t(ByteBufferHash(TextToUtf16Bytes(def)));
         return def;
@@ -457,8 +482,10 @@ bool KeepFileAside(const QString& path, QString& keptAs) {
     if (::lstat(name.constData(), &st) != 0) return errno == ENOENT; // gone: nothing to lose
     QByteArray bytes;
     const FileRead got = ReadSettingsFile(path, bytes);
+    // What cannot be read cannot be copied, so it must not be written over.
     if (got == FileRead::Failed) return false;
-    if (got == FileRead::Missing) return true; // a link to nothing: a write goes through it
+    // Gone meanwhile, or a link to nothing: a write goes through the link, which stays.
+    if (got == FileRead::Missing || got == FileRead::LinkToNothing) return true;
     if (got == FileRead::NotRegular && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return false;
     const QString stem = path + QStringLiteral(".无法读取");
@@ -468,6 +495,8 @@ bool KeepFileAside(const QString& path, QString& keptAs) {
         const bool kept = got == FileRead::Read ? WriteNewFile(targetName, bytes)
                                                 : RenameToNewName(name, targetName);
         if (kept) {
+            // A move takes nothing from the entry; its new name is synced where it can be.
+            if (got != FileRead::Read) SyncFolderOf(targetName);
             keptAs = target;
             return true;
         }

@@ -53,9 +53,13 @@ public:
     // Where it was kept, once it was.
     QString KeptAsidePath;
     // The fallback file of mode 2 when it was there but not read: not a regular file (a
-    // pipe, a device, a folder, a link to one of them, a link loop) or larger than
-    // MaxFileBytes. It is only ever read, so it stays as it is.
+    // pipe, a device, a folder, a link to one of them, a link loop), larger than
+    // MaxFileBytes, a link to nothing, or not readable (no access, an input/output error).
+    // It is only ever read, so it stays as it is.
     QString UnreadFallbackPath;
+    // FilePath was a symbolic link to nothing: the file it leads to. The load went on as for
+    // a missing file; a save goes through the link and creates the file there.
+    QString MissingLinkTarget;
     // The last save to FilePath failed (the file keeps its old content).
     bool LastSaveFailed = false;
 
@@ -64,7 +68,8 @@ public:
     // Replaces the contents by a file. Mode 0: UTF-16LE; 1: encoding detected and
     // converted; 2: UTF-16LE, and when the file is missing the first contents come from
     // ProgramName + ".ini" in the program's folder (encoding detected) while FilePath stays
-    // the given path. Other modes read like 0. A missing file gives an empty store. Returns 1.
+    // the given path. Other modes read like 0. A missing file gives an empty store, and so
+    // does one that is there but not read (see LoadedUnreadable). Returns 1.
     int32_t LoadFile(const QString& path, int32_t mode);
     // Writes the store when its content changed since the last load or save. An empty path
     // means FilePath, and then receives it. 1 when written or unchanged, 0 on failure (the
@@ -117,11 +122,14 @@ public:
     // Value files whose last write failed, by path (a later good write takes one off).
     QStringList UnwrittenKeyFiles;
     // A value file that was there but not read, since it is no regular file (a pipe, a
-    // device, a folder, a link to one of them, a link loop) or is larger than MaxFileBytes;
-    // its key read as the default. It is kept aside before anything is written to its path.
+    // device, a folder, a link to one of them, a link loop), is larger than MaxFileBytes, or
+    // could not be read (no access, a path through a file, an input/output error); or a link
+    // to nothing. Its key read as the default. What is there is kept aside before anything is
+    // written to its path, or the path is not written.
     struct UnreadFile {
         QString Path;
-        QString KeptAsidePath; // where it was kept, once it was
+        QString KeptAsidePath;     // where it was kept, once it was
+        QString MissingLinkTarget; // a link to nothing: the file a write creates through it
     };
     QList<UnreadFile> UnreadKeyFiles;
 

@@ -155,8 +155,14 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray
     const QByteArray name = EncodeFileName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
-        const bool loop = errno == ELOOP;
-        return loop && ::lstat(name.constData(), &st) == 0 ? R::NotRegular : R::Missing;
+        // Only nothing at all under the name is missing. A link to nothing or a link loop is
+        // the user's own entry; any other failure (no access, a path through a file, a name
+        // too long) leaves unknown what is there, so it must not pass for an empty file.
+        const int error = errno;
+        if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? R::Missing : R::Failed;
+        if (!S_ISLNK(st.st_mode)) return R::Failed; // it changed in between
+        if (error == ENOENT) return R::LinkToNothing;
+        return error == ELOOP ? R::NotRegular : R::Failed;
     }
     if (!S_ISREG(st.st_mode)) return R::NotRegular;
     if (st.st_size > maxBytes) return R::TooLarge;
@@ -188,20 +194,22 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray
     return result;
 }
 
+QString LinkTargetOf(const QString& path) {
+    const QByteArray target = FollowLinks(EncodeFileName(path));
+    return target.isEmpty() ? QString() : DecodeFileName(target);
+}
+
 bool IsFolderBytes(const QByteArray& path) {
     struct stat st {};
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadMark,
-                           QByteArray* rawBytes, const QString& defaultNameIn) {
+namespace {
+// A file's bytes as UTF-16LE, by the rules of ReadFileAsUtf16.
+QByteArray FileBytesAsUtf16(QByteArray bytes, QString& encoding, int32_t* hadMark,
+                            const QString& defaultNameIn) {
     QString defaultName = defaultNameIn;
     if (defaultName == u"系统默认" || defaultName == u"默认") defaultName.clear();
-    QByteArray bytes;
-    if (!path.isEmpty()) {
-        bytes = ReadAllBytes(path);
-        if (rawBytes) *rawBytes = bytes;
-    }
     int32_t k = 0;
     if (!encoding.isEmpty()) {
         const QString u = AsciiUpper(encoding);
@@ -219,10 +227,26 @@ QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadM
     ConvertEncoding(bytes, encoding, to, k, defaultName);
     return bytes;
 }
+} // namespace
+
+QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadMark,
+                           QByteArray* rawBytes, const QString& defaultName) {
+    QByteArray bytes;
+    if (!path.isEmpty()) {
+        bytes = ReadAllBytes(path);
+        if (rawBytes) *rawBytes = bytes;
+    }
+    return FileBytesAsUtf16(std::move(bytes), encoding, hadMark, defaultName);
+}
 
 QString ReadTextFileAuto(const QString& path, QString& encoding, int32_t* hadMark,
                          const QString& defaultName) {
     return Utf16BytesToText(ReadFileAsUtf16(path, encoding, hadMark, nullptr, defaultName));
+}
+
+QString TextFromFileBytes(const QByteArray& bytes, QString& encoding, int32_t* hadMark,
+                          const QString& defaultName) {
+    return Utf16BytesToText(FileBytesAsUtf16(bytes, encoding, hadMark, defaultName));
 }
 
 int32_t WriteTextFileEncoded(const QString& text, const QString& path, QString& encoding,

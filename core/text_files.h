@@ -17,6 +17,10 @@ QByteArray ReadFileAsUtf16(const QString& path, QString& encoding, int32_t* hadM
 // The same as a text, which ends at the first zero unit.
 QString ReadTextFileAuto(const QString& path, QString& encoding, int32_t* hadMark = nullptr,
                          const QString& defaultName = QString());
+// The text ReadTextFileAuto gives for a file of these bytes, for a caller that read them
+// itself (to know why a file gave none).
+QString TextFromFileBytes(const QByteArray& bytes, QString& encoding, int32_t* hadMark = nullptr,
+                          const QString& defaultName = QString());
 
 // Writes a text in an encoding behind that encoding's byte-order mark. "ANSI" and "UTF8"
 // in the name are written back as what they stand for. 1 written, 0 failed. ownerOnly
@@ -37,11 +41,14 @@ int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool owne
 bool WriteFully(int fd, const char* data, qsizetype size);
 // What ReadRegularFile found at a path.
 enum class RegularFileRead {
-    Missing,    // nothing there, or a link to nothing (a write goes through it)
-    Read,       // a regular file of at most the bound, read whole
-    Failed,     // there, but it could not be opened or read
-    NotRegular, // a pipe, a device, a socket, a folder, a link to one of them, a link loop
-    TooLarge,   // a regular file larger than the bound
+    Missing,       // nothing at all under the name
+    Read,          // a regular file of at most the bound, read whole
+    Failed,        // not known to be absent, but it could not be looked at, opened or read (no
+                   // access, a path through a file, a name too long, an input/output error)
+    NotRegular,    // a pipe, a device, a socket, a folder, a link to one of them, a link loop
+    TooLarge,      // a regular file larger than the bound
+    LinkToNothing, // a symbolic link whose target is not there (a write goes through it and
+                   // creates the target; LinkTargetOf names it)
 };
 // Reads a regular file of at most maxBytes whole, anything else not at all. The entry is
 // asked about before it is opened (opening a device may act on it, a pipe's open waits for a
@@ -49,6 +56,9 @@ enum class RegularFileRead {
 // may have changed in between. The read stops past the bound, so a file that grows meanwhile
 // cannot fill the memory. `out` holds the bytes after Read, nothing otherwise.
 RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& out);
+// The file a write to the path replaces or creates: a symbolic link's target, links followed;
+// the path itself when it is no link; empty when the links lead nowhere a file could be.
+QString LinkTargetOf(const QString& path);
 // Whether the path, given by its bytes, is a folder (links followed).
 bool IsFolderBytes(const QByteArray& nativePath);
 

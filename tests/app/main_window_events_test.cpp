@@ -49,13 +49,13 @@ TEST_F(AppTest, PlaceholderButtonsInsertAtTheCaretReplacingTheSelection) {
 TEST_F(AppTest, ChooseDirectoryTakesThePickedFolderAndACancelChangesNothing) {
     rg_ZhuChuangKouLei& w = Open();
     ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("out"))));
-    w.SaveDirEdit.SetText(QStringLiteral("/tmp/before-missing"));
+    w.SaveDirEdit.SetText(dir.File(QStringLiteral("before-missing")));
     std::function<void(rg_VelmarLiuLanWenJianGaLei&)> answer;
     rg_VelmarLiuLanWenJianGaLei::SetShownHookForTesting(
         [&](rg_VelmarLiuLanWenJianGaLei& p) { QTimer::singleShot(0, [&] { answer(p); }); });
     answer = [](rg_VelmarLiuLanWenJianGaLei& p) { p.OnButton(p.CancelButton); };
     w.HandleButtonClick(&w.SaveDirButton);
-    EXPECT_EQ(w.SaveDirEdit.Text(), QStringLiteral("/tmp/before-missing"));
+    EXPECT_EQ(w.SaveDirEdit.Text(), dir.File(QStringLiteral("before-missing")));
     answer = [&](rg_VelmarLiuLanWenJianGaLei& p) {
         p.PathEdit.SetText(dir.File(QStringLiteral("out")));
         p.OnButton(p.OkButton);

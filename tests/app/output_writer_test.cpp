@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "app/output_writer.h"
+#include "support/odd_entries.h"
 #include "support/output_files.h"
 #include "support/raw_names.h"
 #include "support/temp_dir.h"
@@ -84,7 +85,10 @@ TEST(OutputFileWriter, ContinuesOnlyAFileItWroteAndNobodyChanged) {
         OutputText next;
         next.AppendLine(QStringLiteral("other"));
         const uint64_t generation = next.Generation();
-        ASSERT_EQ(writer.Continue(path, next), c.continued);
+        testsupport::PipeWatchdog watchdog(path, std::chrono::seconds(10));
+        const bool continued = writer.Continue(path, next);
+        EXPECT_TRUE(watchdog.Stop()) << "the read waited on the pipe";
+        ASSERT_EQ(continued, c.continued);
         if (!c.continued) {
             EXPECT_EQ(next.Text(), QStringLiteral("other"));
             EXPECT_EQ(next.Generation(), generation);

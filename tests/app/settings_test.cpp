@@ -10,6 +10,7 @@
 #include "core/charset.h"
 #include "core/text_files.h"
 #include "support/odd_entries.h"
+#include "support/unprivileged.h"
 
 using apptest::AppTest;
 using testsupport::IdOf;
@@ -276,7 +277,7 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
     enum Place { Settings, ValueFile, Fallback };
     const QString list = QStringLiteral("https://weibo.com/1/A");
     for (Place place : {Settings, ValueFile, Fallback}) {
-        for (OddEntry kind : testsupport::kOddEntries) {
+        for (OddEntry kind : testsupport::OddEntries()) {
             SCOPED_TRACE(std::string(testsupport::OddEntryName(kind)) + " as file " +
                          std::to_string(int(place)));
             testsupport::TempDir folder;
@@ -297,14 +298,11 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
             const QString kept = folder.File(odd + QStringLiteral(".无法读取"));
 
             BoxRecorder recorder;
-            {
-                PipeWatchdog watchdog(folder.File(odd));
-                GlobalConfig.Reset();
-                GlobalConfig.LoadFile(folder.File(kConfigName), 2);
-                Open();
-                EXPECT_TRUE(watchdog.Stop()) << "the start waited on the pipe";
-            }
-            rg_ZhuChuangKouLei& w = *window;
+            // Every step from the start to the checks after the close may meet the pipe.
+            PipeWatchdog watchdog(folder.File(odd));
+            GlobalConfig.Reset();
+            GlobalConfig.LoadFile(folder.File(kConfigName), 2);
+            rg_ZhuChuangKouLei& w = Open();
             EXPECT_EQ(recorder.boxes.size(), 1);
             const QString note = recorder.boxes.value(0).text;
             EXPECT_TRUE(note.contains(QStringLiteral("无法读取"))) << note.toStdString();
@@ -330,6 +328,138 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
                                 .contains(QStringLiteral("编辑框采集页数=4")));
             }
             window.reset();
+            EXPECT_TRUE(watchdog.Stop()) << "a step waited on the pipe";
+        }
+    }
+}
+
+// Tried as a user who is not root: a settings, value, fallback or cookie file that is there
+// but cannot be read (the user's own file at mode 000, a value file whose folder "ini" is a
+// file), or a link to nothing, is named at the start in the one box, with what becomes of
+// it. Nothing of it is lost: what could not be read keeps its bytes and is never written
+// over (a close that would have to is named by the close's box); a link stays, and what is
+// saved goes through it where its target's folder is.
+TEST_F(AppTest, AFileThatCannotBeReadIsSaidAtTheStartAndNeverWrittenOverUnseen) {
+    enum Place { Settings, ValueFile, Fallback, Cookies };
+    enum Fault { NoAccess, ThroughAFile, LinkToNothing, LinkIntoNoFolder };
+    const struct Case {
+        const char* what;
+        Place place;
+        Fault fault;
+        const char* said;  // what the start says becomes of it
+        bool namedAtClose; // the close could not save over it and says so
+    } cases[] = {
+        {"settings file at mode 000", Settings, NoAccess, "原文件未能另存，因此不会被覆盖", true},
+        {"value file at mode 000", ValueFile, NoAccess, "原文件未能另存，因此不会被覆盖", true},
+        {"fallback at mode 000", Fallback, NoAccess, "该文件只会被读取，保持原样", false},
+        {"Cookies.txt at mode 000", Cookies, NoAccess, "无法读取，已忽略它，请重新登录微博", true},
+        {"value file under a file", ValueFile, ThroughAFile, "原文件未能另存，因此不会被覆盖",
+         true},
+        {"settings file a link to nothing", Settings, LinkToNothing, "设置将保存到该文件", false},
+        {"settings file a link into no folder", Settings, LinkIntoNoFolder, "设置将保存到该文件",
+         true},
+        {"value file a link to nothing", ValueFile, LinkToNothing, "内容将保存到该文件", false},
+        {"Cookies.txt a link to nothing", Cookies, LinkToNothing, "请重新登录微博", false},
+    };
+    const QString cookieFile = QStringLiteral("Cookies.txt");
+    const QString fallbackName = ProgramName + QStringLiteral(".ini");
+    const QByteArray settingsBytes =
+        Utf16WithMark(QStringLiteral("[主界面.采集设置]\r\n编辑框采集页数=7\r\n"));
+    const QByteArray listBytes = TextToUtf16Bytes(QStringLiteral("https://weibo.com/1/A"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir folder;
+        SetProgramFolderForTesting(folder.Path());
+        const QString odd = c.place == Settings    ? kConfigName
+                            : c.place == ValueFile ? kListFile
+                            : c.place == Fallback  ? fallbackName
+                                                   : cookieFile;
+        if (c.place != Settings && c.place != Fallback) {
+            ASSERT_TRUE(folder.Write(kConfigName, settingsBytes));
+        }
+        if (c.place != ValueFile) {
+            ASSERT_TRUE(folder.Write(kListFile, listBytes));
+        }
+        QByteArray oddBytes = c.place == ValueFile ? listBytes
+                              : c.place == Cookies ? QByteArray("SUB=old")
+                                                   : settingsBytes;
+        QString blocker = odd;
+        const QString target =
+            folder.File(c.fault == LinkIntoNoFolder ? "gone/elsewhere" : "elsewhere");
+        const bool link = c.fault == LinkToNothing || c.fault == LinkIntoNoFolder;
+        if (c.fault == NoAccess) {
+            ASSERT_TRUE(folder.Write(odd, oddBytes));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder.File(odd)).constData(), 0), 0);
+        } else if (c.fault == ThroughAFile) {
+            blocker = QStringLiteral("ini");
+            oddBytes = "not a folder";
+            ASSERT_TRUE(folder.Write(blocker, oddBytes));
+        } else {
+            QDir().mkpath(QFileInfo(folder.File(odd)).absolutePath());
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                QFile::encodeName(folder.File(odd)).constData()),
+                      0);
+        }
+        const testsupport::EntryId before = IdOf(folder.File(blocker));
+
+        BoxRecorder recorder;
+        qsizetype atStart = 0;
+        {
+            testsupport::AsUnprivilegedUser user(folder.Path());
+            ASSERT_TRUE(user.Ready());
+            GlobalConfig.Reset();
+            GlobalConfig.LoadFile(folder.File(kConfigName), 2);
+            rg_ZhuChuangKouLei& w = Open();
+            atStart = recorder.boxes.size();
+            EXPECT_EQ(atStart, 1);
+            const QString note = recorder.boxes.value(0).text;
+            EXPECT_TRUE(note.contains(folder.File(odd))) << note.toStdString();
+            EXPECT_TRUE(note.contains(QString::fromUtf8(c.said))) << note.toStdString();
+            EXPECT_EQ(note.contains(target), link) << note.toStdString();
+            // The settings file's 7 where it is read; else the designer default.
+            EXPECT_EQ(w.PageCountEdit.Text(), c.place == ValueFile || c.place == Cookies
+                                                  ? QStringLiteral("7")
+                                                  : QStringLiteral("全部"));
+            EXPECT_EQ(w.UrlListBox.Text(),
+                      c.place == ValueFile ? QString() : QStringLiteral("https://weibo.com/1/A"));
+            EXPECT_EQ(w.LoginButton.GetText(), QStringLiteral("登录微博"));
+
+            w.PageCountEdit.SetText(QStringLiteral("4"));
+            w.UrlListBox.SetText(QStringLiteral("https://weibo.com/2/B"));
+            w.StoreHarvestedCookies(QStringLiteral("SUB=new"));
+            CloseWindow();
+            window.reset();
+        }
+        EXPECT_EQ(recorder.boxes.size() - atStart, c.namedAtClose ? 1 : 0);
+        if (c.namedAtClose) {
+            const QString text = recorder.boxes.value(atStart).text;
+            EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(folder.File(odd))) << text.toStdString();
+        }
+        // Never written over, never moved; a link stays a link.
+        EXPECT_EQ(IdOf(folder.File(blocker)), before);
+        if (!link) {
+            // Its mode stayed (above); read back by any user, root or not.
+            ::chmod(QFile::encodeName(folder.File(blocker)).constData(), 0600);
+            EXPECT_EQ(folder.Read(blocker), oddBytes);
+        } else {
+            EXPECT_EQ(folder.Read(QStringLiteral("elsewhere")).isEmpty(),
+                      c.fault == LinkIntoNoFolder);
+            EXPECT_FALSE(folder.Exists(QStringLiteral("gone")));
+        }
+        const QStringList left =
+            QDir(folder.Path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(left.join(u' ').contains(QStringLiteral("无法读取")))
+            << left.join(u' ').toStdString();
+        // The rest was saved.
+        if (c.place != Settings) {
+            EXPECT_TRUE(Utf16BytesToText(folder.Read(kConfigName))
+                            .contains(QStringLiteral("编辑框采集页数=4")));
+        }
+        if (c.place != ValueFile) {
+            EXPECT_EQ(folder.Read(kListFile),
+                      TextToUtf16Bytes(QStringLiteral("https://weibo.com/2/B")));
         }
     }
 }
@@ -383,20 +513,19 @@ TEST_F(AppTest, ACookieFileThatIsNoCookieTextIsNotUsedAndSaysWhy) {
     // Nor is a folder of that name, a pipe, a link to a device or a link loop: each is said
     // at the start, not first when a login cannot be saved through it.
     ASSERT_TRUE(QFile::remove(dir.File(cookieFile)));
-    for (OddEntry kind :
-         {OddEntry::Folder, OddEntry::Pipe, OddEntry::LinkToDevice, OddEntry::LinkLoop}) {
+    for (OddEntry kind : testsupport::OddEntries()) {
+        if (kind == OddEntry::Oversize) continue; // a file too long, above
         SCOPED_TRACE(testsupport::OddEntryName(kind));
         ASSERT_TRUE(testsupport::MakeOddEntry(kind, dir.File(cookieFile), 0));
         BoxRecorder recorder;
-        {
-            PipeWatchdog watchdog(dir.File(cookieFile));
-            EXPECT_TRUE(Open().CookieText.isEmpty());
-            EXPECT_TRUE(watchdog.Stop());
-        }
-        ASSERT_EQ(recorder.boxes.size(), 1);
-        EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("不是普通文件")));
-        EXPECT_TRUE(recorder.boxes[0].text.contains(dir.File(cookieFile)));
+        PipeWatchdog watchdog(dir.File(cookieFile));
+        EXPECT_TRUE(Open().CookieText.isEmpty());
+        EXPECT_EQ(recorder.boxes.size(), 1);
+        const QString note = recorder.boxes.value(0).text;
+        EXPECT_TRUE(note.contains(QStringLiteral("不是普通文件"))) << note.toStdString();
+        EXPECT_TRUE(note.contains(dir.File(cookieFile))) << note.toStdString();
         window.reset();
+        EXPECT_TRUE(watchdog.Stop()) << "a step waited on the pipe";
         ASSERT_TRUE(RemoveEntry(dir.File(cookieFile)));
     }
 

@@ -3,6 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstddef>
+#include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <thread>
 
 #include "core/charset.h"
 #include "core/config_store.h"
@@ -12,6 +20,7 @@
 #include "framework/base/program_folder.h"
 #include "support/odd_entries.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 using rg_Velmar_MingLingJi::ListConfigKeys;
 using rg_Velmar_MingLingJi::RemoveConfigEntry;
@@ -39,6 +48,39 @@ QByteArray NoiseBytes(int size) {
         b = char(x & 0xFF);
     }
     return bytes;
+}
+
+// Runs the steps on a thread of their own on which every sync fails with EIO, as on a disk
+// that cannot keep what was written (the filter ends with the thread). False when this
+// system cannot set that up.
+bool WithFailingSync(const std::function<void()>& steps) {
+    bool ready = false;
+    std::thread([&] {
+#if defined(__x86_64__)
+        constexpr __u32 arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+        constexpr __u32 arch = AUDIT_ARCH_AARCH64;
+#else
+        return;
+#endif
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        };
+        struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return;
+        ready = true;
+        steps();
+    }).join();
+    return ready;
 }
 
 QString StoreText(const rg_VelmarNeiCunPeiZhiJiLei& store) {
@@ -423,7 +465,7 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
     const QString listKey = QStringLiteral("Velmar超级编辑框微博地址");
     const QString listFile = QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址");
     for (Place place : {Settings, ValueFile, Fallback}) {
-        for (OddEntry kind : testsupport::kOddEntries) {
+        for (OddEntry kind : testsupport::OddEntries()) {
             SCOPED_TRACE(std::string(testsupport::OddEntryName(kind)) + " as file " +
                          std::to_string(int(place)));
             TempDir dir;
@@ -441,15 +483,12 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
                                                   rg_VelmarPeiZhiLei::MaxFileBytes + 1));
             const testsupport::EntryId before = IdOf(dir.File(odd));
 
+            // Every step from the load to the last read of the files may meet the pipe.
+            PipeWatchdog watchdog(dir.File(odd));
             rg_VelmarPeiZhiLei config;
-            QString list;
-            {
-                PipeWatchdog watchdog(dir.File(odd));
-                config.LoadFile(dir.File(kConfigName), 2);
-                config.CurrentSection = section;
-                list = config.ReadKeyFile(listKey, QString());
-                EXPECT_TRUE(watchdog.Stop()) << "the read waited on the pipe";
-            }
+            config.LoadFile(dir.File(kConfigName), 2);
+            config.CurrentSection = section;
+            const QString list = config.ReadKeyFile(listKey, QString());
             EXPECT_EQ(config.LoadedUnreadable, place == Settings);
             EXPECT_EQ(config.UnreadFallbackPath, place == Fallback ? dir.File(odd) : QString());
             EXPECT_EQ(config.UnreadKeyFiles.size(), place == ValueFile ? 1 : 0);
@@ -483,10 +522,178 @@ TEST(ConfigStore, AnEntryThatIsNoSettingsFileIsNotReadAndNothingOfItIsLost) {
             if (listWritten) {
                 EXPECT_EQ(dir.Read(listFile), TextToUtf16Bytes("https://weibo.com/2/B"));
             }
+            EXPECT_TRUE(watchdog.Stop()) << "a step waited on the pipe";
         }
     }
     ProgramName.clear();
     SetProgramFolderForTesting(QString());
+}
+
+// A settings, value or fallback file that is there but cannot be read (a user's own file at
+// mode 000, a value file whose folder "ini" is a file) is no missing file: it is said, no
+// fallback stands in for a settings file, and nothing is ever written over it. A link to
+// nothing loads as a missing file but is said too; a save goes through it where its target's
+// folder is, and fails (said at close) where it is not.
+TEST(ConfigStore, AFileThatCannotBeReadIsSaidAndNeverWrittenOverUnseen) {
+    enum Place { Settings, ValueFile, Fallback };
+    enum Fault { NoAccess, ThroughAFile, LinkToNothing, LinkIntoNoFolder };
+    const struct Case {
+        const char* what;
+        Place place;
+        Fault fault;
+    } cases[] = {
+        {"settings file at mode 000", Settings, NoAccess},
+        {"value file at mode 000", ValueFile, NoAccess},
+        {"fallback at mode 000", Fallback, NoAccess},
+        {"value file under a file", ValueFile, ThroughAFile},
+        {"settings file a link to nothing", Settings, LinkToNothing},
+        {"settings file a link into no folder", Settings, LinkIntoNoFolder},
+        {"value file a link to nothing", ValueFile, LinkToNothing},
+        {"fallback a link to nothing", Fallback, LinkToNothing},
+    };
+    const QString section = QStringLiteral("主界面.采集设置");
+    const QString pages = QStringLiteral("编辑框采集页数");
+    const QString listKey = QStringLiteral("Velmar超级编辑框微博地址");
+    const QString listFile = QStringLiteral("ini/[主界面.采集设置]Velmar超级编辑框微博地址");
+    ProgramName = QStringLiteral("Velmar·Tarnwick");
+    const QString fallbackName = ProgramName + ".ini";
+    const QByteArray settingsBytes = Utf16File("[" + section + "]\r\n" + pages + "=7\r\n");
+    const QByteArray listBytes = TextToUtf16Bytes("https://weibo.com/1/A");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        SetProgramFolderForTesting(dir.Path());
+        const QString odd = c.place == Settings    ? kConfigName
+                            : c.place == ValueFile ? listFile
+                                                   : fallbackName;
+        // The fallback says 9: it is read only when no settings file is there at all.
+        const QByteArray fallbackBytes = ("[" + section + "]\r\n" + pages + "=9\r\n").toUtf8();
+        if (c.place != Fallback) {
+            ASSERT_TRUE(dir.Write(fallbackName, fallbackBytes));
+        }
+        if (c.place == ValueFile) {
+            ASSERT_TRUE(dir.Write(kConfigName, settingsBytes));
+        } else {
+            ASSERT_TRUE(dir.Write(listFile, listBytes));
+        }
+        QByteArray oddBytes = c.place == ValueFile  ? listBytes
+                              : c.place == Settings ? settingsBytes
+                                                    : fallbackBytes;
+        const QString target =
+            dir.File(c.fault == LinkIntoNoFolder ? "gone/elsewhere" : "elsewhere");
+        switch (c.fault) {
+        case NoAccess:
+            ASSERT_TRUE(dir.Write(odd, oddBytes));
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.File(odd)).constData(), 0), 0);
+            break;
+        case ThroughAFile: // "ini" is a file: the path to the value file goes through it
+            oddBytes = "not a folder";
+            ASSERT_TRUE(dir.Write(QStringLiteral("ini"), oddBytes));
+            break;
+        case LinkToNothing:
+        case LinkIntoNoFolder:
+            QDir().mkpath(QFileInfo(dir.File(odd)).absolutePath());
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                QFile::encodeName(dir.File(odd)).constData()),
+                      0);
+            break;
+        }
+        const bool link = c.fault == LinkToNothing || c.fault == LinkIntoNoFolder;
+        const QString blocker = c.fault == ThroughAFile ? QStringLiteral("ini") : odd;
+        const testsupport::EntryId before = IdOf(dir.File(blocker));
+
+        rg_VelmarPeiZhiLei config;
+        QString list, pagesRead;
+        bool saved = false, listWritten = false;
+        {
+            testsupport::AsUnprivilegedUser user(dir.Path());
+            ASSERT_TRUE(user.Ready());
+            config.LoadFile(dir.File(kConfigName), 2);
+            config.CurrentSection = section;
+            list = config.ReadKeyFile(listKey, QString());
+            pagesRead = config.GetText(pages, "-");
+            config.SetText(pages, "8");
+            saved = config.SaveFile() == 1;
+            listWritten = config.WriteKeyFile(listKey, "https://weibo.com/2/B") == 1;
+        }
+        // Said: each where the start's message finds it.
+        EXPECT_EQ(config.LoadedUnreadable, c.place == Settings && !link);
+        EXPECT_EQ(config.MissingLinkTarget, c.place == Settings && link ? target : QString());
+        EXPECT_EQ(config.UnreadFallbackPath, c.place == Fallback ? dir.File(odd) : QString());
+        EXPECT_EQ(config.UnreadKeyFiles.size(), c.place == ValueFile ? 1 : 0);
+        if (c.place == ValueFile) {
+            EXPECT_EQ(config.UnreadKeyFiles.value(0).Path, dir.File(listFile));
+            EXPECT_EQ(config.UnreadKeyFiles.value(0).MissingLinkTarget, link ? target : QString());
+            EXPECT_TRUE(config.UnreadKeyFiles.value(0).KeptAsidePath.isEmpty());
+        }
+        EXPECT_EQ(list, c.place == ValueFile ? QString() : "https://weibo.com/1/A");
+        // The fallback stands in only for a settings file with nothing under its name, which
+        // a link to nothing is for the load.
+        EXPECT_EQ(pagesRead, c.place == ValueFile ? "7" : c.place == Settings && link ? "9" : "-");
+
+        // Nothing of a file that could not be read is written over; the rest is saved.
+        const bool settingsLost = c.place == Settings && c.fault != LinkToNothing;
+        const bool listLost = c.place == ValueFile && !link;
+        EXPECT_EQ(saved, !settingsLost);
+        EXPECT_EQ(listWritten, !listLost);
+        QStringList unwritten;
+        if (settingsLost) unwritten << dir.File(kConfigName);
+        if (listLost) unwritten << dir.File(listFile);
+        EXPECT_EQ(config.UnwrittenFiles(), unwritten);
+        EXPECT_EQ(IdOf(dir.File(blocker)), before);
+        if (!link) {
+            // Its mode stayed (above); read back by any user, root or not.
+            ::chmod(QFile::encodeName(dir.File(blocker)).constData(), 0600);
+            EXPECT_EQ(dir.Read(blocker), oddBytes);
+        }
+        if (link && c.place != Fallback) {
+            // Through the link, which stays; where the target's folder is missing, nothing.
+            EXPECT_EQ(dir.Read("elsewhere"),
+                      c.fault == LinkToNothing
+                          ? (c.place == Settings ? dir.Read(kConfigName) : dir.Read(listFile))
+                          : QByteArray());
+            EXPECT_EQ(QFileInfo(dir.File("gone")).exists(), false);
+        }
+        if (saved) {
+            EXPECT_TRUE(Utf16BytesToText(dir.Read(kConfigName)).contains(pages + "=8"));
+        }
+        if (listWritten) {
+            EXPECT_EQ(dir.Read(listFile), TextToUtf16Bytes("https://weibo.com/2/B"));
+        }
+        const QStringList left =
+            QDir(dir.Path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(left.join(u' ').contains(QStringLiteral("无法读取")))
+            << left.join(u' ').toStdString();
+    }
+    ProgramName.clear();
+    SetProgramFolderForTesting(QString());
+}
+
+// A copy kept aside stands for the original only once it is on the disk: where the sync
+// fails (a disk that cannot keep what was written), it is no copy, none is left, and the
+// original is not written over. A later save on a disk that syncs keeps it and writes.
+TEST(ConfigStore, ACopyThatCannotBeSyncedIsNotKeptAndTheOriginalStays) {
+    TempDir dir;
+    const QByteArray noise = NoiseBytes(4096);
+    ASSERT_TRUE(dir.Write(kConfigName, noise));
+    rg_VelmarNeiCunPeiZhiJiLei store;
+    store.LoadFile(dir.File(kConfigName), 2);
+    ASSERT_TRUE(store.LoadedUnreadable);
+    store.SetValue("s", "k", "v");
+    int32_t saved = -1;
+    if (!WithFailingSync([&] { saved = store.SaveFile(); }))
+        GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(saved, 0);
+    EXPECT_TRUE(store.KeptAsidePath.isEmpty());
+    EXPECT_EQ(dir.Read(kConfigName), noise);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kConfigName});
+
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(store.KeptAsidePath, dir.File(kConfigName + QStringLiteral(".无法读取")));
+    EXPECT_EQ(dir.Read(kConfigName + QStringLiteral(".无法读取")), noise);
+    EXPECT_EQ(dir.Read(kConfigName), Utf16File("[s]\r\nk=v\r\n"));
 }
 
 TEST(ConfigStore, ReadableFilesAreNotKeptAside) {

@@ -14,6 +14,7 @@
 #include "support/odd_entries.h"
 #include "support/raw_names.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 using testsupport::RawEntries;
 using testsupport::RawRead;
@@ -337,10 +338,12 @@ TEST(TextFiles, AWriteToAnEntryThatIsNoRegularFileFailsAndKeepsIt) {
     std::vector<const char*> names = {"pipe", "to-pipe"};
     const QByteArray device = QFile::encodeName(dir.File("device"));
     if (::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("device");
+    testsupport::PipeWatchdog watchdog(dir.File("pipe"), std::chrono::seconds(10));
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(WriteBytesToFile(dir.File(name), "x"), 0);
     }
+    EXPECT_TRUE(watchdog.Stop()) << "the write waited on the pipe";
     EXPECT_TRUE(S_ISFIFO(RawMode(pipe)));
     if (names.size() == 3) {
         EXPECT_TRUE(S_ISCHR(RawMode(device)));
@@ -352,15 +355,23 @@ TEST(TextFiles, AWriteToAnEntryThatIsNoRegularFileFailsAndKeepsIt) {
 }
 
 // The bounded reader takes a regular file whole and nothing else; a pipe is never waited on.
+// Only nothing at all under the name is missing: what the reader may not look at or open,
+// for a user who is not root, is a failure, and a link to nothing is said as one.
 TEST(TextFiles, ReadRegularFileTakesOnlyARegularFileWithinTheBound) {
     TempDir dir;
     ASSERT_TRUE(dir.Write("small", "12345"));
+    ASSERT_TRUE(dir.Write("no-access", "12345"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.File("no-access")).constData(), 0), 0);
+    ASSERT_TRUE(dir.Write("locked/inner", "12345"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.File("locked")).constData(), 0), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644), 0);
     ASSERT_TRUE(QDir().mkpath(dir.File("folder")));
     ASSERT_EQ(::symlink("loop", QFile::encodeName(dir.File("loop")).constData()), 0);
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.File("dangling")).constData()), 0);
+    ASSERT_EQ(::symlink("dangling", QFile::encodeName(dir.File("to-dangling")).constData()), 0);
+    const QByteArray tooLong(300, 'n');
     const struct {
-        const char* name;
+        QByteArray name;
         qint64 bound;
         RegularFileRead want;
         QByteArray bytes;
@@ -368,20 +379,36 @@ TEST(TextFiles, ReadRegularFileTakesOnlyARegularFileWithinTheBound) {
         {"small", 5, RegularFileRead::Read, "12345"},
         {"small", 4, RegularFileRead::TooLarge, {}},
         {"missing", 5, RegularFileRead::Missing, {}},
-        {"dangling", 5, RegularFileRead::Missing, {}},
+        {"missing-folder/missing", 5, RegularFileRead::Missing, {}},
+        {"dangling", 5, RegularFileRead::LinkToNothing, {}},
+        {"to-dangling", 5, RegularFileRead::LinkToNothing, {}},
         {"pipe", 5, RegularFileRead::NotRegular, {}},
         {"folder", 5, RegularFileRead::NotRegular, {}},
         {"loop", 5, RegularFileRead::NotRegular, {}},
+        {"no-access", 5, RegularFileRead::Failed, {}},
+        {"locked/inner", 5, RegularFileRead::Failed, {}},
+        {"small/under-a-file", 5, RegularFileRead::Failed, {}},
+        {tooLong, 5, RegularFileRead::Failed, {}},
     };
+    testsupport::PipeWatchdog watchdog(dir.File("pipe"), std::chrono::seconds(10));
+    testsupport::AsUnprivilegedUser user(dir.Path());
+    ASSERT_TRUE(user.Ready());
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.left(40).toStdString());
         QByteArray out = "stale";
-        EXPECT_EQ(ReadRegularFile(dir.File(c.name), c.bound, out), c.want);
+        EXPECT_EQ(int(ReadRegularFile(dir.File(QString::fromUtf8(c.name)), c.bound, out)),
+                  int(c.want));
         EXPECT_EQ(out, c.bytes);
     }
+    // A link to nothing names the file a write would create through it.
+    EXPECT_EQ(LinkTargetOf(dir.File("to-dangling")), dir.File("nowhere"));
+    EXPECT_EQ(LinkTargetOf(dir.File("small")), dir.File("small"));
+    EXPECT_EQ(LinkTargetOf(dir.File("loop")), QString());
     // The text reader asks the same of what it opens: a pipe gives nothing, at once.
     QString encoding;
-    testsupport::PipeWatchdog watchdog(dir.File("pipe"), std::chrono::seconds(10));
     EXPECT_TRUE(ReadTextFileAuto(dir.File("pipe"), encoding).isEmpty());
-    EXPECT_TRUE(watchdog.Stop()) << "the read waited on the pipe";
+    EXPECT_TRUE(watchdog.Stop()) << "a read waited on the pipe";
+    user.Restore();
+    // Its folder can be taken away again.
+    ::chmod(QFile::encodeName(dir.File("locked")).constData(), 0700);
 }

@@ -1,33 +1,67 @@
 #pragma once
 // Entries under a file's name that are no file a program wrote: a named pipe, a link to an
-// endless device, a folder, a sparse file above a size (no disk used), a link loop. And a
-// watchdog that ends a wait on a pipe, so a test of a reader that would block fails instead
-// of hanging.
+// endless device, a folder, a sparse file above a size (no disk used), a link loop. Each leads
+// only to what the test made in its own folder: the device is a node of its own beside the
+// entry, never one of the machine's, so a write that wrongly goes through the link replaces
+// nothing but the test's own node. And a watchdog that ends a wait on a pipe, so a test of a
+// reader that would block fails instead of hanging.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
 enum class OddEntry { Pipe, LinkToDevice, Folder, Oversize, LinkLoop };
-inline constexpr OddEntry kOddEntries[] = {OddEntry::Pipe, OddEntry::LinkToDevice, OddEntry::Folder,
-                                           OddEntry::Oversize, OddEntry::LinkLoop};
+
+// The device node a LinkToDevice entry at the path leads to: the test's own, beside it, with
+// the numbers of the endless zero device.
+inline QString DeviceNodeOf(const QString& path) {
+    return path + QStringLiteral(".zero-device");
+}
+
+inline bool MakeDeviceNode(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0) return true;
+    struct stat st {};
+    return errno == EEXIST && ::lstat(name.constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// The kinds this process can make. A device node needs the right to make one; without it the
+// link to a device is left out (and said once), never made to lead to one of the machine's.
+inline const std::vector<OddEntry>& OddEntries() {
+    static const std::vector<OddEntry> kinds = [] {
+        std::vector<OddEntry> all = {OddEntry::Pipe, OddEntry::LinkToDevice, OddEntry::Folder,
+                                     OddEntry::Oversize, OddEntry::LinkLoop};
+        QTemporaryDir probe;
+        if (!probe.isValid() || !MakeDeviceNode(probe.filePath(QStringLiteral("node")))) {
+            std::fprintf(stderr, "odd entries: no device node can be made here; the link to a "
+                                 "device is skipped\n");
+            std::erase(all, OddEntry::LinkToDevice);
+        }
+        return all;
+    }();
+    return kinds;
+}
 
 inline const char* OddEntryName(OddEntry kind) {
     switch (kind) {
     case OddEntry::Pipe:
         return "named pipe";
     case OddEntry::LinkToDevice:
-        return "link to /dev/zero";
+        return "link to a device";
     case OddEntry::Folder:
         return "folder";
     case OddEntry::Oversize:
@@ -38,7 +72,8 @@ inline const char* OddEntryName(OddEntry kind) {
     return "?";
 }
 
-// Makes the entry at the path (its folder made first); an oversize file gets `size` bytes.
+// Makes the entry at the path (its folder made first); an oversize file gets `size` bytes, a
+// link to a device leads to DeviceNodeOf(path), made first.
 inline bool MakeOddEntry(OddEntry kind, const QString& path, qint64 size) {
     QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
     const QByteArray name = QFile::encodeName(path);
@@ -46,7 +81,8 @@ inline bool MakeOddEntry(OddEntry kind, const QString& path, qint64 size) {
     case OddEntry::Pipe:
         return ::mkfifo(name.constData(), 0644) == 0;
     case OddEntry::LinkToDevice:
-        return ::symlink("/dev/zero", name.constData()) == 0;
+        return MakeDeviceNode(DeviceNodeOf(path)) &&
+               ::symlink(QFile::encodeName(DeviceNodeOf(path)).constData(), name.constData()) == 0;
     case OddEntry::Folder:
         return QDir().mkpath(path);
     case OddEntry::Oversize: {

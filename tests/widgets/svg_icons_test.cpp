@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "framework/base/program_folder.h"
@@ -136,21 +137,18 @@ TEST_F(SvgIcons, DamagedCacheFileIsCutAndRedrawn) {
 // must not hold the start, a device must not fill the memory, and a save replaces only a
 // regular file. Each starts an empty cache that still draws.
 TEST_F(SvgIcons, ACacheEntryThatIsNoFileIsNotReadAndNotReplaced) {
-    for (const testsupport::OddEntry kind : testsupport::kOddEntries) {
+    const QString path = dir.File(QStringLiteral("velmar.svgs"));
+    for (const testsupport::OddEntry kind : testsupport::OddEntries()) {
         SCOPED_TRACE(testsupport::OddEntryName(kind));
-        const QString path = dir.File(QStringLiteral("velmar.svgs"));
         QFile::remove(path);
         QDir(path).removeRecursively();
         ASSERT_TRUE(testsupport::MakeOddEntry(kind, path, qint64(300) << 20));
         const testsupport::EntryId before = testsupport::IdOf(path);
+        // The load, the save and the read of what the save left may each meet the pipe.
+        testsupport::PipeWatchdog watchdog(path, std::chrono::seconds(10));
         ResetSvgIconCacheForTesting();
         QByteArray src = kSquare;
-        QByteArray icon;
-        {
-            testsupport::PipeWatchdog watchdog(path, std::chrono::seconds(10));
-            icon = RenderSvgCached(0, src, 10, 10, 0, true, 0);
-            EXPECT_TRUE(watchdog.Stop()) << "the load waited on the pipe";
-        }
+        const QByteArray icon = RenderSvgCached(0, src, 10, 10, 0, true, 0);
         EXPECT_FALSE(icon.isEmpty());
         EXPECT_EQ(SvgCacheBufferForTesting().size(), 4 + 16 + icon.size()) << "only the new icon";
         const bool saved = SaveSvgIconCache();
@@ -162,8 +160,12 @@ TEST_F(SvgIcons, ACacheEntryThatIsNoFileIsNotReadAndNotReplaced) {
             EXPECT_FALSE(saved);
             EXPECT_EQ(testsupport::IdOf(path), before) << "the entry was replaced";
         }
+        EXPECT_TRUE(watchdog.Stop()) << "a step waited on the pipe";
     }
-    struct stat st {};
-    ASSERT_EQ(::stat("/dev/zero", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device behind the link was replaced";
+    // The test's own device node behind the link, when this machine let it make one.
+    const auto& kinds = testsupport::OddEntries();
+    if (std::ranges::count(kinds, testsupport::OddEntry::LinkToDevice) != 0) {
+        EXPECT_TRUE(S_ISCHR(testsupport::IdOf(testsupport::DeviceNodeOf(path)).mode))
+            << "the device behind the link was replaced";
+    }
 }
