@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/base/pump.h"
+#include "support/run_folder.h"
 
 int main(int argc, char** argv) {
+    testsupport::RunFolder runFolder;
     QCoreApplication app(argc, argv);
     SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     // These tests check what each call site's pump does; the framework's tests cover the

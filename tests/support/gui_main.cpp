@@ -7,8 +7,11 @@
 #include "framework/base/pump.h"
 #include "framework/gui/form.h"
 #include "framework/gui/gui_app.h"
+#include "support/run_folder.h"
 
 int main(int argc, char** argv) {
+    // Made first, so it goes last: after the application, whose end writes into it.
+    testsupport::RunFolder runFolder;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     auto app = StartGuiApplication(argc, argv);
     // Every call site's pump processes at once, as the code that pumps expects of it; the
