@@ -15,8 +15,8 @@ namespace testsupport {
 class RunFolder {
 public:
     RunFolder() {
-        const QByteArray parent = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp")
-                                                                          : qgetenv("TMPDIR");
+        const QByteArray parent =
+            qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
         QByteArray name = parent + "/tarnwick-tests-XXXXXX";
         if (::mkdtemp(name.data()) == nullptr) return; // the tests use the system's folder
         // Passable to the other user some tests take on, as the system's folder is; each
