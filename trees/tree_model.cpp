@@ -491,7 +491,9 @@ const QByteArray& TreeBoxModel::RecordMarker() {
 }
 
 bool TreeBoxModel::RecordsFormTree(const QByteArray& bytes, int32_t nodeCount, int fixedPart) {
-    if (nodeCount < 0 || bytes.size() > INT_MAX / 2) return false;
+    // A load takes at most half of int's range, and never more than the model may hold.
+    if (nodeCount < 0 || bytes.size() > std::min<qsizetype>(INT_MAX / 2, NodeBufferLimit()))
+        return false;
     Reader record(bytes, fixedPart);
     int32_t previous = -1;
     for (int32_t i = 0; i < nodeCount; ++i) {
@@ -587,9 +589,21 @@ int TreeBoxModel::StartOfRecordWithMarker(int marker) const {
     return prev < 0 ? 0 : RecordEndAfter(prev);
 }
 
-void TreeBoxModel::WriteRecord(QByteArray& out, int at, const QString& clean, int32_t level,
-                               int32_t icon, int32_t selectedIcon, int32_t value,
-                               int32_t state) const {
+namespace {
+
+// The node buffer's limit; lowered only by tests. Read here without a call: every added
+// node asks.
+std::atomic<qsizetype> g_nodeBufferLimit{TreeBoxModel::kNodeBufferLimit};
+
+qsizetype Limit() {
+    return g_nodeBufferLimit.load(std::memory_order_relaxed);
+}
+
+// Writes one record at offset `at` of out (its size: at the end); the caption must already
+// be clean. Inline where the node buffer grows: a whole tree is added through it.
+inline void WriteRecordBytes(QByteArray& out, qsizetype at, const QString& clean, int fixedPart,
+                             int32_t level, int32_t icon, int32_t selectedIcon, int32_t value,
+                             int32_t state) {
     // Marker and fixed part in one piece: a whole tree is built record by record.
     char tail[kMarkerLength + kFullFixedPart];
     std::memcpy(tail, kMarker, kMarkerLength);
@@ -603,17 +617,40 @@ void TreeBoxModel::WriteRecord(QByteArray& out, int at, const QString& clean, in
     StoreInt(fixed + kTextColour, -1);
     StoreInt(fixed + kBackColour, -1);
     const qsizetype captionBytes = clean.size() * 2;
-    const qsizetype tailBytes = kMarkerLength + fixedPartLength_;
+    const qsizetype tailBytes = kMarkerLength + fixedPart;
     const qsizetype before = out.size();
     // One resize per record: the allocation grows geometrically and in place (realloc),
     // where an append per field would copy the whole buffer into each larger block. Only
     // the records after `at` move.
-    if (&out == &nodeBuffer_) GrowFromSpare(out, before + captionBytes + tailBytes);
     out.resize(before + captionBytes + tailBytes);
     char* d = out.data();
     if (at < before) std::memmove(d + at + captionBytes + tailBytes, d + at, size_t(before - at));
     if (captionBytes > 0) std::memcpy(d + at, clean.constData(), size_t(captionBytes));
     std::memcpy(d + at + captionBytes, tail, size_t(tailBytes));
+}
+
+} // namespace
+
+static_assert(TreeBoxModel::kNodeBufferLimit + kMarkerLength + kFullFixedPart <= INT_MAX,
+              "a walk's offsets past the last record must fit an int");
+
+qsizetype TreeBoxModel::NodeBufferLimit() {
+    return Limit();
+}
+
+qsizetype TreeBoxModel::SetNodeBufferLimitForTesting(qsizetype bytes) {
+    return g_nodeBufferLimit.exchange(bytes > 0 ? bytes : kNodeBufferLimit);
+}
+
+bool TreeBoxModel::WriteNodeRecord(qsizetype at, const QString& clean, int32_t level, int32_t icon,
+                                   int32_t selectedIcon, int32_t value, int32_t state) {
+    const qsizetype needed =
+        nodeBuffer_.size() + clean.size() * 2 + kMarkerLength + fixedPartLength_;
+    if (needed > Limit()) return false;
+    GrowFromSpare(nodeBuffer_, needed);
+    WriteRecordBytes(nodeBuffer_, at, clean, fixedPartLength_, level, icon, selectedIcon, value,
+                     state);
+    return true;
 }
 
 // ---- Building -------------------------------------------------------------------------
@@ -622,7 +659,7 @@ void TreeBoxModel::AddNode(const QString& caption, int32_t icon, int32_t, int32_
                            int32_t state, int32_t, int32_t, int32_t, int32_t level, int32_t) {
     QString cleaned;
     const QString& clean = CleanedCaption(caption, cleaned);
-    WriteRecord(nodeBuffer_, int(nodeBuffer_.size()), clean, level, icon, -1, value, state);
+    if (!WriteNodeRecord(nodeBuffer_.size(), clean, level, icon, -1, value, state)) return;
     ++nodeCount_;
     StructureChanged();
     RaiseNodeAdded(clean, icon, -1, value, uint8_t(state), 0, -1, -1, level);
@@ -632,8 +669,10 @@ void TreeBoxModel::AppendRecord(QByteArray& batch, const QString& caption, int32
                                 int32_t selectedIcon, int32_t, int32_t, int32_t, int32_t, int32_t,
                                 int32_t level) const {
     QString cleaned;
-    WriteRecord(batch, int(batch.size()), CleanedCaption(caption, cleaned), level, icon,
-                selectedIcon, 0, 0);
+    // No limit here: InsertRecords takes the batch whole or not at all, so a caller's count
+    // of its records always holds.
+    WriteRecordBytes(batch, batch.size(), CleanedCaption(caption, cleaned), fixedPartLength_, level,
+                     icon, selectedIcon, 0, 0);
 }
 
 int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& batch,
@@ -649,6 +688,7 @@ int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& ba
         const int to = range.last; // inclusive
         if (from < 0 || to < from || to >= nodeBuffer_.size()) return 0;
         if (!batch.isEmpty()) {
+            if (nodeBuffer_.size() - (to - from + 1) + batch.size() > Limit()) return 0;
             QByteArray b = batch;
             if (mode != 2) {
                 // The batch's first record takes the node's state.
@@ -669,6 +709,7 @@ int TreeBoxModel::InsertRecords(int32_t node, int32_t mode, const QByteArray& ba
         return r;
     }
     if (!batch.isEmpty()) {
+        if (nodeBuffer_.size() + batch.size() > Limit()) return 0;
         nodeBuffer_.insert(range.start, batch);
         nodeCount_ += batchCount;
         StructureChanged();
@@ -695,8 +736,9 @@ int TreeBoxModel::InsertNode(int32_t parent, const QString& caption, int32_t ico
         result = parent + r + 1;
     }
     QString cleaned;
-    WriteRecord(nodeBuffer_, offset, CleanedCaption(caption, cleaned), level, icon, selectedIcon,
-                value, 0);
+    if (!WriteNodeRecord(offset, CleanedCaption(caption, cleaned), level, icon, selectedIcon, value,
+                         0))
+        return -1;
     ++nodeCount_;
     StructureChanged();
     if (Redraw && !noRepaint) LayoutAndPaint(-1);
@@ -1172,10 +1214,11 @@ int TreeBoxModel::SetNode(int32_t node, const std::optional<QString>& caption, i
         const QString clean = CleanCaption(*caption);
         const int marker = FindMarker(locator.start);
         const int oldBytes = marker - locator.start;
-        const int newBytes = int(clean.size() * 2);
+        const qsizetype newBytes = clean.size() * 2;
+        if (nodeBuffer_.size() - oldBytes + newBytes > Limit()) return 0;
         nodeBuffer_.replace(locator.start, oldBytes,
                             QByteArray(reinterpret_cast<const char*>(clean.utf16()), newBytes));
-        locator.last += newBytes - oldBytes;
+        locator.last += int(newBytes - oldBytes);
         // Offsets only move when the length changes.
         if (newBytes != oldBytes) StructureChanged();
         locator.filledFor = generation_; // checked above and moved along with the record

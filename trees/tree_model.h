@@ -203,8 +203,8 @@ public:
     // Back to an empty tree with the default settings and plain records.
     void ResetModel();
     // Takes streamed nodes in place of the tree's own: false, with nothing changed, when the
-    // records do not form a tree of nodeCount nodes. The indexes are built afresh, and the
-    // row table too when rowTable is set.
+    // records do not form a tree of nodeCount nodes or pass the size a load takes. The
+    // indexes are built afresh, and the row table too when rowTable is set.
     bool AdoptStreamedNodes(const QByteArray& buffer, int32_t nodeCount, int32_t compact,
                             bool rowTable);
 
@@ -230,7 +230,7 @@ public:
     // Whether the bytes are nodeCount records with fixed parts of `fixedPart` bytes, each
     // caption a whole number of UTF-16 units and each level at most one below the one
     // before (the first 0), the records found as the model finds them: by the first marker
-    // after the last.
+    // after the last; and no more bytes than a load takes.
     static bool RecordsFormTree(const QByteArray& bytes, int32_t nodeCount, int fixedPart);
     // Switches compact records (no colour fields) on or off; only before the first node.
     // Returns 0 and changes nothing when the buffer is not empty.
@@ -242,8 +242,19 @@ public:
     uint64_t Generation() const { return generation_; }
 
     // ---- Building (every caption written is cleaned of the record marker) -------------
+    // The most bytes the node buffer may hold: every record offset fits an int, and so does
+    // the end a walk computes for a record at the last marker. An add, insert (of a batch:
+    // all of it) or rename that would pass it fails as one of a bad node or parent does and
+    // leaves the tree as it was; a load takes at most half of int's range besides.
+    static constexpr qsizetype kNodeBufferLimit =
+        qsizetype(INT32_MAX) - kMarkerLength - treerec::kFullFixedPart;
+    static qsizetype NodeBufferLimit();
+    // Test seam: a lower limit, so that tests reach it without gigabytes; 0 or less sets
+    // kNodeBufferLimit again. Returns the limit set before.
+    static qsizetype SetNodeBufferLimitForTesting(qsizetype bytes);
     // Appends one record (selected icon -1, check 0, colours -1); only caption, icon,
-    // value, state and level are used. Raises NodeAdded; no repaint.
+    // value, state and level are used. Raises NodeAdded; no repaint. Past the limit: no
+    // record and no event.
     void AddNode(const QString& caption, int32_t icon, int32_t selectedIcon, int32_t value,
                  int32_t state, int32_t check, int32_t textColour, int32_t backColour,
                  int32_t level, int32_t spare = 0);
@@ -253,11 +264,13 @@ public:
                       int32_t value, int32_t state, int32_t check, int32_t textColour,
                       int32_t backColour, int32_t level) const;
     // Mode 0 replaces the node and its subtree with the batch, modes 1 and 2 only its
-    // descendants; an empty batch removes. Returns the number of records replaced.
+    // descendants; an empty batch removes. Returns the number of records replaced; 0, with
+    // nothing changed, for a bad node or when the buffer would pass the limit.
     int InsertRecords(int32_t node, int32_t mode, const QByteArray& batch, int32_t batchCount,
                       NodeLocator& locator);
     // Inserts a last child of parent (a top-level node at the end when parent < 0).
-    // Returns the new node's number, -1 for a bad parent.
+    // Returns the new node's number; -1, with nothing changed, for a bad parent or when the
+    // buffer would pass the limit.
     int InsertNode(int32_t parent, const QString& caption, int32_t icon, int32_t selectedIcon,
                    int32_t value, int32_t state, int32_t check, int32_t textColour,
                    int32_t backColour, NodeLocator& locator, int32_t noRepaint);
@@ -324,7 +337,8 @@ public:
     static constexpr int32_t kCycleCheck = -2;  // SetNode's check: the next value (CheckCycle)
     // caption nullopt keeps it; state kKeepState or kToggleState, else stored; check
     // kKeepCheck or kCycleCheck, else stored. Icon, selected icon, value and colours are not
-    // used. The short forms below name the common changes.
+    // used. The short forms below name the common changes. 0, with nothing changed, for a
+    // bad node or a caption that would take the buffer past the limit.
     int SetNode(int32_t node, const std::optional<QString>& caption, int32_t icon,
                 int32_t selectedIcon, int32_t value, int32_t state, int32_t check,
                 int32_t textColour, int32_t backColour, NodeLocator& locator, int32_t noRepaint);
@@ -456,10 +470,11 @@ private:
     // The number of the record starting at `start`, which lies before `node`'s record:
     // from the offset index when it is current, else by counting the records between.
     int32_t EarlierNodeAt(int start, int32_t node, const NodeLocator& locator);
-    // Writes one record at offset `at` of out (its size: at the end); the caption must
-    // already be clean.
-    void WriteRecord(QByteArray& out, int at, const QString& clean, int32_t level, int32_t icon,
-                     int32_t selectedIcon, int32_t value, int32_t state) const;
+    // Writes one record into the node buffer at offset `at` (its size: at the end); the
+    // caption must already be clean. False, with nothing changed, when the buffer would
+    // pass the limit.
+    bool WriteNodeRecord(qsizetype at, const QString& clean, int32_t level, int32_t icon,
+                         int32_t selectedIcon, int32_t value, int32_t state);
     void StructureChanged();
     // Drops every index in use and what was read from them; the next reads rebuild.
     void ForgetIndexesInUse();
