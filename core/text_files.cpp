@@ -265,8 +265,12 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QSt
 
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     if (path.isEmpty()) return 0;
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QByteArray folder = slash > 0 ? EncodeFileName(path.left(slash)) : QByteArray();
+    // The folders made are those of the file the write lands in: a link's target, whose
+    // folder may be missing (a link to a file not made yet), else the path's own.
+    QByteArray target = FollowLinks(EncodeFileName(path));
+    if (target.isEmpty()) target = EncodeFileName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray();
     std::vector<QByteArray> made;
     // One retry; the old file is never deleted first, so it stays whole when both fail. The
     // retry makes the folders again: another write that failed may have taken back one this

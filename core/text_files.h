@@ -30,11 +30,12 @@ int32_t WriteTextFileEncoded(const QString& text, const QString& path, QString& 
 int32_t WriteTextFileEncoded(const QString& text, const QString& path, const QString& encoding,
                              const QString& ansiName = QString(), bool ownerOnly = false);
 
-// Replaces a file with the bytes, creating missing folders. The file is replaced as a
-// whole (temporary file in the same folder, synced, renamed), so a failed write leaves the
-// old file as it was and takes back the folders it made; an existing file keeps its mode, a
-// link stays and its target gets the bytes; a target that is no regular file (a pipe, a device)
-// is not replaced and the write fails. One retry. 1 written, 0 failed.
+// Replaces a file with the bytes, creating missing folders (for a link, its target's). The
+// file is replaced as a whole (temporary file in the same folder, synced, renamed), so a
+// failed write leaves the old file as it was and takes back the folders it made; an existing
+// file keeps its mode, a link stays and its target gets the bytes; a target that is no
+// regular file (a pipe, a device) is not replaced and the write fails. One retry. 1 written,
+// 0 failed.
 int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // All of the bytes to an open descriptor, a write cut short by a signal carried on; false on
 // the first failing write.

@@ -338,7 +338,7 @@ TEST_F(AppTest, ASettingsEntryThatIsNoFileIsSaidAtTheStartAndNothingOfItIsLost) 
 // file), or a link to nothing, is named at the start in the one box, with what becomes of
 // it. Nothing of it is lost: what could not be read keeps its bytes and is never written
 // over (a close that would have to is named by the close's box); a link stays, and what is
-// saved goes through it where its target's folder is.
+// saved goes through it, its target's folder made where missing.
 TEST_F(AppTest, AFileThatCannotBeReadIsSaidAtTheStartAndNeverWrittenOverUnseen) {
     enum Place { Settings, ValueFile, Fallback, Cookies };
     enum Fault { NoAccess, ThroughAFile, LinkToNothing, LinkIntoNoFolder };
@@ -357,7 +357,7 @@ TEST_F(AppTest, AFileThatCannotBeReadIsSaidAtTheStartAndNeverWrittenOverUnseen) 
          true},
         {"settings file a link to nothing", Settings, LinkToNothing, "设置将保存到该文件", false},
         {"settings file a link into no folder", Settings, LinkIntoNoFolder, "设置将保存到该文件",
-         true},
+         false},
         {"value file a link to nothing", ValueFile, LinkToNothing, "内容将保存到该文件", false},
         {"Cookies.txt a link to nothing", Cookies, LinkToNothing, "请重新登录微博", false},
     };
@@ -443,9 +443,8 @@ TEST_F(AppTest, AFileThatCannotBeReadIsSaidAtTheStartAndNeverWrittenOverUnseen) 
             ::chmod(QFile::encodeName(folder.File(blocker)).constData(), 0600);
             EXPECT_EQ(folder.Read(blocker), oddBytes);
         } else {
-            EXPECT_EQ(folder.Read(QStringLiteral("elsewhere")).isEmpty(),
-                      c.fault == LinkIntoNoFolder);
-            EXPECT_FALSE(folder.Exists(QStringLiteral("gone")));
+            // Saved where the link leads, its folder made where missing.
+            EXPECT_TRUE(QFileInfo(target).isFile());
         }
         const QStringList left =
             QDir(folder.Path())

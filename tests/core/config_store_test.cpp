@@ -632,7 +632,7 @@ TEST(ConfigStore, AFileThatCannotBeReadIsSaidAndNeverWrittenOverUnseen) {
         EXPECT_EQ(pagesRead, c.place == ValueFile ? "7" : c.place == Settings && link ? "9" : "-");
 
         // Nothing of a file that could not be read is written over; the rest is saved.
-        const bool settingsLost = c.place == Settings && c.fault != LinkToNothing;
+        const bool settingsLost = c.place == Settings && !link;
         const bool listLost = c.place == ValueFile && !link;
         EXPECT_EQ(saved, !settingsLost);
         EXPECT_EQ(listWritten, !listLost);
@@ -647,12 +647,11 @@ TEST(ConfigStore, AFileThatCannotBeReadIsSaidAndNeverWrittenOverUnseen) {
             EXPECT_EQ(dir.Read(blocker), oddBytes);
         }
         if (link && c.place != Fallback) {
-            // Through the link, which stays; where the target's folder is missing, nothing.
-            EXPECT_EQ(dir.Read("elsewhere"),
-                      c.fault == LinkToNothing
-                          ? (c.place == Settings ? dir.Read(kConfigName) : dir.Read(listFile))
-                          : QByteArray());
-            EXPECT_EQ(QFileInfo(dir.File("gone")).exists(), false);
+            // Through the link, which stays, into the target's folder, made where missing.
+            EXPECT_TRUE(S_ISLNK(IdOf(dir.File(odd)).mode));
+            EXPECT_EQ(QFileInfo(target).isFile(), true);
+            EXPECT_EQ(QFileInfo(dir.File(c.place == Settings ? kConfigName : listFile)).isFile(),
+                      true);
         }
         if (saved) {
             EXPECT_TRUE(Utf16BytesToText(dir.Read(kConfigName)).contains(pages + "=8"));

@@ -264,6 +264,23 @@ TEST(TextFiles, ReplacingKeepsTheFilesModeAndWritesThroughALink) {
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
+// A link to a file not made yet, in a folder not made yet (a settings file linked to where
+// it is meant to go): the write makes the target's folders and the file, and the link stays.
+// A write through it that fails takes those folders back.
+TEST(TextFiles, AWriteThroughALinkToNothingMakesTheTargetsFolders) {
+    TempDir dir;
+    const QByteArray link = QFile::encodeName(dir.File("link"));
+    ASSERT_EQ(::symlink("made/deeper/target.txt", link.constData()), 0);
+    SetWriteFaultForTesting([](const QString&) { return true; });
+    const int32_t failed = WriteBytesToFile(dir.File("link"), "x");
+    SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(failed, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("made")));
+    EXPECT_EQ(WriteBytesToFile(dir.File("link"), "saved"), 1);
+    EXPECT_TRUE(S_ISLNK(RawMode(link)));
+    EXPECT_EQ(dir.Read("made/deeper/target.txt"), QByteArray("saved"));
+}
+
 // Every legal name (up to 255 bytes) is written, created and replaced, with nothing left
 // beside it; a name beyond the limit fails cleanly.
 TEST(TextFiles, WritesEveryNameTheFileSystemAllows) {
