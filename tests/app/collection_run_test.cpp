@@ -90,6 +90,16 @@ protected:
         return fake.Origin() + QLatin1Char('/') + uid + QLatin1Char('/') + code;
     }
     void Run() { RunCollection(view, fake.Origin()); }
+    // A post of `pages` pages of two users each, and a second post of one page with one user
+    // of other IDs, to come between two passes of the first.
+    void AddPostAndAnother(const char* code, const char* other, int pages) {
+        fake.AddPost({.postCode = code, .pages = pages, .entriesPerPage = 2});
+        fake.AddPost({.postCode = other,
+                      .postId = "99",
+                      .pages = 1,
+                      .entriesPerPage = 1,
+                      .userIdBase = 8000000000});
+    }
     // The lines the fake serves for entries 0..count-1 of a page under the "#昵称#,#ID#"
     // template.
     static QStringList PageLines(int page, int count, qint64 base = 7000000000) {
@@ -331,12 +341,7 @@ TEST_F(CollectionRunTest, MergeKeepsEveryLineOfTheRunOnceInOneFile) {
 // for it: its first pass's lines stay, once, and what is new is added. The first pass
 // reads page 1 only, the second finds page 1 again and page 2 new.
 TEST_F(CollectionRunTest, APostThatComesAgainContinuesItsFile) {
-    fake.AddPost({.postCode = "A1", .pages = 2, .entriesPerPage = 2});
-    fake.AddPost({.postCode = "B1",
-                  .postId = "99",
-                  .pages = 1,
-                  .entriesPerPage = 1,
-                  .userIdBase = 8000000000});
+    AddPostAndAnother("A1", "B1", 2);
     const QString a = Address("A1"), b = Address("B1");
     const struct {
         const char* what;
@@ -384,12 +389,7 @@ TEST_F(CollectionRunTest, ALineWhoseSaveFailedIsWrittenWhenItComesAgain) {
         {"read-only on the last page", ReadOnly, 3, false},
         {"merged, disk full from a middle page", DiskFull, 2, true},
     };
-    fake.AddPost({.postCode = "A", .pages = 3, .entriesPerPage = 2});
-    fake.AddPost({.postCode = "B",
-                  .postId = "99",
-                  .pages = 1,
-                  .entriesPerPage = 1,
-                  .userIdBase = 8000000000});
+    AddPostAndAnother("A", "B", 3);
     view.addresses = Address("A") + "\r\n" + Address("B") + "\r\n" + Address("A");
     const QStringList linesOfA = PageLines(1, 2) + PageLines(2, 2) + PageLines(3, 2);
     const QStringList linesOfB = PageLines(1, 1, 8000000000);
@@ -435,12 +435,7 @@ TEST_F(CollectionRunTest, ALineWhoseSaveFailedIsWrittenWhenItComesAgain) {
 // the second pass continues it.
 TEST_F(CollectionRunTest, AnotherSpellingOfTheSaveFolderContinuesTheFile) {
     const QString spellings[] = {QStringLiteral("out/."), QStringLiteral("/out")};
-    fake.AddPost({.postCode = "A", .pages = 2, .entriesPerPage = 2});
-    fake.AddPost({.postCode = "B",
-                  .postId = "99",
-                  .pages = 1,
-                  .entriesPerPage = 1,
-                  .userIdBase = 8000000000});
+    AddPostAndAnother("A", "B", 2);
     view.addresses = Address("A") + "\r\n" + Address("B") + "\r\n" + Address("A");
     for (const QString& spelling : spellings) {
         SCOPED_TRACE(spelling.toStdString());
