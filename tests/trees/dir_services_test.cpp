@@ -253,6 +253,9 @@ TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.File(QStringLiteral("data"))));
     const bool moved = RealMoveToTrash(dir.File(QStringLiteral("doomed/")));
+    // Something that is not there cannot be trashed (asked of the test's own trash too: the
+    // machine's user's is never touched).
+    const bool movedAgain = RealMoveToTrash(dir.File(QStringLiteral("doomed/")));
     if (old.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else
@@ -260,8 +263,7 @@ TEST(DirTrash, AFolderGoesToTheUsersTrash) {
     EXPECT_TRUE(moved);
     EXPECT_FALSE(PathExists(dir.File(QStringLiteral("doomed"))));
     EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("data/Trash/files/doomed/inner"))).isDir());
-    // Something that is not there cannot be trashed.
-    EXPECT_FALSE(RealMoveToTrash(dir.File(QStringLiteral("doomed/"))));
+    EXPECT_FALSE(movedAgain);
 }
 
 // A name Qt cannot spell goes to the trash by its bytes, and its look-alike stays.
