@@ -52,18 +52,13 @@ bool RenameToNewName(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
-// A sync that failed; a file system that cannot sync at all says EINVAL, which is no failure.
-bool SyncFailed(int fd) {
-    return ::fsync(fd) != 0 && errno != EINVAL;
-}
-
 // Syncs the folder that holds the name, so that the name's entry is on the disk.
 bool SyncFolderOf(const QByteArray& name) {
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : name.left(slash);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = !SyncFailed(fd);
+    const bool ok = SyncToDisk(fd);
     ::close(fd);
     return ok;
 }
@@ -74,7 +69,7 @@ bool SyncFolderOf(const QByteArray& name) {
 bool WriteNewFile(const QByteArray& name, const QByteArray& bytes) {
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = WriteFully(fd, bytes.constData(), bytes.size()) && !SyncFailed(fd);
+    bool ok = WriteFully(fd, bytes.constData(), bytes.size()) && SyncToDisk(fd);
     if (::close(fd) != 0) ok = false;
     if (ok && SyncFolderOf(name)) return true;
     const int error = errno == EEXIST ? EIO : errno; // EEXIST would ask for another name

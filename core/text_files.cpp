@@ -101,12 +101,13 @@ QByteArray TemporaryName(const QByteArray& target) {
     return name;
 }
 
-// Writes the bytes to a new temporary file beside the target, syncs it and renames it over
-// the target, all by the bytes of the names (Qt's file classes would spell a name that is
+// Writes the bytes to a new temporary file beside the target (the file the path's links lead
+// to; the path itself names it to the write-fault seam), syncs it and renames it over the
+// target, all by the bytes of the names (Qt's file classes would spell a name that is
 // not UTF-8 as a look-alike). An existing target keeps its permissions; a new one gets the
 // usual 0666 less the process's mask. The old file is never touched until the rename.
-bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
-    const QByteArray target = FollowLinks(EncodeFileName(path));
+bool WriteOnce(const QString& path, const QByteArray& target, const QByteArray& bytes,
+               bool ownerOnly) {
     if (target.isEmpty() || target.endsWith('/')) return false;
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
@@ -127,9 +128,7 @@ bool WriteOnce(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     const bool setMode = ownerOnly || exists;
     const mode_t mode = ownerOnly ? 0600 : old.st_mode & 0777;
     bool ok = (!setMode || ::fchmod(fd, mode) == 0) && WriteAll(fd, path, bytes);
-    // The sync catches what only shows at the end (a full disk, a quota); a file system that
-    // cannot sync at all says EINVAL, which is no failure of this write.
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
+    if (ok && !SyncToDisk(fd)) ok = false;
     if (::close(fd) != 0 && errno != EINTR) ok = false;
     if (ok && ::rename(temporary.constData(), target.constData()) == 0) return true;
     ::unlink(temporary.constData());
@@ -146,6 +145,10 @@ bool WriteFully(int fd, const char* data, qsizetype size) {
         done += n;
     }
     return true;
+}
+
+bool SyncToDisk(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL;
 }
 
 RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& out) {
@@ -267,10 +270,12 @@ int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool owne
     if (path.isEmpty()) return 0;
     // The folders made are those of the file the write lands in: a link's target, whose
     // folder may be missing (a link to a file not made yet), else the path's own.
-    QByteArray target = FollowLinks(EncodeFileName(path));
-    if (target.isEmpty()) target = EncodeFileName(path);
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray();
+    // The links are followed once: a loop or an unreadable link leaves no target, and the
+    // write fails (after making the path's own folders, which it then takes back).
+    const QByteArray target = FollowLinks(EncodeFileName(path));
+    const QByteArray landing = target.isEmpty() ? EncodeFileName(path) : target;
+    const qsizetype slash = landing.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? landing.left(slash) : QByteArray();
     std::vector<QByteArray> made;
     // One retry; the old file is never deleted first, so it stays whole when both fail. The
     // retry makes the folders again: another write that failed may have taken back one this
@@ -278,7 +283,7 @@ int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool owne
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A failure here shows as a failed write below.
         if (!folder.isEmpty()) MakeFolderChain(folder, made);
-        if (WriteOnce(path, bytes, ownerOnly)) return 1;
+        if (WriteOnce(path, target, bytes, ownerOnly)) return 1;
     }
     // A write that failed leaves no empty folders behind.
     RemoveFolders(made);

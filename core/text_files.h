@@ -40,6 +40,10 @@ int32_t WriteBytesToFile(const QString& path, const QByteArray& bytes, bool owne
 // All of the bytes to an open descriptor, a write cut short by a signal carried on; false on
 // the first failing write.
 bool WriteFully(int fd, const char* data, qsizetype size);
+// Puts what was written to the descriptor on the disk; true also where the file system cannot
+// sync at all (EINVAL), which is no failure of a write. A failure shows what only the end
+// tells: a full disk, a quota.
+bool SyncToDisk(int fd);
 // What ReadRegularFile found at a path.
 enum class RegularFileRead {
     Missing,       // nothing at all under the name
