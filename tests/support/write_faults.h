@@ -5,14 +5,12 @@
 #include <QByteArray>
 #include <QString>
 #include <csignal>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/file_names.h"
-#include "core/text_files.h"
+#include "support/unprivileged.h"
 
 namespace testsupport {
 
@@ -41,25 +39,18 @@ private:
     bool set_ = false;
 };
 
-// A file made read-only (mode 0444) by its owner, who is not root. The calling thread leaves
-// root's power to write any file (CAP_DAC_OVERRIDE) for the time, so the file can neither be
-// opened for writing nor cut. access() still answers for root, which would let a whole
-// replace through a temporary file beside it go ahead where a user's is refused: that
-// refusal comes from the write fault instead. Mode, power and fault come back at the end.
+// A file made read-only (mode 0444) to a user who is not root: the calling thread becomes
+// such a user (AsUnprivilegedUser, over the file's folder) for the time, so the file can
+// neither be opened for writing, cut nor replaced. Mode and user come back at the end.
 class ReadOnlyToAUser {
 public:
-    explicit ReadOnlyToAUser(const QString& path) : path_(EncodeFileName(path)) {
-        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
-        less[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
-        dropped_ = ::syscall(SYS_capset, &header_, less) == 0;
-        ready_ = dropped_ && ::chmod(path_.constData(), 0444) == 0;
-        SetWriteFaultForTesting([path](const QString& written) { return written == path; });
+    explicit ReadOnlyToAUser(const QString& path)
+        : path_(EncodeFileName(path)), user_(path.left(path.lastIndexOf(QLatin1Char('/')))) {
+        ready_ = user_.Ready() && ::chmod(path_.constData(), 0444) == 0;
     }
     ~ReadOnlyToAUser() {
-        SetWriteFaultForTesting(nullptr);
         ::chmod(path_.constData(), 0644);
-        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+        user_.Restore();
     }
     ReadOnlyToAUser(const ReadOnlyToAUser&) = delete;
     ReadOnlyToAUser& operator=(const ReadOnlyToAUser&) = delete;
@@ -67,9 +58,7 @@ public:
 
 private:
     QByteArray path_;
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
+    AsUnprivilegedUser user_;
     bool ready_ = false;
 };
 
